@@ -1,0 +1,52 @@
+// The two-wire bus on the printer port: line control with a shadow of the data register, the
+// counted delays, the bus symbols and the memory transactions of a 24C-family serial memory.
+// This is the only code that touches the port registers.
+#pragma once
+
+#include <cstdint>
+
+struct BusStateRecord {
+  int16_t LptNumber = 0;
+  uint16_t DataPort = 0;    // 0: unset, no port I/O happens
+  uint16_t StatusPort = 0;
+  uint8_t LineShadow = 0;
+};
+
+extern BusStateRecord BusState;
+
+constexpr uint8_t kDataLine = 0x01;
+constexpr uint8_t kEnableLine = 0x04;
+constexpr uint8_t kClockLines = 0xF0;
+constexpr uint8_t kDataIn = 0x10;  // status register
+
+// Sets DataPort and StatusPort for port number 1, 2 or 3; leaves them as they are otherwise.
+void SelectPortAddresses(int16_t lpt);
+
+// Line control.
+void DataHigh();
+void DataLow();
+void ClockHigh();
+void ClockLow();
+void EnableLineOn();
+void AllLinesOff();
+
+// Timing.
+void ShortBusDelay();
+void LongBusDelay();
+
+// Bus symbols.
+void ClockPulse();
+void BusStart();
+void BusStop();
+void SendByte(uint8_t value);
+uint8_t ReceiveByte();
+void SendControlWrite(uint8_t block);
+void SendControlRead(uint8_t block);
+
+// Memory transactions.
+void WriteMemoryByte(int16_t address, uint16_t value);
+void WriteMemoryWord(int16_t address, uint16_t value);
+uint8_t ReadMemoryByte(int16_t address);
+uint16_t ReadMemoryWord(int16_t address);
+void ResetBus();
+void ReleaseBus();

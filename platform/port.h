@@ -1,0 +1,64 @@
+// Printer-port registers: write the data register and read the status register at the I/O
+// address of LPT1, LPT2 or LPT3. A port back end provides them: simulated units, a real port
+// through the kernel's ppdev interface, or a recorder for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class PortBackend {
+ public:
+  virtual ~PortBackend() = default;
+  virtual std::string Name() const = 0;  // "sim", "ppdev", "record", ...
+  virtual void WriteData(uint16_t data_port, uint8_t value) = 0;
+  virtual uint8_t ReadStatus(uint16_t status_port) = 0;
+  // Time passes without port access (the pause after a memory write). Back ends that keep
+  // their own time (traces) count it; the pause itself is made by the caller.
+  virtual void Pause(int /*ms*/) {}
+  // Hands the port back (end of program). Safe to call more than once.
+  virtual void Release() {}
+};
+
+void InstallPort(std::unique_ptr<PortBackend> port);
+PortBackend& CurrentPort();  // a back end that ignores everything when none is installed
+bool HavePort();
+std::unique_ptr<PortBackend> TakePort();  // removes and returns the installed back end
+
+// Wraps the installed back end (for example in a trace recorder): wrap receives the old back
+// end and returns the new one.
+template <typename F>
+void WrapPort(F wrap) {
+  InstallPort(wrap(TakePort()));
+}
+
+// A back end that records every access and answers status reads with a fixed value: for tests.
+class RecordingPort : public PortBackend {
+ public:
+  struct Access {
+    bool write;
+    uint16_t address;
+    uint8_t value;
+  };
+  explicit RecordingPort(uint8_t status = 0xFF) : status_(status) {}
+  std::string Name() const override { return "record"; }
+  void WriteData(uint16_t data_port, uint8_t value) override {
+    log_.push_back({true, data_port, value});
+  }
+  uint8_t ReadStatus(uint16_t status_port) override {
+    log_.push_back({false, status_port, status_});
+    return status_;
+  }
+  void SetStatus(uint8_t status) { status_ = status; }
+  const std::vector<Access>& Log() const { return log_; }
+  void Clear() { log_.clear(); }
+
+ private:
+  uint8_t status_;
+  std::vector<Access> log_;
+};
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// What the PC, its BIOS, DOS, the mouse driver and the speaker provide to the program, behind one
+// back-end interface. The program calls the free functions below; a back end (a real window, or
+// headless with a script and a virtual clock) provides them. The program never knows which.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// DOS key codes: printable characters as themselves, and these; cursor and function keys come
+// as a zero character followed by the scan code.
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEsc = 27;
+constexpr int kKeyBackspace = 8;
+constexpr int kScanUp = 72;
+constexpr int kScanDown = 80;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanF1 = 59;  // F1 to F10: 59 to 68
+
+struct DateTime {
+  int year = 2000, month = 1, day = 1, day_of_week = 6;  // day_of_week: 0 Sunday
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::string Name() const = 0;  // "sdl" or "headless"
+
+  // Keyboard: a DOS-style queue of characters.
+  virtual bool KeyPressed() = 0;     // a key is waiting (polls the input source)
+  virtual uint8_t ReadKey() = 0;     // waits for a key and takes it
+  virtual void DiscardKeys() = 0;    // drops every waiting key
+
+  // Mouse driver. Coordinates are driver coordinates (pixels on the graphics screen).
+  virtual bool MouseDriverInstalled() = 0;   // the driver's vector is set
+  virtual uint16_t MouseReset() = 0;         // 0xFFFF when a driver answers
+  virtual void MouseRead(int16_t& x, int16_t& y, int16_t& buttons) = 0;
+  virtual void MouseSetPosition(int16_t x, int16_t y) = 0;
+  virtual void MouseSetRangeX(int16_t x1, int16_t x2) = 0;
+  virtual void MouseSetRangeY(int16_t y1, int16_t y2) = 0;
+  virtual void MouseSetShape(int16_t hot_x, int16_t hot_y, const uint16_t masks[32]) = 0;
+  virtual void MouseSetPage(int16_t page) = 0;
+  virtual void MouseShowDriverPointer() = 0;
+  virtual void MouseHideDriverPointer() = 0;
+
+  // Speaker and time.
+  virtual void Sound(int hz) = 0;
+  virtual void NoSound() = 0;
+  virtual void Delay(int ms) = 0;
+  virtual uint64_t Milliseconds() = 0;  // since the program started
+  virtual DateTime Now() = 0;
+
+  // The screen changed: a window back end may present it.
+  virtual void Present() = 0;
+
+  // A close of the window, Ctrl+C or SIGTERM was asked for.
+  virtual bool QuitRequested() = 0;
+  virtual void ClearQuitRequest() = 0;
+};
+
+// The back end in use. Install exactly one before the program runs.
+void InstallBackend(std::unique_ptr<Backend> backend);
+Backend& CurrentBackend();
+bool HaveBackend();
+void ReleaseBackend();
+
+// --- Keyboard ---
+bool KeyPressed();
+uint8_t ReadKey();
+void DiscardKeys();
+
+// --- Speaker, delays, clock ---
+void Sound(int hz);
+void NoSound();
+void Delay(int ms);
+uint64_t Milliseconds();
+DateTime Now();
+uint16_t TimerTicks();  // low word of the BIOS tick count since midnight (18.2 Hz)
+
+// --- BIOS data area (the parts the program reads) ---
+uint8_t BiosVideoMode();     // 3 in text mode, 0x5D (640 x 480 x 256) in graphics mode
+uint16_t BiosTextColumns();  // 80
+uint8_t BiosTextRowsMinusOne();  // 24
+
+// --- Random generator of uniform integers ---
+void Randomize();               // from the clock, or from the --seed value when one was given
+void SetRandomSeed(uint64_t seed);  // used by the start-up options
+int Random(int n);              // 0 to n - 1 (0 when n <= 0)
+
+// --- Text screen (the terminal the program was started from) ---
+void TextClear();
+void TextColour(int colour);
+void TextBackground(int colour);
+void TextWrite(const std::string& text);
+void TextWriteLine(const std::string& text);
+
+// --- Quit requests ---
+bool QuitRequested();
+void ClearQuitRequest();
+
+// --- Program end ---
+// Hooks run, last registered first, whenever the program ends through ProgramExit (after Quit,
+// after a run-time error, on a signal that ends it).
+void AtProgramEnd(std::function<void()> hook);
+[[noreturn]] void ProgramExit(int code);
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The screen frame every screen starts with, message boxes, the audible signals, the menu
+// selector, and the small pointer and keyboard helpers the dialogs share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int kMenuItemCount = 90;
+
+// Entries 1 to 90 (index 0 unused); each up to 80 characters.
+extern std::array<std::string, kMenuItemCount + 1> MenuItems;
+
+void DrawScreenFrame(const std::string& title);
+void DrawCentredBox(int16_t centreX, int16_t centreY, int16_t width, int16_t height,
+                    int16_t fillColour, int16_t outlineColour);
+void FailureSignal();
+void AcknowledgeSignal();
+void MenuSelector(int16_t count, bool& ok, int16_t& index);
+void DrawEmblem(int16_t centreX, int16_t centreY, int16_t colour, float scale);
+void DrawCornerMark();
+void ForceShowPointer();
+int16_t PointerCellX();
+int16_t PointerCellY();
+void FlushTypeAhead();
