@@ -1,0 +1,105 @@
+// The headless back end: no window, input from a script, a virtual clock that delays advance at
+// once, PNG screenshots and the text inventory on request, and a log of the speaker.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace platform {
+
+// Thrown instead of ending the program when the script runs out (tests ask for this).
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the input script ended while the program waited") {}
+};
+
+constexpr int kExitScriptEnded = 125;
+
+// What the script commands plug, unplug and fly do; the program installs them.
+struct ScriptHooks {
+  std::function<void(const std::string& name)> plug;
+  std::function<void()> unplug;
+  std::function<void(std::optional<uint64_t> seed)> fly;
+};
+
+struct HeadlessConfig {
+  std::string script_text;             // the script itself
+  std::string script_name = "script";  // for messages
+  std::string shots_dir = ".";
+  std::string sound_log;               // file for "<ms> <Hz>" lines; empty: none
+  std::string clock;                   // YYYY-MM-DDTHH:MM; empty: the system clock
+  bool throw_on_script_end = false;    // tests: throw ScriptExhausted instead of exit 125
+  bool mouse_driver = true;            // a mouse driver is installed
+};
+
+struct SoundEvent {
+  uint64_t ms;
+  int hz;  // 0: silence
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  struct Command;
+  // Parses the script; on a bad line returns null and sets error to "FILE:LINE: reason".
+  static std::unique_ptr<HeadlessBackend> Create(const HeadlessConfig& config, std::string* error);
+  ~HeadlessBackend() override;
+
+  std::string Name() const override { return "headless"; }
+  bool KeyPressed() override;
+  uint8_t ReadKey() override;
+  void DiscardKeys() override;
+  bool MouseDriverInstalled() override { return config_.mouse_driver; }
+  uint16_t MouseReset() override;
+  void MouseRead(int16_t& x, int16_t& y, int16_t& buttons) override;
+  void MouseSetPosition(int16_t x, int16_t y) override;
+  void MouseSetRangeX(int16_t x1, int16_t x2) override;
+  void MouseSetRangeY(int16_t y1, int16_t y2) override;
+  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
+  void MouseSetPage(int16_t) override {}
+  void MouseShowDriverPointer() override {}
+  void MouseHideDriverPointer() override {}
+  void Sound(int hz) override;
+  void NoSound() override;
+  void Delay(int ms) override;
+  uint64_t Milliseconds() override { return now_ms_; }
+  DateTime Now() override;
+  void Present() override {}
+  bool QuitRequested() override { return false; }
+  void ClearQuitRequest() override {}
+
+  void SetHooks(ScriptHooks hooks) { hooks_ = std::move(hooks); }
+  const std::vector<SoundEvent>& Sounds() const { return sounds_; }
+  bool ScriptFinished() const;
+  int16_t ButtonsDown() const { return buttons_; }
+
+ private:
+  explicit HeadlessBackend(HeadlessConfig config);
+  void Advance(bool from_blocking_read);  // runs one script command, or ends the script
+  void RunCommand(const Command& c);
+  void LogSound(int hz);
+  int16_t ClampX(int v) const;
+  int16_t ClampY(int v) const;
+
+  HeadlessConfig config_;
+  std::vector<Command> commands_;
+  size_t next_ = 0;
+  std::vector<uint8_t> keys_;
+  int16_t mouse_x_ = 0, mouse_y_ = 0, buttons_ = 0;
+  int16_t range_x1_ = 0, range_x2_ = 639, range_y1_ = 0, range_y2_ = 199;
+  bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
+  bool release_pending_ = false;      // a click's release comes with the next advance
+  uint64_t now_ms_ = 0;
+  uint64_t wait_until_ = 0;
+  int64_t clock_base_s_ = 0;  // seconds since the epoch, local time, at ms 0
+  int current_hz_ = 0;
+  std::vector<SoundEvent> sounds_;
+  ScriptHooks hooks_;
+};
+
+}  // namespace platform

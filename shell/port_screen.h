@@ -1,0 +1,4 @@
+// Main-menu choice "Change PC-Kestrix Interface port".
+#pragma once
+
+void SelectPrinterPort();
