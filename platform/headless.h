@@ -94,6 +94,7 @@ class HeadlessBackend : public Backend {
   int16_t range_x1_ = 0, range_x2_ = 639, range_y1_ = 0, range_y2_ = 199;
   bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
   bool release_pending_ = false;      // a click's release comes with the next advance
+  int unseen_checks_ = 0;
   uint64_t now_ms_ = 0;
   uint64_t wait_until_ = 0;
   int64_t clock_base_s_ = 0;  // seconds since the epoch, local time, at ms 0

@@ -1,0 +1,142 @@
+#include "platform/system.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace platform {
+namespace {
+
+struct SystemRecord {
+  std::unique_ptr<Backend> backend;
+  std::vector<std::function<void()>> end_hooks;
+  bool ending = false;
+  std::mt19937_64 random{1};
+  bool have_seed = false;
+  uint64_t seed = 0;
+  int text_colour = 7;
+  int text_background = 0;
+};
+
+SystemRecord System;
+
+// A back end for code that runs before one is installed (tools, early errors): no input, no
+// sound, time stands still.
+class NullBackend : public Backend {
+ public:
+  std::string Name() const override { return "null"; }
+  bool KeyPressed() override { return false; }
+  uint8_t ReadKey() override { return kKeyEsc; }
+  void DiscardKeys() override {}
+  bool MouseDriverInstalled() override { return false; }
+  uint16_t MouseReset() override { return 0; }
+  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override { x = y = b = 0; }
+  void MouseSetPosition(int16_t, int16_t) override {}
+  void MouseSetRangeX(int16_t, int16_t) override {}
+  void MouseSetRangeY(int16_t, int16_t) override {}
+  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
+  void MouseSetPage(int16_t) override {}
+  void MouseShowDriverPointer() override {}
+  void MouseHideDriverPointer() override {}
+  void Sound(int) override {}
+  void NoSound() override {}
+  void Delay(int) override {}
+  uint64_t Milliseconds() override { return 0; }
+  DateTime Now() override { return DateTime{}; }
+  void Present() override {}
+  bool QuitRequested() override { return false; }
+  void ClearQuitRequest() override {}
+};
+
+}  // namespace
+
+void InstallBackend(std::unique_ptr<Backend> backend) { System.backend = std::move(backend); }
+
+Backend& CurrentBackend() {
+  static NullBackend null_backend;
+  return System.backend ? *System.backend : null_backend;
+}
+
+bool HaveBackend() { return static_cast<bool>(System.backend); }
+void ReleaseBackend() { System.backend.reset(); }
+
+bool KeyPressed() { return CurrentBackend().KeyPressed(); }
+uint8_t ReadKey() { return CurrentBackend().ReadKey(); }
+void DiscardKeys() { CurrentBackend().DiscardKeys(); }
+
+void Sound(int hz) { CurrentBackend().Sound(hz); }
+void NoSound() { CurrentBackend().NoSound(); }
+void Delay(int ms) {
+  if (ms > 0) CurrentBackend().Delay(ms);
+}
+uint64_t Milliseconds() { return CurrentBackend().Milliseconds(); }
+DateTime Now() { return CurrentBackend().Now(); }
+
+uint16_t TimerTicks() {
+  const DateTime t = Now();
+  const double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
+  // The BIOS counts 1573040 ticks a day (about 18.2065 a second).
+  const auto ticks = static_cast<uint32_t>(seconds * 1573040.0 / 86400.0);
+  return static_cast<uint16_t>(ticks & 0xFFFF);
+}
+
+uint8_t BiosVideoMode() { return gfx::InGraphicsMode() ? 0x5D : 3; }
+uint16_t BiosTextColumns() { return 80; }
+uint8_t BiosTextRowsMinusOne() { return 24; }
+
+void SetRandomSeed(uint64_t seed) {
+  System.have_seed = true;
+  System.seed = seed;
+}
+
+void Randomize() {
+  if (System.have_seed) {
+    System.random.seed(System.seed);
+  } else {
+    const DateTime t = Now();
+    System.random.seed(static_cast<uint64_t>(std::random_device{}()) ^
+                       (static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second) << 20) ^
+                       Milliseconds());
+  }
+}
+
+int Random(int n) {
+  if (n <= 0) return 0;
+  std::uniform_int_distribution<int> dist(0, n - 1);
+  return dist(System.random);
+}
+
+void TextClear() { std::fflush(stdout); }
+void TextColour(int colour) { System.text_colour = colour; }
+void TextBackground(int colour) { System.text_background = colour; }
+void TextWrite(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+void TextWriteLine(const std::string& text) { TextWrite(text + "\n"); }
+
+bool QuitRequested() { return CurrentBackend().QuitRequested(); }
+void ClearQuitRequest() { CurrentBackend().ClearQuitRequest(); }
+
+void AtProgramEnd(std::function<void()> hook) { System.end_hooks.push_back(std::move(hook)); }
+
+void ProgramExit(int code) {
+  if (!System.ending) {
+    System.ending = true;
+    while (!System.end_hooks.empty()) {
+      auto hook = std::move(System.end_hooks.back());
+      System.end_hooks.pop_back();
+      hook();
+    }
+    System.backend.reset();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+}  // namespace platform
