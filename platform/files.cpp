@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,14 +24,22 @@ FileRecord Files;
 
 std::string Describe(int code) {
   switch (code) {
-    case kErrFileNotFound: return "file not found";
-    case kErrPathNotFound: return "path not found";
-    case kErrTooManyFiles: return "too many open files";
-    case kErrAccessDenied: return "file access denied";
-    case kErrDiskRead: return "disk read error";
-    case kErrDiskWrite: return "disk write error";
-    case kErrInvalidNumber: return "invalid numeric format";
-    default: return "I/O error";
+    case kErrFileNotFound:
+      return "file not found";
+    case kErrPathNotFound:
+      return "path not found";
+    case kErrTooManyFiles:
+      return "too many open files";
+    case kErrAccessDenied:
+      return "file access denied";
+    case kErrDiskRead:
+      return "disk read error";
+    case kErrDiskWrite:
+      return "disk write error";
+    case kErrInvalidNumber:
+      return "invalid numeric format";
+    default:
+      return "I/O error";
   }
 }
 
@@ -51,25 +59,30 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }  // namespace
 
 void RunError(int code, const std::string& file) {
-  std::fprintf(stderr, "Runtime error %d (%s): %s\n", code, Describe(code).c_str(),
-               file.c_str());
+  std::fprintf(stderr, "Runtime error %d (%s): %s\n", code, Describe(code).c_str(), file.c_str());
   ProgramExit(code);
 }
 
 int ErrorNumberFromErrno(int err) {
   switch (err) {
-    case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
     case EMFILE:
-    case ENFILE: return kErrTooManyFiles;
+    case ENFILE:
+      return kErrTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kErrAccessDenied;
+    case EISDIR:
+      return kErrAccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kErrDiskWrite;
-    default: return kErrDiskRead;
+    case EFBIG:
+      return kErrDiskWrite;
+    default:
+      return kErrDiskRead;
   }
 }
 
@@ -200,7 +213,9 @@ void SetPendingFileError(int code, const std::string& file) {
   }
 }
 
-bool HavePendingFileError() { return Files.pending_code != 0; }
+bool HavePendingFileError() {
+  return Files.pending_code != 0;
+}
 
 void CheckPendingFileError() {
   if (Files.pending_code == 0) return;

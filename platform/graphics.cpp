@@ -52,7 +52,9 @@ struct SurfaceRecord {
 
 SurfaceRecord Surface;
 
-void Touch() { ++Surface.generation; }
+void Touch() {
+  ++Surface.generation;
+}
 
 // A pixel in viewport coordinates, clipped as the viewport says.
 inline void Plot(int x, int y, int colour) {
@@ -131,13 +133,20 @@ int InitGraph(int mode) {
 
 std::string GraphErrorMsg(int code) {
   switch (code) {
-    case 0: return "No error";
-    case -1: return "(BGI) graphics not installed";
-    case -2: return "Graphics hardware not detected";
-    case -3: return "Device driver file not found";
-    case -4: return "Invalid device driver file";
-    case -10: return "Invalid graphics mode for selected driver";
-    default: return "Graphics error #" + std::to_string(code);
+    case 0:
+      return "No error";
+    case -1:
+      return "(BGI) graphics not installed";
+    case -2:
+      return "Graphics hardware not detected";
+    case -3:
+      return "Device driver file not found";
+    case -4:
+      return "Invalid device driver file";
+    case -10:
+      return "Invalid graphics mode for selected driver";
+    default:
+      return "Graphics error #" + std::to_string(code);
   }
 }
 
@@ -159,13 +168,17 @@ void RestoreCrtMode() {
   Touch();
 }
 
-bool InGraphicsMode() { return Surface.graphics; }
+bool InGraphicsMode() {
+  return Surface.graphics;
+}
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
   Surface.view = ViewPort{x1, y1, x2, y2, clip};
 }
 
-ViewPort GetViewSettings() { return Surface.view; }
+ViewPort GetViewSettings() {
+  return Surface.view;
+}
 
 void ClearDevice() {
   Surface.pixels.fill(0);
@@ -174,10 +187,18 @@ void ClearDevice() {
   Touch();
 }
 
-void SetColor(int colour) { Surface.colour = colour & 0xFF; }
-int GetColor() { return Surface.colour; }
-void SetFillStyleSolid(int colour) { Surface.fill_colour = colour & 0xFF; }
-int GetFillColour() { return Surface.fill_colour; }
+void SetColor(int colour) {
+  Surface.colour = colour & 0xFF;
+}
+int GetColor() {
+  return Surface.colour;
+}
+void SetFillStyleSolid(int colour) {
+  Surface.fill_colour = colour & 0xFF;
+}
+int GetFillColour() {
+  return Surface.fill_colour;
+}
 
 void Bar(int x1, int y1, int x2, int y2) {
   int sx1, sy1, sx2, sy2;
@@ -292,21 +313,35 @@ void SetTextJustify(HorizJustify h, VertJustify v) {
   Surface.hjust = h;
   Surface.vjust = v;
 }
-HorizJustify GetHorizJustify() { return Surface.hjust; }
-VertJustify GetVertJustify() { return Surface.vjust; }
+HorizJustify GetHorizJustify() {
+  return Surface.hjust;
+}
+VertJustify GetVertJustify() {
+  return Surface.vjust;
+}
 
 void OutTextXY(int x, int y, const std::string& text) {
   const int w = TextWidth(text);
   int x0 = x, y0 = y;
   switch (Surface.hjust) {
-    case HorizJustify::Left: break;
-    case HorizJustify::Centre: x0 = x - w / 2; break;
-    case HorizJustify::Right: x0 = x - w + 1; break;
+    case HorizJustify::Left:
+      break;
+    case HorizJustify::Centre:
+      x0 = x - w / 2;
+      break;
+    case HorizJustify::Right:
+      x0 = x - w + 1;
+      break;
   }
   switch (Surface.vjust) {
-    case VertJustify::Top: break;
-    case VertJustify::Centre: y0 = y - 4; break;
-    case VertJustify::Bottom: y0 = y - 7; break;
+    case VertJustify::Top:
+      break;
+    case VertJustify::Centre:
+      y0 = y - 4;
+      break;
+    case VertJustify::Bottom:
+      y0 = y - 7;
+      break;
   }
   for (size_t i = 0; i < text.size(); ++i) {
     const auto code = static_cast<uint8_t>(text[i]);
@@ -332,13 +367,14 @@ void OutTextXY(int x, int y, const std::string& text) {
 
 void SetRGBPalette(int index, int r, int g, int b) {
   if (index < 0 || index > 255) return;
-  Surface.palette[static_cast<size_t>(index)] = {static_cast<uint8_t>(r & 63),
-                                                 static_cast<uint8_t>(g & 63),
-                                                 static_cast<uint8_t>(b & 63)};
+  Surface.palette[static_cast<size_t>(index)] = {
+      static_cast<uint8_t>(r & 63), static_cast<uint8_t>(g & 63), static_cast<uint8_t>(b & 63)};
   Touch();
 }
 
-Rgb GetRGBPalette(int index) { return Surface.palette[static_cast<size_t>(index & 0xFF)]; }
+Rgb GetRGBPalette(int index) {
+  return Surface.palette[static_cast<size_t>(index & 0xFF)];
+}
 
 unsigned ImageSize(int x1, int y1, int x2, int y2) {
   const unsigned w = static_cast<unsigned>(std::abs(x2 - x1) + 1);
@@ -371,9 +407,15 @@ void PutImage(int x, int y, const uint8_t* buffer, PutMode mode) {
       if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) continue;
       uint8_t& d = Surface.pixels[static_cast<size_t>(sy * kWidth + sx)];
       switch (mode) {
-        case PutMode::Copy: d = p; break;
-        case PutMode::And: d = static_cast<uint8_t>(d & p); break;
-        case PutMode::Or: d = static_cast<uint8_t>(d | p); break;
+        case PutMode::Copy:
+          d = p;
+          break;
+        case PutMode::And:
+          d = static_cast<uint8_t>(d & p);
+          break;
+        case PutMode::Or:
+          d = static_cast<uint8_t>(d | p);
+          break;
       }
     }
   }
@@ -384,17 +426,27 @@ void SetUpperGlyphTable(const uint8_t* table) {
   Surface.upper_glyphs = table;
   Touch();
 }
-const uint8_t* UpperGlyphTable() { return Surface.upper_glyphs; }
+const uint8_t* UpperGlyphTable() {
+  return Surface.upper_glyphs;
+}
 
-const std::array<uint8_t, kWidth * kHeight>& Framebuffer() { return Surface.pixels; }
-const std::array<Rgb, 256>& Palette() { return Surface.palette; }
-uint32_t Generation() { return Surface.generation; }
+const std::array<uint8_t, kWidth * kHeight>& Framebuffer() {
+  return Surface.pixels;
+}
+const std::array<Rgb, 256>& Palette() {
+  return Surface.palette;
+}
+uint32_t Generation() {
+  return Surface.generation;
+}
 
 void ResetSurface() {
   Surface = SurfaceRecord{};
 }
 
-const std::vector<DrawnText>& TextInventory() { return Surface.texts; }
+const std::vector<DrawnText>& TextInventory() {
+  return Surface.texts;
+}
 
 std::string TextInventoryDump() {
   std::ostringstream out;
@@ -439,8 +491,8 @@ bool WritePng(const std::string& path, std::string* error) {
   const bool shown = Surface.graphics;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const Rgb c = shown ? Surface.palette[Surface.pixels[static_cast<size_t>(y * kWidth + x)]]
-                          : Rgb{};
+      const Rgb c =
+          shown ? Surface.palette[Surface.pixels[static_cast<size_t>(y * kWidth + x)]] : Rgb{};
       row[static_cast<size_t>(x * 3)] = static_cast<png_byte>(c.r * 255 / 63);
       row[static_cast<size_t>(x * 3 + 1)] = static_cast<png_byte>(c.g * 255 / 63);
       row[static_cast<size_t>(x * 3 + 2)] = static_cast<png_byte>(c.b * 255 / 63);

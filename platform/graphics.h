@@ -53,9 +53,15 @@ void SetGraphMode(int mode);  // graphics screen cleared, viewport the whole scr
 void RestoreCrtMode();        // back to the text mode in force before graphics
 bool InGraphicsMode();
 
-inline int GetMaxX() { return kMaxX; }
-inline int GetMaxY() { return kMaxY; }
-inline int GetMaxColor() { return kMaxColour; }
+inline int GetMaxX() {
+  return kMaxX;
+}
+inline int GetMaxY() {
+  return kMaxY;
+}
+inline int GetMaxColor() {
+  return kMaxColour;
+}
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
 ViewPort GetViewSettings();
@@ -78,8 +84,12 @@ void SetTextJustify(HorizJustify h, VertJustify v);
 HorizJustify GetHorizJustify();
 VertJustify GetVertJustify();
 void OutTextXY(int x, int y, const std::string& text);
-inline int TextWidth(const std::string& text) { return 8 * static_cast<int>(text.size()); }
-inline int TextHeight() { return 8; }
+inline int TextWidth(const std::string& text) {
+  return 8 * static_cast<int>(text.size());
+}
+inline int TextHeight() {
+  return 8;
+}
 
 void SetRGBPalette(int index, int r, int g, int b);
 Rgb GetRGBPalette(int index);

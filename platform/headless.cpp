@@ -31,13 +31,12 @@ bool KeyByName(const std::string& name, std::vector<uint8_t>& out) {
   static const struct {
     const char* name;
     uint8_t first, second;
-  } named[] = {{"ENTER", 13, 0},     {"ESC", 27, 0},     {"BACKSPACE", 8, 0}, {"TAB", 9, 0},
-               {"SPACE", ' ', 0},    {"UP", 0, 72},      {"DOWN", 0, 80},     {"LEFT", 0, 75},
-               {"RIGHT", 0, 77},     {"HOME", 0, 71},    {"END", 0, 79},      {"PGUP", 0, 73},
-               {"PGDN", 0, 81},      {"INS", 0, 82},     {"DEL", 0, 83},      {"F1", 0, 59},
-               {"F2", 0, 60},        {"F3", 0, 61},      {"F4", 0, 62},       {"F5", 0, 63},
-               {"F6", 0, 64},        {"F7", 0, 65},      {"F8", 0, 66},       {"F9", 0, 67},
-               {"F10", 0, 68}};
+  } named[] = {
+      {"ENTER", 13, 0}, {"ESC", 27, 0},  {"BACKSPACE", 8, 0}, {"TAB", 9, 0},    {"SPACE", ' ', 0},
+      {"UP", 0, 72},    {"DOWN", 0, 80}, {"LEFT", 0, 75},     {"RIGHT", 0, 77}, {"HOME", 0, 71},
+      {"END", 0, 79},   {"PGUP", 0, 73}, {"PGDN", 0, 81},     {"INS", 0, 82},   {"DEL", 0, 83},
+      {"F1", 0, 59},    {"F2", 0, 60},   {"F3", 0, 61},       {"F4", 0, 62},    {"F5", 0, 63},
+      {"F6", 0, 64},    {"F7", 0, 65},   {"F8", 0, 66},       {"F9", 0, 67},    {"F10", 0, 68}};
   if (name.size() == 1) {
     out.push_back(static_cast<uint8_t>(name[0]));
     return true;
@@ -90,7 +89,9 @@ bool ParseClock(const std::string& text, int64_t& seconds) {
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(HeadlessConfig config) : config_(std::move(config)) {}
-HeadlessBackend::~HeadlessBackend() { NoSound(); }
+HeadlessBackend::~HeadlessBackend() {
+  NoSound();
+}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& config,
                                                          std::string* error) {
@@ -172,8 +173,9 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
       c.ms = static_cast<uint64_t>(a);
     } else if (verb == "shot" || verb == "text" || verb == "plug") {
       if (args.size() != 1) return fail(line, verb + " takes one name");
-      c.op = verb == "shot" ? Command::Op::Shot
-                            : verb == "text" ? Command::Op::Text : Command::Op::Plug;
+      c.op = verb == "shot"   ? Command::Op::Shot
+             : verb == "text" ? Command::Op::Text
+                              : Command::Op::Plug;
       c.arg = args[0];
     } else if (verb == "unplug") {
       if (!args.empty()) return fail(line, "unplug takes no arguments");
@@ -245,7 +247,9 @@ void HeadlessBackend::Advance(bool from_blocking_read) {
 void HeadlessBackend::RunCommand(const Command& c) {
   switch (c.op) {
     case Command::Op::Keys:
-    case Command::Op::Burst: keys_.insert(keys_.end(), c.keys.begin(), c.keys.end()); break;
+    case Command::Op::Burst:
+      keys_.insert(keys_.end(), c.keys.begin(), c.keys.end());
+      break;
     case Command::Op::Move:
       mouse_x_ = ClampX(c.x);
       mouse_y_ = ClampY(c.y);
@@ -266,7 +270,9 @@ void HeadlessBackend::RunCommand(const Command& c) {
       release_pending_ = true;
       mouse_change_unseen_ = true;
       break;
-    case Command::Op::Wait: wait_until_ = now_ms_ + c.ms; break;
+    case Command::Op::Wait:
+      wait_until_ = now_ms_ + c.ms;
+      break;
     case Command::Op::Shot: {
       std::string error;
       if (!gfx::WritePng(config_.shots_dir + "/" + c.arg, &error)) {
@@ -317,7 +323,9 @@ uint8_t HeadlessBackend::ReadKey() {
   return k;
 }
 
-void HeadlessBackend::DiscardKeys() { keys_.clear(); }
+void HeadlessBackend::DiscardKeys() {
+  keys_.clear();
+}
 
 uint16_t HeadlessBackend::MouseReset() {
   range_x1_ = 0;
@@ -365,8 +373,12 @@ void HeadlessBackend::LogSound(int hz) {
   }
 }
 
-void HeadlessBackend::Sound(int hz) { LogSound(hz > 0 ? hz : 0); }
-void HeadlessBackend::NoSound() { LogSound(0); }
+void HeadlessBackend::Sound(int hz) {
+  LogSound(hz > 0 ? hz : 0);
+}
+void HeadlessBackend::NoSound() {
+  LogSound(0);
+}
 void HeadlessBackend::Delay(int ms) {
   if (ms > 0) now_ms_ += static_cast<uint64_t>(ms);
 }

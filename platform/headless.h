@@ -32,10 +32,10 @@ struct HeadlessConfig {
   std::string script_text;             // the script itself
   std::string script_name = "script";  // for messages
   std::string shots_dir = ".";
-  std::string sound_log;               // file for "<ms> <Hz>" lines; empty: none
-  std::string clock;                   // YYYY-MM-DDTHH:MM; empty: the system clock
-  bool throw_on_script_end = false;    // tests: throw ScriptExhausted instead of exit 125
-  bool mouse_driver = true;            // a mouse driver is installed
+  std::string sound_log;             // file for "<ms> <Hz>" lines; empty: none
+  std::string clock;                 // YYYY-MM-DDTHH:MM; empty: the system clock
+  bool throw_on_script_end = false;  // tests: throw ScriptExhausted instead of exit 125
+  bool mouse_driver = true;          // a mouse driver is installed
 };
 
 struct SoundEvent {
@@ -70,8 +70,6 @@ class HeadlessBackend : public Backend {
   uint64_t Milliseconds() override { return now_ms_; }
   DateTime Now() override;
   void Present() override {}
-  bool QuitRequested() override { return false; }
-  void ClearQuitRequest() override {}
 
   void SetHooks(ScriptHooks hooks) { hooks_ = std::move(hooks); }
   const std::vector<SoundEvent>& Sounds() const { return sounds_; }

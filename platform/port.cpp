@@ -20,15 +20,21 @@ PortRecord Ports;
 
 }  // namespace
 
-void InstallPort(std::unique_ptr<PortBackend> port) { Ports.port = std::move(port); }
+void InstallPort(std::unique_ptr<PortBackend> port) {
+  Ports.port = std::move(port);
+}
 
 PortBackend& CurrentPort() {
   static NoPort none;
   return Ports.port ? *Ports.port : none;
 }
 
-bool HavePort() { return static_cast<bool>(Ports.port); }
+bool HavePort() {
+  return static_cast<bool>(Ports.port);
+}
 
-std::unique_ptr<PortBackend> TakePort() { return std::move(Ports.port); }
+std::unique_ptr<PortBackend> TakePort() {
+  return std::move(Ports.port);
+}
 
 }  // namespace platform

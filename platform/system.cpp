@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +22,8 @@ struct SystemRecord {
   uint64_t seed = 0;
   int text_colour = 7;
   int text_background = 0;
+  bool accept_quit = false;
+  bool quit_escape_given = false;
 };
 
 SystemRecord System;
@@ -48,33 +52,62 @@ class NullBackend : public Backend {
   uint64_t Milliseconds() override { return 0; }
   DateTime Now() override { return DateTime{}; }
   void Present() override {}
-  bool QuitRequested() override { return false; }
-  void ClearQuitRequest() override {}
 };
+
+volatile std::sig_atomic_t quit_signal = 0;
+
+extern "C" void OnQuitSignal(int) {
+  quit_signal = 1;
+}
 
 }  // namespace
 
-void InstallBackend(std::unique_ptr<Backend> backend) { System.backend = std::move(backend); }
+void InstallBackend(std::unique_ptr<Backend> backend) {
+  System.backend = std::move(backend);
+}
 
 Backend& CurrentBackend() {
   static NullBackend null_backend;
   return System.backend ? *System.backend : null_backend;
 }
 
-bool HaveBackend() { return static_cast<bool>(System.backend); }
-void ReleaseBackend() { System.backend.reset(); }
+bool HaveBackend() {
+  return static_cast<bool>(System.backend);
+}
+void ReleaseBackend() {
+  System.backend.reset();
+}
 
-bool KeyPressed() { return CurrentBackend().KeyPressed(); }
-uint8_t ReadKey() { return CurrentBackend().ReadKey(); }
-void DiscardKeys() { CurrentBackend().DiscardKeys(); }
+bool KeyPressed() {
+  return QuitAtInputWait() || CurrentBackend().KeyPressed();
+}
 
-void Sound(int hz) { CurrentBackend().Sound(hz); }
-void NoSound() { CurrentBackend().NoSound(); }
+uint8_t ReadKey() {
+  if (QuitAtInputWait()) {
+    System.quit_escape_given = true;
+    return kKeyEsc;
+  }
+  return CurrentBackend().ReadKey();
+}
+void DiscardKeys() {
+  CurrentBackend().DiscardKeys();
+}
+
+void Sound(int hz) {
+  CurrentBackend().Sound(hz);
+}
+void NoSound() {
+  CurrentBackend().NoSound();
+}
 void Delay(int ms) {
   if (ms > 0) CurrentBackend().Delay(ms);
 }
-uint64_t Milliseconds() { return CurrentBackend().Milliseconds(); }
-DateTime Now() { return CurrentBackend().Now(); }
+uint64_t Milliseconds() {
+  return CurrentBackend().Milliseconds();
+}
+DateTime Now() {
+  return CurrentBackend().Now();
+}
 
 uint16_t TimerTicks() {
   const DateTime t = Now();
@@ -84,9 +117,15 @@ uint16_t TimerTicks() {
   return static_cast<uint16_t>(ticks & 0xFFFF);
 }
 
-uint8_t BiosVideoMode() { return gfx::InGraphicsMode() ? 0x5D : 3; }
-uint16_t BiosTextColumns() { return 80; }
-uint8_t BiosTextRowsMinusOne() { return 24; }
+uint8_t BiosVideoMode() {
+  return gfx::InGraphicsMode() ? 0x5D : 3;
+}
+uint16_t BiosTextColumns() {
+  return 80;
+}
+uint8_t BiosTextRowsMinusOne() {
+  return 24;
+}
 
 void SetRandomSeed(uint64_t seed) {
   System.have_seed = true;
@@ -110,19 +149,52 @@ int Random(int n) {
   return dist(System.random);
 }
 
-void TextClear() { std::fflush(stdout); }
-void TextColour(int colour) { System.text_colour = colour; }
-void TextBackground(int colour) { System.text_background = colour; }
+void TextClear() {
+  std::fflush(stdout);
+}
+void TextColour(int colour) {
+  System.text_colour = colour;
+}
+void TextBackground(int colour) {
+  System.text_background = colour;
+}
 void TextWrite(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
-void TextWriteLine(const std::string& text) { TextWrite(text + "\n"); }
+void TextWriteLine(const std::string& text) {
+  TextWrite(text + "\n");
+}
 
-bool QuitRequested() { return CurrentBackend().QuitRequested(); }
-void ClearQuitRequest() { CurrentBackend().ClearQuitRequest(); }
+void InstallQuitSignals() {
+  std::signal(SIGINT, OnQuitSignal);
+  std::signal(SIGTERM, OnQuitSignal);
+}
 
-void AtProgramEnd(std::function<void()> hook) { System.end_hooks.push_back(std::move(hook)); }
+void RequestQuit() {
+  quit_signal = 1;
+}
+bool QuitRequested() {
+  return quit_signal != 0;
+}
+
+void ClearQuitRequest() {
+  quit_signal = 0;
+  System.quit_escape_given = false;
+}
+
+void AcceptQuitAtInputWait(bool accept) {
+  System.accept_quit = accept;
+  System.quit_escape_given = false;
+}
+
+bool QuitAtInputWait() {
+  return System.accept_quit && quit_signal != 0 && !System.quit_escape_given;
+}
+
+void AtProgramEnd(std::function<void()> hook) {
+  System.end_hooks.push_back(std::move(hook));
+}
 
 void ProgramExit(int code) {
   if (!System.ending) {

@@ -32,13 +32,13 @@ class Backend {
   virtual std::string Name() const = 0;  // "sdl" or "headless"
 
   // Keyboard: a DOS-style queue of characters.
-  virtual bool KeyPressed() = 0;     // a key is waiting (polls the input source)
-  virtual uint8_t ReadKey() = 0;     // waits for a key and takes it
-  virtual void DiscardKeys() = 0;    // drops every waiting key
+  virtual bool KeyPressed() = 0;   // a key is waiting (polls the input source)
+  virtual uint8_t ReadKey() = 0;   // waits for a key and takes it
+  virtual void DiscardKeys() = 0;  // drops every waiting key
 
   // Mouse driver. Coordinates are driver coordinates (pixels on the graphics screen).
-  virtual bool MouseDriverInstalled() = 0;   // the driver's vector is set
-  virtual uint16_t MouseReset() = 0;         // 0xFFFF when a driver answers
+  virtual bool MouseDriverInstalled() = 0;  // the driver's vector is set
+  virtual uint16_t MouseReset() = 0;        // 0xFFFF when a driver answers
   virtual void MouseRead(int16_t& x, int16_t& y, int16_t& buttons) = 0;
   virtual void MouseSetPosition(int16_t x, int16_t y) = 0;
   virtual void MouseSetRangeX(int16_t x1, int16_t x2) = 0;
@@ -57,10 +57,6 @@ class Backend {
 
   // The screen changed: a window back end may present it.
   virtual void Present() = 0;
-
-  // A close of the window, Ctrl+C or SIGTERM was asked for.
-  virtual bool QuitRequested() = 0;
-  virtual void ClearQuitRequest() = 0;
 };
 
 // The back end in use. Install exactly one before the program runs.
@@ -83,14 +79,14 @@ DateTime Now();
 uint16_t TimerTicks();  // low word of the BIOS tick count since midnight (18.2 Hz)
 
 // --- BIOS data area (the parts the program reads) ---
-uint8_t BiosVideoMode();     // 3 in text mode, 0x5D (640 x 480 x 256) in graphics mode
-uint16_t BiosTextColumns();  // 80
+uint8_t BiosVideoMode();         // 3 in text mode, 0x5D (640 x 480 x 256) in graphics mode
+uint16_t BiosTextColumns();      // 80
 uint8_t BiosTextRowsMinusOne();  // 24
 
 // --- Random generator of uniform integers ---
-void Randomize();               // from the clock, or from the --seed value when one was given
+void Randomize();                   // from the clock, or from the --seed value when one was given
 void SetRandomSeed(uint64_t seed);  // used by the start-up options
-int Random(int n);              // 0 to n - 1 (0 when n <= 0)
+int Random(int n);                  // 0 to n - 1 (0 when n <= 0)
 
 // --- Text screen (the terminal the program was started from) ---
 void TextClear();
@@ -100,8 +96,15 @@ void TextWrite(const std::string& text);
 void TextWriteLine(const std::string& text);
 
 // --- Quit requests ---
+// A close of the window, Ctrl+C or SIGTERM asks the program to quit. It is acted on only where
+// the program accepts it (the main menu): while accepted, the next look for a key finds an Esc,
+// so the waiting menu returns and the program can shut down in order.
+void InstallQuitSignals();  // SIGINT and SIGTERM become quit requests
+void RequestQuit();         // safe to call from a signal handler
 bool QuitRequested();
 void ClearQuitRequest();
+void AcceptQuitAtInputWait(bool accept);
+bool QuitAtInputWait();  // a quit was asked for and is accepted now
 
 // --- Program end ---
 // Hooks run, last registered first, whenever the program ends through ProgramExit (after Quit,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The 11-byte contest rules record. Times count 20 ms units; servo positions run -50 to 50.
@@ -24,9 +25,9 @@ RulesRecord DecodeRules(const uint8_t* bytes);  // 11 bytes
 
 extern RulesRecord CurrentRules;
 
-void LoadRules();         // "Rules.dat" into CurrentRules
-void LoadDefaultRules();  // "DefRules.dat" into CurrentRules
-void SaveRules();         // CurrentRules into "Rules.dat"
-void LoadPortNumber();    // "Port.num" into LptNumber, and DataPort, StatusPort when valid
-void SavePortNumber();    // LptNumber into "Port.num"
+void LoadRules();              // "Rules.dat" into CurrentRules
+void LoadDefaultRules();       // "DefRules.dat" into CurrentRules
+void SaveRules();              // CurrentRules into "Rules.dat"
+void LoadPortNumber();         // "Port.num" into LptNumber, and DataPort, StatusPort when valid
+void SavePortNumber();         // LptNumber into "Port.num"
 int16_t ReadPortNumberFile();  // the number in "Port.num", read as LoadPortNumber reads it

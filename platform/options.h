@@ -1,0 +1,33 @@
+// The kstx command line. With no options kstx behaves as the DOS program does, in the current
+// directory; options only choose platform back ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct Options {
+  std::string port = "auto";  // auto, sim or ppdev
+  std::string sim_dir = "units";
+  bool headless = false;
+  std::string script;
+  std::string shots = ".";
+  std::string trace;
+  std::string sound_log;
+  int scale = 0;
+  std::string clock;
+  bool have_seed = false;
+  uint64_t seed = 0;
+  bool help = false;
+  bool version = false;
+};
+
+constexpr int kExitUsage = 64;
+
+// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
+// false with a message for a usage error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string* error);
+std::string UsageText();
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "shell/program_setup.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless.h"
+#include "platform/port.h"
+#include "platform/sdl_backend.h"
+#include "platform/system.h"
+
+#if __has_include("platform/port_open.h")
+#include "platform/port_open.h"
+#define KSTX_HAVE_PORT_OPEN 1
+#endif
+#if __has_include("platform/trace_port.h")
+#include "platform/trace_port.h"
+#define KSTX_HAVE_TRACE 1
+#endif
+#if __has_include("sim/script_hooks.h")
+#include "sim/script_hooks.h"
+#define KSTX_HAVE_SIM_HOOKS 1
+#endif
+
+namespace {
+
+int SetUpPort([[maybe_unused]] const platform::Options& options) {
+#ifdef KSTX_HAVE_PORT_OPEN
+  std::string error;
+  auto port = OpenPortBackend(options.port, options.sim_dir, &error);
+  if (!port) {
+    std::fprintf(stderr, "kstx: %s\n", error.c_str());
+    return 1;
+  }
+  platform::InstallPort(std::move(port));
+#endif
+#ifdef KSTX_HAVE_TRACE
+  if (!options.trace.empty()) {
+    std::string error;
+    auto traced = MakeTracePort(platform::TakePort(), options.trace, &error);
+    if (!traced) {
+      std::fprintf(stderr, "kstx: %s\n", error.c_str());
+      return 1;
+    }
+    platform::InstallPort(std::move(traced));
+  }
+#endif
+  // The port lines are handed back at every end of the program.
+  platform::AtProgramEnd([] {
+    if (platform::HavePort()) platform::CurrentPort().Release();
+  });
+  return 0;
+}
+
+std::string WindowTitle() {
+  const std::string port = platform::CurrentPort().Name();
+  if (port == "sim") return "KSTX - simulated units";
+  if (port == "ppdev") return "KSTX - printer port (real units)";
+  return "KSTX - " + port;
+}
+
+}  // namespace
+
+int SetUpPlatform(const platform::Options& options) {
+  if (options.have_seed) platform::SetRandomSeed(options.seed);
+  std::string script_text;
+  if (options.headless) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "kstx: cannot read script %s\n", options.script.c_str());
+      return platform::kExitUsage;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    script_text = text.str();
+  }
+  if (const int code = SetUpPort(options)) return code;
+
+  if (options.headless) {
+    platform::HeadlessConfig config;
+    config.script_text = script_text;
+    config.script_name = options.script;
+    config.shots_dir = options.shots;
+    config.sound_log = options.sound_log;
+    config.clock = options.clock;
+    std::string error;
+    auto backend = platform::HeadlessBackend::Create(config, &error);
+    if (!backend) {
+      std::fprintf(stderr, "kstx: %s\n", error.c_str());
+      return platform::kExitUsage;
+    }
+#ifdef KSTX_HAVE_SIM_HOOKS
+    backend->SetHooks(SimScriptHooks(options.sim_dir));
+#endif
+    platform::InstallBackend(std::move(backend));
+  } else {
+    platform::SdlConfig config;
+    config.scale = options.scale;
+    config.title = WindowTitle();
+    std::string error;
+    auto backend = platform::CreateSdlBackend(config, &error);
+    if (!backend) {
+      std::fprintf(stderr,
+                   "kstx: no display available (%s).\n"
+                   "Run it in a desktop session, or without a window: kstx --headless "
+                   "--script=FILE\n",
+                   error.c_str());
+      return 1;
+    }
+    platform::InstallBackend(std::move(backend));
+  }
+  platform::InstallQuitSignals();
+  return 0;
+}
