@@ -1,0 +1,96 @@
+#include "maintenance/rules_editor.h"
+
+#include "screen/field_form.h"
+#include "shell/settings.h"
+
+namespace {
+
+struct RulesEditorRecord {
+  RulesRecord Editing;  // the copy the form edits, so that CANCEL leaves CurrentRules alone
+};
+RulesEditorRecord RulesEditor;
+
+FormField ByteField(const char* label, uint8_t* value, const char* unit, float step, float min,
+                    float max, float scale, int16_t row, int16_t width, int16_t decimals) {
+  FormField f;
+  f.Label = label;
+  f.Kind = ByteKind;
+  f.ByteValue = value;
+  f.UnitText = unit;
+  f.Step = step;
+  f.Minimum = min;
+  f.Maximum = max;
+  f.Scale = scale;
+  f.Column = 54;
+  f.Row = row;
+  f.Width = width;
+  f.Decimals = decimals;
+  return f;
+}
+
+FormField IntegerField(const char* label, int16_t* value, const char* unit, float step, float min,
+                       float max, float scale, int16_t row, int16_t width) {
+  FormField f;
+  f.Label = label;
+  f.Kind = IntegerKind;
+  f.IntValue = value;
+  f.UnitText = unit;
+  f.Step = step;
+  f.Minimum = min;
+  f.Maximum = max;
+  f.Scale = scale;
+  f.Column = 54;
+  f.Row = row;
+  f.Width = width;
+  f.Decimals = 0;
+  return f;
+}
+
+}  // namespace
+
+void FillRulesFields(int first, const RulesFieldTargets& t) {
+  auto at = [first](int n) -> FormField& {
+    return FieldForm.Fields[static_cast<size_t>(first + n)];
+  };
+  at(0) = ByteField("Length of a fire burst", t.BurstLength, " seconds", 2.0f, 2.0f, 250.0f, 0.02f,
+                    16, 4, 2);
+  at(1) = IntegerField("Ammunition supply", t.AmmunitionSupply, " bursts", 10.0f, 10.0f, 10000.0f,
+                       1.0f, 19, 5);
+  at(2) = IntegerField("First servo position", t.FirstServoPosition, " %", 1.0f, -50.0f, 50.0f,
+                       2.0f, 22, 4);
+  at(3) = IntegerField("Second servo position", t.SecondServoPosition, " %", 1.0f, -50.0f, 50.0f,
+                       2.0f, 25, 4);
+  at(4) = ByteField("Number of servo wags", t.ServoWags, "", 1.0f, 0.0f, 10.0f, 1.0f, 28, 2, 0);
+  at(5) = ByteField("Servo holds 1st position for", t.FirstHoldTime, " seconds", 1.0f, 1.0f, 250.0f,
+                    0.02f, 31, 5, 2);
+  at(6) = ByteField("Servo holds 2nd position for", t.SecondHoldTime, " seconds", 1.0f, 1.0f,
+                    250.0f, 0.02f, 34, 5, 2);
+  at(7) = ByteField("Normal control between wags for", t.NormalControlTime, " seconds", 1.0f, 1.0f,
+                    250.0f, 0.02f, 37, 5, 2);
+}
+
+void FillRulesForm(RulesRecord& r) {
+  FieldForm = FieldFormRecord();
+  FieldForm.Title = "SETUP ZOL RULES FOR THIS COMBAT SESSION";
+  FieldForm.FieldCount = 8;
+  FieldForm.OkColumn = 65;
+  FieldForm.OkRow = 50;
+  FieldForm.CancelColumn = 65;
+  FieldForm.CancelRow = 46;
+  FillRulesFields(
+      1, {&r.BurstLength, &r.AmmunitionSupply, &r.FirstServoPosition, &r.SecondServoPosition,
+          &r.ServoWags, &r.FirstHoldTime, &r.SecondHoldTime, &r.NormalControlTime});
+}
+
+void EditContestRules() {
+  LoadRules();
+  RulesEditor.Editing = CurrentRules;
+  FillRulesForm(RulesEditor.Editing);
+  bool ok = false;
+  bool changed = false;
+  RunFieldForm(FieldForm, ok, changed);
+  if (!ok) return;
+  // OK always saves, whether or not anything was changed.
+  CurrentRules = RulesEditor.Editing;
+  SaveRules();
+}

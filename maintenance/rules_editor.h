@@ -1,0 +1,29 @@
+// The contest rules editor: the eight rules every unit receives at registration and after result
+// collection, adjusted in the field form and saved in "Rules.dat" after OK. No unit is needed.
+#pragma once
+
+#include <cstdint>
+
+struct RulesRecord;
+
+// Main-menu choice "Change contest rules", and the first step of a new pilot list.
+void EditContestRules();
+
+// Fills the field form with the rules form, its fields editing the given record.
+void FillRulesForm(RulesRecord& rules);
+
+// The variables the eight rules fields edit.
+struct RulesFieldTargets {
+  uint8_t* BurstLength;
+  int16_t* AmmunitionSupply;
+  int16_t* FirstServoPosition;
+  int16_t* SecondServoPosition;
+  uint8_t* ServoWags;
+  uint8_t* FirstHoldTime;
+  uint8_t* SecondHoldTime;
+  uint8_t* NormalControlTime;
+};
+
+// The eight rules fields (same labels, limits and rows in the rules form and in the unit setup
+// form) as fields first to first + 7 of the field form.
+void FillRulesFields(int first, const RulesFieldTargets& targets);
