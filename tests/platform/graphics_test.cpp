@@ -1,0 +1,262 @@
+#include "platform/graphics.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+class Graphics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::ResetSurface();
+    gfx::SetGraphMode(gfx::kDriverMode);
+  }
+  static int Px(int x, int y) { return gfx::Framebuffer()[static_cast<size_t>(y * 640 + x)]; }
+  // The bounding box of pixels of one colour.
+  static void Extent(int colour, int& x1, int& y1, int& x2, int& y2) {
+    x1 = y1 = 100000;
+    x2 = y2 = -1;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (Px(x, y) != colour) continue;
+        x1 = std::min(x1, x);
+        y1 = std::min(y1, y);
+        x2 = std::max(x2, x);
+        y2 = std::max(y2, y);
+      }
+    }
+  }
+  static int Count(int colour) {
+    int n = 0;
+    for (uint8_t p : gfx::Framebuffer()) n += p == colour;
+    return n;
+  }
+};
+
+struct ExtentCase {
+  const char* name;
+  std::function<void()> draw;
+  int colour, x1, y1, x2, y2, count;  // count -1: not checked
+};
+
+TEST_F(Graphics, PrimitivesReachExactlyTheirPixels) {
+  const ExtentCase cases[] = {
+      {"bar includes both corners",
+       [] {
+         gfx::SetFillStyleSolid(4);
+         gfx::Bar(10, 20, 30, 25);
+       },
+       4, 10, 20, 30, 25, 21 * 6},
+      {"bar with swapped corners",
+       [] {
+         gfx::SetFillStyleSolid(4);
+         gfx::Bar(30, 25, 10, 20);
+       },
+       4, 10, 20, 30, 25, 21 * 6},
+      {"rectangle is a one-pixel outline",
+       [] {
+         gfx::SetColor(14);
+         gfx::Rectangle(100, 100, 104, 103);
+       },
+       14, 100, 100, 104, 103, 14},
+      {"line includes its end points",
+       [] {
+         gfx::SetColor(2);
+         gfx::Line(5, 5, 15, 9);
+       },
+       2, 5, 5, 15, 9, 11},
+      {"circle of radius 5",
+       [] {
+         gfx::SetColor(9);
+         gfx::Circle(50, 50, 5);
+       },
+       9, 45, 45, 55, 55, -1},
+      {"viewport offsets coordinates",
+       [] {
+         gfx::SetViewPort(200, 100, 300, 200, true);
+         gfx::SetFillStyleSolid(3);
+         gfx::Bar(0, 0, 10, 10);
+       },
+       3, 200, 100, 210, 110, 121},
+      {"clipping cuts at the viewport",
+       [] {
+         gfx::SetViewPort(200, 100, 300, 200, true);
+         gfx::SetFillStyleSolid(3);
+         gfx::Bar(-50, -50, 500, 500);
+       },
+       3, 200, 100, 300, 200, 101 * 101},
+      {"without clipping drawing reaches the whole screen",
+       [] {
+         gfx::SetViewPort(200, 100, 300, 200, false);
+         gfx::SetFillStyleSolid(3);
+         gfx::Bar(-50, -50, 150, 10);
+       },
+       3, 150, 50, 350, 110, 201 * 61},
+      {"pixel outside a clipped viewport is dropped",
+       [] {
+         gfx::SetViewPort(10, 10, 20, 20, true);
+         gfx::PutPixel(11, 0, 6);
+         gfx::PutPixel(3, 4, 6);
+       },
+       6, 13, 14, 13, 14, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.draw();
+    int x1, y1, x2, y2;
+    Extent(c.colour, x1, y1, x2, y2);
+    EXPECT_EQ(x1, c.x1);
+    EXPECT_EQ(y1, c.y1);
+    EXPECT_EQ(x2, c.x2);
+    EXPECT_EQ(y2, c.y2);
+    if (c.count >= 0) {
+      EXPECT_EQ(Count(c.colour), c.count);
+    }
+  }
+}
+
+TEST_F(Graphics, FilledPolygonHasFillInsideAndOutlineAround) {
+  gfx::SetColor(5);
+  gfx::SetFillStyleSolid(14);
+  gfx::FillPoly({{0, 479}, {70, 479}, {0, 409}});
+  EXPECT_EQ(Px(0, 479), 5);  // corners and sides in the outline colour
+  EXPECT_EQ(Px(70, 479), 5);
+  EXPECT_EQ(Px(0, 409), 5);
+  EXPECT_EQ(Px(35, 444), 5);
+  EXPECT_EQ(Px(10, 470), 14);  // inside
+  EXPECT_EQ(Px(60, 420), 0);   // outside stays background
+  EXPECT_EQ(Px(71, 479), 0);
+  int x1, y1, x2, y2;
+  Extent(14, x1, y1, x2, y2);
+  EXPECT_GE(x1, 1);
+  EXPECT_LE(y2, 478);
+}
+
+TEST_F(Graphics, TextJustificationPlacesTheTextBox) {
+  struct Case {
+    gfx::HorizJustify h;
+    gfx::VertJustify v;
+    int left, top;  // of the text "AB" drawn at (100, 50)
+  } cases[] = {
+      {gfx::HorizJustify::Left, gfx::VertJustify::Top, 100, 50},
+      {gfx::HorizJustify::Centre, gfx::VertJustify::Centre, 92, 46},
+      {gfx::HorizJustify::Right, gfx::VertJustify::Bottom, 85, 43},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    gfx::SetTextJustify(c.h, c.v);
+    gfx::SetColor(15);
+    gfx::OutTextXY(100, 50, "AB");
+    ASSERT_EQ(gfx::TextInventory().size(), 1u);
+    EXPECT_EQ(gfx::TextInventory()[0].x, c.left);
+    EXPECT_EQ(gfx::TextInventory()[0].y, c.top);
+    int x1, y1, x2, y2;
+    Extent(15, x1, y1, x2, y2);
+    EXPECT_GE(x1, c.left);
+    EXPECT_LE(x2, c.left + 15);
+    EXPECT_GE(y1, c.top);
+    EXPECT_LE(y2, c.top + 7);
+  }
+}
+
+TEST_F(Graphics, TextIsDrawnWithoutBackground) {
+  gfx::SetFillStyleSolid(4);
+  gfx::Bar(0, 0, 40, 20);
+  gfx::SetColor(15);
+  gfx::OutTextXY(2, 2, "I");
+  EXPECT_EQ(Count(0), 640 * 480 - 41 * 21);  // nothing outside the bar changed
+  EXPECT_GT(Count(15), 0);
+  EXPECT_EQ(Count(4) + Count(15), 41 * 21);
+}
+
+TEST_F(Graphics, UpperCodesComeFromTheLoadedTable) {
+  std::vector<uint8_t> table(1024, 0);
+  table[(200 - 128) * 8 + 3] = 0x81;  // code 200: one row, leftmost and rightmost pixel
+  gfx::SetColor(7);
+  gfx::OutTextXY(0, 0, std::string(1, static_cast<char>(200)));
+  EXPECT_EQ(Count(7), 0);  // no table installed: nothing drawn
+  gfx::SetUpperGlyphTable(table.data());
+  gfx::OutTextXY(0, 0, std::string(1, static_cast<char>(200)));
+  EXPECT_EQ(Count(7), 2);
+  EXPECT_EQ(Px(0, 3), 7);
+  EXPECT_EQ(Px(7, 3), 7);
+  gfx::SetUpperGlyphTable(nullptr);
+}
+
+TEST_F(Graphics, PaletteChangeRecoloursDrawnPixels) {
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(0, 0, 9, 9);
+  const uint32_t before = gfx::Generation();
+  gfx::SetRGBPalette(7, 55, 55, 55);
+  EXPECT_NE(gfx::Generation(), before);
+  EXPECT_EQ(Px(5, 5), 7);  // the index stays; the colour shown for it changed
+  EXPECT_EQ(gfx::Palette()[7].r, 55);
+  EXPECT_EQ(gfx::Palette()[4].r, 42);  // the standard colours at start
+  EXPECT_EQ(gfx::Palette()[15].b, 63);
+}
+
+TEST_F(Graphics, ImagesRoundTripAndCombine) {
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) gfx::PutPixel(100 + x, 100 + y, (x + y) & 0xFF);
+  }
+  const unsigned size = gfx::ImageSize(100, 100, 115, 115);
+  EXPECT_EQ(size, 4u + 256u);
+  std::vector<uint8_t> saved(size);
+  gfx::GetImage(100, 100, 115, 115, saved.data());
+  gfx::SetFillStyleSolid(0x0F);
+  gfx::Bar(100, 100, 115, 115);
+  std::vector<uint8_t> mask(size);
+  gfx::GetImage(100, 100, 115, 115, mask.data());
+
+  gfx::PutImage(100, 100, saved.data(), gfx::PutMode::Copy);
+  EXPECT_EQ(Px(103, 104), 7);
+  gfx::PutImage(100, 100, mask.data(), gfx::PutMode::And);
+  EXPECT_EQ(Px(115, 115), 30 & 0x0F);
+  gfx::PutImage(100, 100, saved.data(), gfx::PutMode::Copy);
+  gfx::PutImage(100, 100, mask.data(), gfx::PutMode::Or);
+  EXPECT_EQ(Px(115, 115), 30 | 0x0F);
+}
+
+TEST_F(Graphics, InventoryForgetsTextsCoveredByBarsAndPolygons) {
+  gfx::SetColor(15);
+  gfx::OutTextXY(10, 10, "one");
+  gfx::OutTextXY(200, 10, "two");
+  gfx::OutTextXY(10, 300, "three");
+  gfx::SetFillStyleSolid(1);
+  gfx::Bar(5, 5, 100, 30);                          // covers "one"
+  gfx::Bar(0, 0, 639, 12);                          // only part of "two": it stays
+  gfx::FillPoly({{0, 250}, {400, 250}, {0, 400}});  // covers "three"
+  ASSERT_EQ(gfx::TextInventory().size(), 1u);
+  EXPECT_EQ(gfx::TextInventory()[0].text, "two");
+  EXPECT_EQ(gfx::TextInventoryDump(), "200 10 15 \"two\"\n");
+  gfx::SetGraphMode(gfx::kDriverMode);
+  EXPECT_TRUE(gfx::TextInventory().empty());
+}
+
+TEST_F(Graphics, PngShowsTheDrawnColours) {
+  gfx::SetFillStyleSolid(4);
+  gfx::Bar(0, 0, 639, 239);
+  const std::string path = ::testing::TempDir() + "/graphics_test.png";
+  std::string error;
+  ASSERT_TRUE(gfx::WritePng(path, &error)) << error;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  EXPECT_EQ(image.width, 640u);
+  EXPECT_EQ(image.height, 480u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(rgb[0], 42 * 255 / 63);  // red, top half
+  EXPECT_EQ(rgb[1], 0);
+  const size_t bottom = (300 * 640) * 3;
+  EXPECT_EQ(rgb[bottom], 0);  // black, bottom half
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/graphics.h"
+#include "platform/system.h"
+
+namespace {
+
+using platform::HeadlessBackend;
+using platform::HeadlessConfig;
+
+std::unique_ptr<HeadlessBackend> Make(const std::string& script, std::string* error = nullptr) {
+  HeadlessConfig c;
+  c.script_text = script;
+  c.script_name = "t.script";
+  c.throw_on_script_end = true;
+  c.clock = "2026-03-07T14:05";
+  c.shots_dir = ::testing::TempDir();
+  return HeadlessBackend::Create(c, error);
+}
+
+std::vector<int> ReadAll(HeadlessBackend& b) {
+  std::vector<int> keys;
+  try {
+    for (;;) keys.push_back(b.ReadKey());
+  } catch (const platform::ScriptExhausted&) {
+  }
+  return keys;
+}
+
+TEST(HeadlessScript, BadLinesAreReportedWithFileAndLine) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"key ENTER\nkey NOPE\n", "t.script:2: unknown key 'NOPE'"},
+      {"jump 3\n", "t.script:1: unknown command 'jump'"},
+      {"\n# comment\nmove 10\n", "t.script:3: move takes X Y"},
+      {"wait -5\n", "t.script:1: wait takes MS"},
+      {"click 1 2 middle\n", "t.script:1: button must be left or right"},
+      {"fly x\n", "t.script:1: fly takes a whole-number seed"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(Make(c.script, &error), nullptr) << c.script;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(HeadlessScript, KeysArriveAsDosCodes) {
+  auto b = Make(
+      "key ENTER\nkey ESC\nkey BACKSPACE\nkey UP\nkey DOWN\nkey F1\nkey F10\n"
+      "key SPACE\nkey a\ntype Hi #1\n");
+  ASSERT_TRUE(b);
+  const std::vector<int> want = {13, 27, 8,   0,   72,  0,   80,  0,   59,
+                                 0,  68, ' ', 'a', 'H', 'i', ' ', '#', '1'};
+  EXPECT_EQ(ReadAll(*b), want);
+}
+
+TEST(HeadlessScript, TypedKeysComeOnePerInputWaitAndBurstAllAtOnce) {
+  auto b = Make("type ab\nburst xyz\n");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(b->KeyPressed());  // 'a'
+  b->DiscardKeys();              // a program that discards type-ahead loses nothing typed
+  EXPECT_TRUE(b->KeyPressed());  // 'b' comes with the next wait
+  EXPECT_EQ(b->ReadKey(), 'b');
+  EXPECT_TRUE(b->KeyPressed());  // the burst
+  EXPECT_EQ(b->ReadKey(), 'x');
+  b->DiscardKeys();  // ... and discarding it drops the rest of the burst
+  EXPECT_THROW(b->KeyPressed(), platform::ScriptExhausted);
+}
+
+TEST(HeadlessScript, MouseMovesClicksAndHeldButtons) {
+  auto b = Make("move 700 -4\nclick 100 50 right\ndown\nwait 500\nup\n");
+  ASSERT_TRUE(b);
+  b->MouseSetRangeX(1, 638);
+  b->MouseSetRangeY(1, 478);
+  int16_t x, y, buttons;
+  b->MouseRead(x, y, buttons);  // the move runs, clamped to the range
+  EXPECT_EQ(x, 638);
+  EXPECT_EQ(y, 1);
+  EXPECT_EQ(buttons, 0);
+  b->MouseRead(x, y, buttons);  // the click: pressed at (100, 50)
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(buttons, 2);
+  b->MouseRead(x, y, buttons);  // ... and released with the next wait
+  EXPECT_EQ(buttons, 0);
+  b->MouseRead(x, y, buttons);  // down: stays down while the virtual clock runs
+  EXPECT_EQ(buttons, 1);
+  const uint64_t start = b->Milliseconds();
+  b->Delay(200);
+  int polls = 0;
+  while (buttons != 0) {
+    b->MouseRead(x, y, buttons);
+    ++polls;
+  }
+  EXPECT_GE(b->Milliseconds() - start, 500u);
+  EXPECT_GT(polls, 1);
+}
+
+TEST(HeadlessScript, WaitAdvancesTheVirtualClockAndTheDate) {
+  auto b = Make("wait 61000\nkey ENTER\n");
+  ASSERT_TRUE(b);
+  platform::DateTime t = b->Now();
+  EXPECT_EQ(t.year, 2026);
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 7);
+  EXPECT_EQ(t.hour, 14);
+  EXPECT_EQ(t.minute, 5);
+  EXPECT_EQ(b->ReadKey(), 13);  // a blocking read lets the wait pass at once
+  t = b->Now();
+  EXPECT_EQ(t.minute, 6);
+  EXPECT_EQ(t.second, 1);
+}
+
+TEST(HeadlessScript, SoundsAreLoggedWithTheirTimes) {
+  auto b = Make("");
+  ASSERT_TRUE(b);
+  b->Sound(1000);
+  b->Delay(500);
+  b->Sound(500);
+  b->Delay(500);
+  b->NoSound();
+  b->NoSound();
+  ASSERT_EQ(b->Sounds().size(), 3u);
+  EXPECT_EQ(b->Sounds()[0].ms, 0u);
+  EXPECT_EQ(b->Sounds()[1].hz, 500);
+  EXPECT_EQ(b->Sounds()[1].ms, 500u);
+  EXPECT_EQ(b->Sounds()[2].hz, 0);
+  EXPECT_EQ(b->Sounds()[2].ms, 1000u);
+}
+
+TEST(HeadlessScript, ShotAndTextWriteFilesAndHooksRun) {
+  auto b = Make("shot s.png\ntext s.txt\nplug ALPHA\nunplug\nfly 42\nfly\n");
+  ASSERT_TRUE(b);
+  std::vector<std::string> calls;
+  b->SetHooks({[&](const std::string& n) { calls.push_back("plug " + n); },
+               [&] { calls.push_back("unplug"); },
+               [&](std::optional<uint64_t> s) {
+                 calls.push_back(s ? "fly " + std::to_string(*s) : "fly");
+               }});
+  gfx::ResetSurface();
+  gfx::SetGraphMode(gfx::kDriverMode);
+  gfx::SetColor(15);
+  gfx::OutTextXY(3, 4, "Hello \"you\"");
+  EXPECT_TRUE(ReadAll(*b).empty());
+  const std::vector<std::string> want = {"plug ALPHA", "unplug", "fly 42", "fly"};
+  EXPECT_EQ(calls, want);
+  std::ifstream text(::testing::TempDir() + "/s.txt");
+  std::stringstream got;
+  got << text.rdbuf();
+  EXPECT_EQ(got.str(), "3 4 15 \"Hello \\\"you\\\"\"\n");
+  std::ifstream png(::testing::TempDir() + "/s.png", std::ios::binary);
+  char sig[4] = {};
+  png.read(sig, 4);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+TEST(HeadlessScript, QuitRequestGivesEscapeOnlyWhereAccepted) {
+  auto b = Make("key a\n");
+  ASSERT_TRUE(b);
+  platform::InstallBackend(std::move(b));
+  platform::RequestQuit();
+  EXPECT_TRUE(platform::KeyPressed());  // not accepted: the script's key
+  EXPECT_EQ(platform::ReadKey(), 'a');
+  platform::AcceptQuitAtInputWait(true);
+  EXPECT_TRUE(platform::KeyPressed());
+  EXPECT_EQ(platform::ReadKey(), 27);
+  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);  // only one Esc
+  platform::AcceptQuitAtInputWait(false);
+  platform::ClearQuitRequest();
+  platform::ReleaseBackend();
+}
+
+}  // namespace
