@@ -7,7 +7,7 @@
 
 struct BusStateRecord {
   int16_t LptNumber = 0;
-  uint16_t DataPort = 0;    // 0: unset, no port I/O happens
+  uint16_t DataPort = 0;  // 0: unset, no port I/O happens
   uint16_t StatusPort = 0;
   uint8_t LineShadow = 0;
 };

@@ -57,5 +57,13 @@ void ReadSetupBlock(std::array<uint8_t, 48>& block);
 bool ResponseMatches(int16_t sessionCode, uint16_t response);
 
 // The response function the units compute from their session code (shared with the simulated
-// unit firmware).
+// unit firmware): the code is mixed with an input constant, run through a 16-bit shift register
+// whose new bit 0 is the parity of the tap bits, and mixed with an output constant.
+namespace response_fn {
+constexpr uint16_t kInputMask = 0x3AC5;
+constexpr uint16_t kTaps = 0xB400;  // bits 15, 13, 12 and 10
+constexpr int kSteps = 13;
+constexpr uint16_t kOutputMask = 0x9E37;
+}  // namespace response_fn
+
 uint16_t ResponseFunction(int16_t sessionCode);

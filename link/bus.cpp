@@ -1,0 +1,235 @@
+#include "link/bus.h"
+
+#include "platform/port.h"
+#include "platform/system.h"
+
+BusStateRecord BusState;
+
+namespace {
+
+constexpr int kShortDelayReads = 31;
+constexpr int kLongDelayReads = 151;
+constexpr int kWritePauseMs = 20;
+
+// Writes the whole shadow to the data register. Nothing is touched while no port is chosen.
+void WriteShadow() {
+  if (BusState.DataPort == 0) return;
+  platform::CurrentPort().WriteData(BusState.DataPort, BusState.LineShadow);
+}
+
+uint8_t ReadStatusRegister() {
+  if (BusState.DataPort == 0) return 0xFF;
+  return platform::CurrentPort().ReadStatus(BusState.StatusPort);
+}
+
+void CountedDelay(int reads) {
+  if (BusState.DataPort == 0) return;
+  platform::PortBackend& port = platform::CurrentPort();
+  for (int i = 0; i < reads; ++i) port.ReadStatus(BusState.StatusPort);
+}
+
+// The pause that gives the memory time to store what it was sent.
+void WritePause() {
+  if (BusState.DataPort != 0) platform::CurrentPort().Pause(kWritePauseMs);
+  platform::Delay(kWritePauseMs);
+}
+
+void SendAddress(int16_t address) {
+  const auto a = static_cast<uint16_t>(address);
+  SendControlWrite(static_cast<uint8_t>(a / 256));
+  SendByte(static_cast<uint8_t>(a % 256));
+}
+
+uint8_t BlockOf(int16_t address) {
+  return static_cast<uint8_t>(static_cast<uint16_t>(address) / 256);
+}
+
+}  // namespace
+
+void SelectPortAddresses(int16_t lpt) {
+  switch (lpt) {
+    case 1:
+      BusState.DataPort = 0x378;
+      break;
+    case 2:
+      BusState.DataPort = 0x278;
+      break;
+    case 3:
+      BusState.DataPort = 0x3BC;
+      break;
+    default:
+      return;
+  }
+  BusState.StatusPort = static_cast<uint16_t>(BusState.DataPort + 1);
+}
+
+// --- Line control -------------------------------------------------------------------------------
+
+void DataHigh() {
+  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow | kDataLine);
+  WriteShadow();
+}
+
+void DataLow() {
+  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow & ~kDataLine);
+  WriteShadow();
+}
+
+void ClockHigh() {
+  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow | kClockLines);
+  WriteShadow();
+}
+
+void ClockLow() {
+  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow & ~kClockLines);
+  WriteShadow();
+}
+
+void EnableLineOn() {
+  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow | kEnableLine);
+  WriteShadow();
+}
+
+void AllLinesOff() {
+  BusState.LineShadow = 0;
+  WriteShadow();
+}
+
+// --- Timing -------------------------------------------------------------------------------------
+
+void ShortBusDelay() {
+  CountedDelay(kShortDelayReads);
+}
+void LongBusDelay() {
+  CountedDelay(kLongDelayReads);
+}
+
+// --- Bus symbols --------------------------------------------------------------------------------
+
+void ClockPulse() {
+  ShortBusDelay();
+  ClockHigh();
+  LongBusDelay();
+  ClockLow();
+  LongBusDelay();
+}
+
+void BusStart() {
+  DataHigh();
+  LongBusDelay();
+  ClockHigh();
+  LongBusDelay();
+  DataLow();  // data falls while the clock is high: start
+  LongBusDelay();
+  ClockLow();
+  LongBusDelay();
+  DataHigh();
+}
+
+void BusStop() {
+  DataLow();
+  LongBusDelay();
+  ClockHigh();
+  LongBusDelay();
+  DataHigh();  // data rises while the clock is high: stop
+  LongBusDelay();
+  ClockLow();
+  LongBusDelay();
+}
+
+void SendByte(uint8_t value) {
+  for (int i = 0; i < 8; ++i) {
+    if (value & 0x80) {
+      DataHigh();
+    } else {
+      DataLow();
+    }
+    ClockPulse();
+    value = static_cast<uint8_t>(value << 1);
+  }
+  // Release the data line for the memory's acknowledge, which is clocked but not looked at.
+  DataHigh();
+  ClockPulse();
+}
+
+uint8_t ReceiveByte() {
+  DataHigh();
+  uint8_t result = 0;
+  ShortBusDelay();
+  for (int i = 0; i < 8; ++i) {
+    result = static_cast<uint8_t>(result << 1);
+    if (ReadStatusRegister() & kDataIn) result = static_cast<uint8_t>(result | 1);
+    ClockPulse();
+  }
+  return result;
+}
+
+void SendControlWrite(uint8_t block) {
+  SendByte(static_cast<uint8_t>(0xA0 + 2 * block));
+}
+void SendControlRead(uint8_t block) {
+  SendByte(static_cast<uint8_t>(0xA1 + 2 * block));
+}
+
+// --- Memory transactions ------------------------------------------------------------------------
+
+void WriteMemoryByte(int16_t address, uint16_t value) {
+  BusStart();
+  SendAddress(address);
+  SendByte(static_cast<uint8_t>(value & 0xFF));
+  BusStop();
+  WritePause();
+}
+
+void WriteMemoryWord(int16_t address, uint16_t value) {
+  BusStart();
+  SendAddress(address);
+  SendByte(static_cast<uint8_t>(value & 0xFF));
+  SendByte(static_cast<uint8_t>((value & 0xFF00) >> 8));
+  BusStop();
+  WritePause();
+}
+
+uint8_t ReadMemoryByte(int16_t address) {
+  BusStart();
+  SendAddress(address);
+  BusStart();  // repeated start
+  SendControlRead(BlockOf(address));
+  const uint8_t byte = ReceiveByte();
+  ClockPulse();  // data still high: no acknowledge, the memory stops sending
+  BusStop();
+  return byte;
+}
+
+uint16_t ReadMemoryWord(int16_t address) {
+  BusStart();
+  SendAddress(address);
+  BusStart();
+  SendControlRead(BlockOf(address));
+  const uint8_t low = ReceiveByte();
+  // Acknowledge the low byte so that the memory sends the next one.
+  DataLow();
+  ShortBusDelay();
+  ClockPulse();
+  DataHigh();
+  ShortBusDelay();
+  const uint8_t high = ReceiveByte();
+  ClockPulse();  // no acknowledge after the last byte
+  BusStop();
+  return static_cast<uint16_t>(high * 256 + low);
+}
+
+void ResetBus() {
+  BusStart();
+  BusStop();
+  BusStart();
+  BusStop();
+  EnableLineOn();
+  BusStop();
+}
+
+void ReleaseBus() {
+  BusStart();
+  BusStop();
+  AllLinesOff();
+}

@@ -1,0 +1,58 @@
+// The "sim" printer-port back end: a simulated unit behind the port. The unit named in the units
+// folder's "plugged" file is looked at again whenever a transaction starts, so units can be
+// plugged and unplugged (by kstx-sim or a script) while the program runs. Its memory is the
+// line-level model of sim/memory_model.h; every write transaction that ends with its stop is
+// stored in the unit's image file at once.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/port.h"
+#include "sim/memory_model.h"
+#include "sim/units.h"
+
+namespace sim {
+
+class SimPort : public platform::PortBackend, private MemoryCells {
+ public:
+  using WarningSink = std::function<void(const std::string&)>;
+  // Warnings (a missing unit, an unusable image, a failed save) go to stderr unless a sink is
+  // given; each is given once until the situation changes.
+  explicit SimPort(std::string dir, WarningSink warn = nullptr);
+
+  std::string Name() const override { return "sim"; }
+  void WriteData(uint16_t data_port, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t /*status_port*/) override {
+    memory_.Elapse(1);
+    return status_;
+  }
+  void Pause(int ms) override { memory_.Elapse(static_cast<int64_t>(ms) * 1000); }
+
+  const std::string& PluggedUnit() const { return unit_; }  // "" when none
+  bool MemoryUsable() const { return usable_; }
+
+ private:
+  void TransactionStarting() override { Refresh(); }
+  bool MemoryPresent() override { return usable_; }
+  uint8_t ReadCell(uint8_t address) override;
+  void StoreCells(const std::vector<Write>& writes) override;
+
+  void Refresh();
+  void Warn(const std::string& message);
+  void UpdateStatus();
+
+  UnitsFolder folder_;
+  WarningSink warn_;
+  SerialMemory memory_{this};
+  std::string unit_;
+  bool usable_ = false;
+  Image image_{};
+  Fault fault_;
+  uint64_t writes_ = 0;  // write transactions since this unit was plugged in
+  bool pc_sda_ = true;
+  uint8_t status_ = 0xFF;
+  std::string last_warning_;
+};
+
+}  // namespace sim

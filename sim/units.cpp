@@ -1,0 +1,422 @@
+#include "sim/units.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "link/unit.h"
+
+namespace sim {
+namespace {
+
+constexpr const char* kUnitSuffix = ".unit";
+constexpr const char* kFaultSuffix = ".fault";
+constexpr const char* kPluggedFile = "plugged";
+
+// The rules a unit leaves the factory with, in the unit's own encoding.
+constexpr uint8_t kFactoryBurst = 50;        // 1.00 s
+constexpr int16_t kFactoryAmmunition = 100;  // bursts
+constexpr int16_t kFactoryFirstServo = -25;
+constexpr int16_t kFactorySecondServo = 25;
+constexpr uint8_t kFactoryWags = 3;
+constexpr uint8_t kFactoryFirstHold = 25;
+constexpr uint8_t kFactorySecondHold = 25;
+constexpr uint8_t kFactoryNormalControl = 50;
+
+std::string Trim(const std::string& s) {
+  const auto begin = s.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  const auto end = s.find_last_not_of(" \t\r\n");
+  return s.substr(begin, end - begin + 1);
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool ParseInt(const std::string& text, long min, long max, long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return true;
+}
+
+}  // namespace
+
+// --- Faults -------------------------------------------------------------------------------------
+
+bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
+  const std::string t = Trim(text);
+  const auto eq = t.find('=');
+  const std::string name = t.substr(0, eq);
+  const std::string arg = eq == std::string::npos ? "" : t.substr(eq + 1);
+  const bool has_arg = eq != std::string::npos;
+  Fault f;
+  long v = 0;
+  if (name == "none" && !has_arg) {
+    f.kind = FaultKind::None;
+  } else if (name == "stuck-writes" && !has_arg) {
+    f.kind = FaultKind::StuckWrites;
+  } else if (name == "bad-response" && !has_arg) {
+    f.kind = FaultKind::BadResponse;
+  } else if (name == "bad-check" && !has_arg) {
+    f.kind = FaultKind::BadCheck;
+  } else if (name == "flaky-writes") {
+    if (!ParseInt(arg, 1, 1000000, &v)) {
+      if (error) *error = "flaky-writes=N needs a whole number N of 1 or more";
+      return false;
+    }
+    f.kind = FaultKind::FlakyWrites;
+    f.value = static_cast<int>(v);
+  } else if (name == "wrong-type") {
+    if (!ParseInt(arg, -32768, 32767, &v)) {
+      if (error) *error = "wrong-type=T needs a type number T from -32768 to 32767";
+      return false;
+    }
+    f.kind = FaultKind::WrongType;
+    f.value = static_cast<int>(v);
+  } else {
+    if (error) {
+      *error = "unknown fault \"" + t +
+               "\" (none, stuck-writes, flaky-writes=N, bad-response, wrong-type=T, bad-check)";
+    }
+    return false;
+  }
+  *fault = f;
+  return true;
+}
+
+std::string FaultText(const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::None:
+      return "none";
+    case FaultKind::StuckWrites:
+      return "stuck-writes";
+    case FaultKind::FlakyWrites:
+      return "flaky-writes=" + std::to_string(fault.value);
+    case FaultKind::BadResponse:
+      return "bad-response";
+    case FaultKind::WrongType:
+      return "wrong-type=" + std::to_string(fault.value);
+    case FaultKind::BadCheck:
+      return "bad-check";
+  }
+  return "none";
+}
+
+// --- Image fields and firmware ------------------------------------------------------------------
+
+uint16_t ImageWord(const Image& image, int address) {
+  return static_cast<uint16_t>(image[static_cast<size_t>(address) & 0xFF] |
+                               (image[static_cast<size_t>(address + 1) & 0xFF] << 8));
+}
+
+void SetImageWord(Image& image, int address, uint16_t value) {
+  image[static_cast<size_t>(address) & 0xFF] = static_cast<uint8_t>(value & 0xFF);
+  image[static_cast<size_t>(address + 1) & 0xFF] = static_cast<uint8_t>(value >> 8);
+}
+
+Image FactoryImage(int16_t unit_number) {
+  Image image;
+  image.fill(0xFF);
+  for (int a = 0; a <= 37; ++a) image[static_cast<size_t>(a)] = 0;  // hits, shots, powerings, code
+  image[unit_addr::kIdent] = 1;
+  image[39] = kFactoryBurst;
+  SetImageWord(image, 40, static_cast<uint16_t>(-kFactoryAmmunition));
+  image[42] = static_cast<uint8_t>(kFactoryFirstServo + 150);
+  image[43] = static_cast<uint8_t>(kFactorySecondServo + 150);
+  image[44] = kFactoryWags;
+  image[45] = kFactoryFirstHold;
+  image[46] = kFactorySecondHold;
+  image[47] = kFactoryNormalControl;
+  image[unit_addr::kNameMarker] = kNameMarkerNone;
+  image[unit_addr::kNameLength] = 0;
+  SetImageWord(image, unit_addr::kResponseWord, ResponseFunction(0));
+  SetImageWord(image, unit_addr::kUnitNumber, static_cast<uint16_t>(unit_number));
+  SetImageWord(image, unit_addr::kTypeNumber, static_cast<uint16_t>(kUnitTypeNumber));
+  SetImageWord(image, unit_addr::kCheckWord, kCheckWordValue);
+  return image;
+}
+
+void PowerUp(Image& image, const Fault& fault) {
+  const auto powerings = static_cast<int16_t>(ImageWord(image, unit_addr::kPowerings));
+  if (powerings >= 0 && powerings < 32767) {
+    SetImageWord(image, unit_addr::kPowerings, static_cast<uint16_t>(powerings + 1));
+  }
+  const auto code = static_cast<int16_t>(ImageWord(image, unit_addr::kSessionCode));
+  uint16_t response = ResponseFunction(code);
+  if (fault.kind == FaultKind::BadResponse) response ^= kBadResponseMix;
+  SetImageWord(image, unit_addr::kResponseWord, response);
+}
+
+// --- Files --------------------------------------------------------------------------------------
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::string* error) {
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool UnitsFolder::Exists() const {
+  struct stat st {};
+  return ::stat(dir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool UnitsFolder::ValidName(const std::string& name) {
+  if (name.empty() || name.size() > 40 || name == kPluggedFile) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+std::string UnitsFolder::ImagePath(const std::string& name) const {
+  return dir_ + "/" + name + kUnitSuffix;
+}
+std::string UnitsFolder::FaultPath(const std::string& name) const {
+  return dir_ + "/" + name + kFaultSuffix;
+}
+std::string UnitsFolder::PluggedPath() const {
+  return dir_ + "/" + kPluggedFile;
+}
+
+std::vector<std::string> UnitsFolder::UnitNames() const {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir_.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string file = e->d_name;
+    if (!EndsWith(file, kUnitSuffix)) continue;
+    const std::string name = file.substr(0, file.size() - std::strlen(kUnitSuffix));
+    if (ValidName(name)) names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool UnitsFolder::HasUnit(const std::string& name) const {
+  if (!ValidName(name)) return false;
+  struct stat st {};
+  return ::stat(ImagePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
+                                         size_t* size) const {
+  if (!ValidName(name)) return Load::Missing;
+  std::ifstream in(ImagePath(name), std::ios::binary);
+  if (!in) return HasUnit(name) ? Load::Unreadable : Load::Missing;
+  // Read one byte more than an image holds, to tell a longer file.
+  std::array<char, kImageSize + 1> buffer{};
+  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  const auto got = static_cast<size_t>(in.gcount());
+  if (in.bad()) return Load::Unreadable;
+  if (got != kImageSize) {
+    if (size) {
+      struct stat st {};
+      *size = ::stat(ImagePath(name).c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : got;
+    }
+    return Load::BadSize;
+  }
+  for (size_t i = 0; i < kImageSize; ++i) (*image)[i] = static_cast<uint8_t>(buffer[i]);
+  return Load::Ok;
+}
+
+bool UnitsFolder::SaveImage(const std::string& name, const Image& image, std::string* error) const {
+  return WriteFileAtomically(ImagePath(name), image.data(), image.size(), error);
+}
+
+std::string UnitsFolder::PluggedName() const {
+  std::string text;
+  if (!ReadSmallFile(PluggedPath(), &text)) return "";
+  return Trim(text.substr(0, text.find('\n')));
+}
+
+bool UnitsFolder::SetPlugged(const std::string& name, std::string* error) const {
+  const std::string text = name.empty() ? "" : name + "\n";
+  return WriteFileAtomically(PluggedPath(), text.data(), text.size(), error);
+}
+
+Fault UnitsFolder::LoadFault(const std::string& name) const {
+  std::string text;
+  Fault fault;
+  if (!ReadSmallFile(FaultPath(name), &text)) return fault;
+  if (!ParseFault(text.substr(0, text.find('\n')), &fault, nullptr)) return Fault{};
+  return fault;
+}
+
+bool UnitsFolder::SaveFault(const std::string& name, const Fault& fault, std::string* error) const {
+  if (fault.kind == FaultKind::None) {
+    if (::unlink(FaultPath(name).c_str()) != 0 && errno != ENOENT) {
+      if (error) *error = "cannot remove " + FaultPath(name) + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  const std::string text = FaultText(fault) + "\n";
+  return WriteFileAtomically(FaultPath(name), text.data(), text.size(), error);
+}
+
+// --- Commands -----------------------------------------------------------------------------------
+
+namespace {
+
+bool LoadUsable(const UnitsFolder& folder, const std::string& name, Image* image,
+                std::string* error) {
+  size_t size = 0;
+  switch (folder.LoadImage(name, image, &size)) {
+    case UnitsFolder::Load::Ok:
+      return true;
+    case UnitsFolder::Load::Missing:
+      if (error) *error = "no unit named " + name + " in " + folder.Dir();
+      return false;
+    case UnitsFolder::Load::BadSize:
+      if (error) {
+        *error = "unit " + name + " is unusable: " + folder.ImagePath(name) + " holds " +
+                 std::to_string(size) + " bytes, not 256";
+      }
+      return false;
+    case UnitsFolder::Load::Unreadable:
+      if (error) *error = "cannot read " + folder.ImagePath(name) + ": " + std::strerror(errno);
+      return false;
+  }
+  return false;
+}
+
+bool CheckFolder(const UnitsFolder& folder, std::string* error) {
+  if (folder.Exists()) return true;
+  if (error) *error = "the units folder " + folder.Dir() + " does not exist";
+  return false;
+}
+
+}  // namespace
+
+bool PlugUnit(const std::string& dir, const std::string& name, std::string* error) {
+  const UnitsFolder folder(dir);
+  if (!CheckFolder(folder, error)) return false;
+  Image image;
+  if (!LoadUsable(folder, name, &image, error)) return false;
+  PowerUp(image, folder.LoadFault(name));
+  return folder.SaveImage(name, image, error) && folder.SetPlugged(name, error);
+}
+
+bool UnplugUnit(const std::string& dir, std::string* error) {
+  const UnitsFolder folder(dir);
+  if (!CheckFolder(folder, error)) return false;
+  return folder.SetPlugged("", error);
+}
+
+uint64_t RoundRandom::Next() {
+  // splitmix64
+  uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+int RoundRandom::Below(int n) {
+  if (n <= 1) return 0;
+  return static_cast<int>(Next() % static_cast<uint64_t>(n));
+}
+
+bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* report,
+              std::string* error) {
+  const UnitsFolder folder(dir);
+  if (!CheckFolder(folder, error)) return false;
+  struct Flyer {
+    std::string name;
+    Image image;
+    uint8_t ident;
+  };
+  std::vector<Flyer> flyers;
+  for (const std::string& name : folder.UnitNames()) {
+    Image image;
+    if (folder.LoadImage(name, &image) != UnitsFolder::Load::Ok) continue;
+    const uint8_t ident = image[unit_addr::kIdent];
+    if (ident >= 1 && ident <= 30) flyers.push_back({name, image, ident});
+  }
+  RoundRandom random(seed);
+  for (Flyer& f : flyers) {
+    PowerUp(f.image, folder.LoadFault(f.name));
+    // Shots: a burst count up to the ammunition supply, now and then continuous fire.
+    auto shots = static_cast<int16_t>(ImageWord(f.image, unit_addr::kShotCount));
+    if (shots >= 0 && shots <= kContinuousFire) {
+      if (random.Below(8) == 0) {
+        shots = static_cast<int16_t>(kContinuousFire + 1 + random.Below(700));
+      } else {
+        const int supply = -static_cast<int16_t>(ImageWord(f.image, 40));
+        int total = shots + 1 + random.Below(60);
+        if (supply > 0 && total > supply) total = std::max<int>(shots, supply);
+        shots = static_cast<int16_t>(std::min(total, static_cast<int>(kContinuousFire)));
+      }
+      SetImageWord(f.image, unit_addr::kShotCount, static_cast<uint16_t>(shots));
+    }
+  }
+  for (Flyer& target : flyers) {
+    int suffered = 0;
+    for (const Flyer& shooter : flyers) {
+      if (shooter.ident == target.ident || random.Below(2) == 0) continue;
+      const int hits = 1 + random.Below(4);
+      uint8_t& cell = target.image[shooter.ident];
+      cell = static_cast<uint8_t>(std::min(255, cell + hits));
+      suffered += hits;
+    }
+    if (report) {
+      const auto shots = static_cast<int16_t>(ImageWord(target.image, unit_addr::kShotCount));
+      report->push_back(target.name + ": ident " + std::to_string(target.ident) + ", shots " +
+                        (shots < 0 || shots > kContinuousFire ? std::string("continuous fire")
+                                                              : std::to_string(shots)) +
+                        ", hits suffered this round " + std::to_string(suffered));
+    }
+  }
+  for (const Flyer& f : flyers) {
+    if (!folder.SaveImage(f.name, f.image, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace sim

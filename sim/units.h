@@ -1,0 +1,120 @@
+// Simulated combat units: the units folder and the firmware of a unit.
+//
+// A unit is the file NAME.unit in the units folder: the 256 bytes of its serial memory, the raw
+// image an EEPROM programmer reads and writes. The file "plugged" names the unit plugged into
+// the printer port (empty or missing: none). A unit that misbehaves on purpose has its fault in
+// the one-line file NAME.fault beside its image (missing: the unit works).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+constexpr size_t kImageSize = 256;
+using Image = std::array<uint8_t, kImageSize>;
+
+// --- Faults -------------------------------------------------------------------------------------
+
+enum class FaultKind {
+  None,
+  StuckWrites,  // every write is acknowledged and none is stored
+  FlakyWrites,  // every Nth write transaction since power-up is lost
+  BadResponse,  // the firmware computes a wrong response word at power-up
+  WrongType,    // the type number always reads as T
+  BadCheck,     // the check word never reads right
+};
+
+// What a unit with the bad-check fault shows instead of its check word, and how a unit with the
+// bad-response fault spoils its response word.
+constexpr uint16_t kDamagedCheckWord = 0x64E7;
+constexpr uint16_t kBadResponseMix = 0x0101;
+
+struct Fault {
+  FaultKind kind = FaultKind::None;
+  int value = 0;  // N of flaky-writes, T of wrong-type
+};
+
+// "none", "stuck-writes", "flaky-writes=N" (N >= 1), "bad-response", "wrong-type=T"
+// (-32768 to 32767), "bad-check".
+bool ParseFault(const std::string& text, Fault* fault, std::string* error);
+std::string FaultText(const Fault& fault);
+
+// --- Image fields -------------------------------------------------------------------------------
+
+uint16_t ImageWord(const Image& image, int address);
+void SetImageWord(Image& image, int address, uint16_t value);
+
+// A unit in factory state: check word and type 1, the factory rules, ident 1, no pilot name,
+// session code 0 with its response word, counters zero, unit number as given. The bytes the PC
+// never uses stay erased (0xFF).
+Image FactoryImage(int16_t unit_number);
+
+// What the unit's firmware does when it is powered up: counts the powering and puts the
+// response word for its session code in place.
+void PowerUp(Image& image, const Fault& fault);
+
+// --- The units folder ---------------------------------------------------------------------------
+
+class UnitsFolder {
+ public:
+  explicit UnitsFolder(std::string dir) : dir_(std::move(dir)) {}
+  const std::string& Dir() const { return dir_; }
+  bool Exists() const;
+
+  static bool ValidName(const std::string& name);
+  std::string ImagePath(const std::string& name) const;
+  std::string FaultPath(const std::string& name) const;
+  std::string PluggedPath() const;
+
+  std::vector<std::string> UnitNames() const;  // every NAME.unit, sorted
+  bool HasUnit(const std::string& name) const;
+
+  enum class Load { Ok, Missing, BadSize, Unreadable };
+  // A bad size leaves *size set to the file's size and the image untouched.
+  Load LoadImage(const std::string& name, Image* image, size_t* size = nullptr) const;
+  // Writes the image through a temporary file renamed over the old one.
+  bool SaveImage(const std::string& name, const Image& image, std::string* error) const;
+
+  std::string PluggedName() const;                                     // "" when none
+  bool SetPlugged(const std::string& name, std::string* error) const;  // "" unplugs
+
+  Fault LoadFault(const std::string& name) const;  // a missing or unreadable file: none
+  bool SaveFault(const std::string& name, const Fault& fault, std::string* error) const;
+
+ private:
+  std::string dir_;
+};
+
+// Writes bytes to path through a temporary file in the same folder renamed over it.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::string* error);
+
+// --- Commands shared by kstx-sim and the input scripts of kstx
+// ------------------------------------
+
+// Plugs the unit in (and powers it up). Fails for an unknown unit or an unusable image.
+bool PlugUnit(const std::string& dir, const std::string& name, std::string* error);
+bool UnplugUnit(const std::string& dir, std::string* error);
+
+// One combat round among the registered units (ident 1 to 30): each is powered up, fires, and
+// is hit by the other registered idents at random. The same seed gives the same round. report
+// gets one line per unit that flew.
+bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* report,
+              std::string* error);
+
+// A small generator of our own, so that a seed means the same round everywhere.
+class RoundRandom {
+ public:
+  explicit RoundRandom(uint64_t seed) : state_(seed) {}
+  uint64_t Next();
+  int Below(int n);  // 0 to n - 1
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace sim
