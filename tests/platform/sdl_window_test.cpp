@@ -1,0 +1,125 @@
+// The window back end in a real X session: runs only when KSTX_WINDOW_TEST is set (the
+// sdl_window_test.sh script starts a virtual X server for it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/sdl_backend.h"
+#include "platform/system.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+uint32_t Be32(const std::string& s, size_t at) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8) |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3]));
+}
+
+// A window dump in the X Window Dump format, 24 or 32 bits a pixel, read as 0xRRGGBB.
+struct Dump {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+bool ReadXwd(const std::string& s, Dump& d) {
+  if (s.size() < 100) return false;
+  const uint32_t header = Be32(s, 0);
+  const uint32_t bpp = Be32(s, 44);
+  const uint32_t bytes_per_line = Be32(s, 48);
+  const uint32_t byte_order = Be32(s, 28);
+  const uint32_t ncolors = Be32(s, 76);
+  d.width = Be32(s, 16);
+  d.height = Be32(s, 20);
+  if (bpp != 32 && bpp != 24) return false;
+  const size_t data = header + ncolors * 12;
+  if (s.size() < data + static_cast<size_t>(bytes_per_line) * d.height) return false;
+  d.pixels.resize(static_cast<size_t>(d.width) * d.height);
+  for (uint32_t y = 0; y < d.height; ++y) {
+    for (uint32_t x = 0; x < d.width; ++x) {
+      const size_t at = data + static_cast<size_t>(y) * bytes_per_line + x * (bpp / 8);
+      const auto b0 = static_cast<uint8_t>(s[at]), b1 = static_cast<uint8_t>(s[at + 1]),
+                 b2 = static_cast<uint8_t>(s[at + 2]);
+      d.pixels[static_cast<size_t>(y) * d.width + x] =
+          byte_order == 0 ? (static_cast<uint32_t>(b2) << 16) | (b1 << 8) | b0
+                          : (static_cast<uint32_t>(b0) << 16) | (b1 << 8) | b2;
+    }
+  }
+  return true;
+}
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("KSTX_WINDOW_TEST")) GTEST_SKIP() << "needs a display (sdl_window_test.sh)";
+  }
+};
+
+TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
+  platform::SdlConfig config;
+  config.scale = 1;
+  config.title = "KSTX window test";
+  std::string error;
+  auto backend = platform::CreateSdlBackend(config, &error);
+  ASSERT_TRUE(backend) << error;
+
+  gfx::ResetSurface();
+  gfx::SetGraphMode(gfx::kDriverMode);
+  gfx::SetRGBPalette(7, 55, 55, 55);
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(0, 0, 639, 479);
+  gfx::SetFillStyleSolid(4);
+  gfx::Bar(100, 50, 299, 149);
+  gfx::SetColor(15);
+  gfx::Line(0, 479, 639, 0);
+  backend->Present();
+  backend->Delay(300);
+
+  const std::string id = Shell("xdotool search --name 'KSTX window test' | head -n 1");
+  ASSERT_FALSE(id.empty());
+  const std::string win = id.substr(0, id.find('\n'));
+  Dump dump;
+  ASSERT_TRUE(ReadXwd(Shell("xwd -silent -id " + win), dump));
+  ASSERT_EQ(dump.width, 640u);
+  ASSERT_EQ(dump.height, 480u);
+  const auto& fb = gfx::Framebuffer();
+  const auto& pal = gfx::Palette();
+  int mismatches = 0;
+  for (uint32_t y = 0; y < 480; ++y) {
+    for (uint32_t x = 0; x < 640; ++x) {
+      const gfx::Rgb c = pal[fb[y * 640 + x]];
+      const uint32_t want = (static_cast<uint32_t>(c.r * 255 / 63) << 16) |
+                            (static_cast<uint32_t>(c.g * 255 / 63) << 8) |
+                            static_cast<uint32_t>(c.b * 255 / 63);
+      mismatches += dump.pixels[y * 640 + x] != want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+
+  Shell("xdotool windowfocus --sync " + win + " 2>/dev/null; xdotool key --window " + win +
+      " Return Escape BackSpace Up Down F1 F10 a Z 2>/dev/null");
+  std::vector<int> keys;
+  for (int tries = 0; tries < 200 && keys.size() < 13; ++tries) {
+    while (backend->KeyPressed()) keys.push_back(backend->ReadKey());
+    backend->Delay(10);
+  }
+  const std::vector<int> want = {13, 27, 8, 0, 72, 0, 80, 0, 59, 0, 68, 'a', 'Z'};
+  EXPECT_EQ(keys, want);
+}
+
+}  // namespace

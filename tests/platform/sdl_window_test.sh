@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The window back end under a virtual X server: a capture of the window shows the framebuffer's
+# pixels, and keys sent to the window arrive as DOS codes.
+set -u
+build=$1
+for tool in xvfb-run xdotool xwd; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+export KSTX_WINDOW_TEST=1 SDL_AUDIODRIVER=dummy
+exec xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$build/test_platform" --gtest_filter='SdlWindow.*' 2>&1
