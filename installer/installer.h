@@ -1,0 +1,24 @@
+// The installation program: the pages, the questions, the copying and the batch files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "installer/drives.h"
+#include "installer/text_console.h"
+
+namespace installer {
+
+inline constexpr std::uint8_t kPageAttribute = 0x6F;      // white on brown
+inline constexpr std::uint8_t kBannerAttribute = 0x70;    // black on light grey
+inline constexpr std::uint8_t kQuestionAttribute = 0x74;  // red on light grey
+inline constexpr std::uint8_t kDriveAttribute = 0x4F;     // white on red
+inline constexpr std::uint8_t kGoodbyeAttribute = 0x0F;   // white on black
+
+inline constexpr std::size_t kCopyBufferSize = 4096;
+
+// Runs the installation from the first question to the closing page, a goodbye or an abort.
+// Returns the exit code (always 0).
+int RunInstaller(TextConsole& console, Disk& disk);
+
+}  // namespace installer
