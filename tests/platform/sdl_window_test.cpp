@@ -112,7 +112,7 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
   EXPECT_EQ(mismatches, 0);
 
   Shell("xdotool windowfocus --sync " + win + " 2>/dev/null; xdotool key --window " + win +
-      " Return Escape BackSpace Up Down F1 F10 a Z 2>/dev/null");
+        " Return Escape BackSpace Up Down F1 F10 a Z 2>/dev/null");
   std::vector<int> keys;
   for (int tries = 0; tries < 200 && keys.size() < 13; ++tries) {
     while (backend->KeyPressed()) keys.push_back(backend->ReadKey());

@@ -1,0 +1,117 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Runs each test in a fresh folder of its own.
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/kstx-files-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    ASSERT_EQ(chmod(templ, 0755), 0);
+    dir_ = templ;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    ASSERT_EQ(chdir(old_), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  char old_[4096] = {};
+};
+
+TEST_F(Files, TextIntegerReadsLikeDosTextInput) {
+  const struct {
+    const char* content;
+    int value;
+  } cases[] = {{"2\r\n", 2},     {"   \t3\r\n", 3}, {"\r\n\r\n  1 rest of line", 1},
+               {"", 0},          {"  \r\n", 0},     {"-17", -17},
+               {"32767", 32767}, {"-32768", -32768}};
+  for (const auto& c : cases) {
+    Put("Port.num", c.content);
+    EXPECT_EQ(platform::ReadTextInteger("Port.num"), c.value) << '"' << c.content << '"';
+  }
+}
+
+TEST_F(Files, TextIntegerErrors) {
+  for (const char* bad : {"x1\r\n", "12a\r\n", "32768", "-", "1.5"}) {
+    Put("TFile.num", bad);
+    EXPECT_EXIT(platform::ReadTextInteger("TFile.num"), ::testing::ExitedWithCode(106),
+                "Runtime error 106.*TFile.num")
+        << bad;
+  }
+  EXPECT_EXIT(platform::ReadTextInteger("Missing.num"), ::testing::ExitedWithCode(2),
+              "Runtime error 2 .*Missing.num");
+}
+
+TEST_F(Files, RecordReadNeedsAWholeRecord) {
+  Put("Rules.dat", std::string(12, 'x'));
+  EXPECT_EQ(platform::ReadFirstRecord("Rules.dat", 11).size(), 11u);
+  Put("Rules.dat", std::string(10, 'x'));
+  EXPECT_EXIT(platform::ReadFirstRecord("Rules.dat", 11), ::testing::ExitedWithCode(100),
+              "Runtime error 100.*Rules.dat");
+  EXPECT_EXIT(platform::ReadFirstRecord("Nothing.dat", 11), ::testing::ExitedWithCode(2),
+              "Nothing.dat");
+}
+
+TEST_F(Files, NamesAreFoundInAnyCase) {
+  Put("RULES.DAT", std::string(11, 'r'));
+  EXPECT_EQ(platform::ResolveFileName("Rules.dat"), "RULES.DAT");
+  EXPECT_EQ(platform::ReadFirstRecord("Rules.dat", 11), std::vector<uint8_t>(11, 'r'));
+  platform::WriteWholeFile("Rules.dat", std::string(11, 's'));  // replaces the file it found
+  EXPECT_EQ(Get("RULES.DAT"), std::string(11, 's'));
+  EXPECT_NE(access("Rules.dat", F_OK), 0);
+}
+
+TEST_F(Files, SavesReplaceTheFileWhole) {
+  Put("Active.zol", std::string(3078, 'a'));
+  platform::WriteWholeFile("Active.zol", std::string(3078, 'b'));
+  EXPECT_EQ(Get("Active.zol"), std::string(3078, 'b'));
+  platform::WriteWholeFile("Port.num", "1\r\n");
+  EXPECT_EQ(Get("Port.num"), "1\r\n");
+  // No temporary file is left behind.
+  EXPECT_EQ(std::system("test -z \"$(ls -A | grep -v -e Active.zol -e Port.num)\""), 0);
+}
+
+TEST_F(Files, SaveIntoAnUnwritableFolderFailsAndKeepsTheOldFile) {
+  Put("Rules.dat", "old");
+  ASSERT_EQ(chmod(".", 0555), 0);
+  ASSERT_EQ(chmod("Rules.dat", 0444), 0);
+  // As root the folder's mode would not stop the save: drop to an ordinary user first.
+  auto save = [] {
+    if (geteuid() == 0 && setuid(65534) != 0) std::exit(99);
+    platform::WriteWholeFile("Rules.dat", "new");
+  };
+  EXPECT_EXIT(save(), ::testing::ExitedWithCode(5), "Runtime error 5 .*Rules.dat");
+  ASSERT_EQ(chmod(".", 0755), 0);
+  EXPECT_EQ(Get("Rules.dat"), "old");
+}
+
+TEST_F(Files, PendingErrorEndsTheNextCheckedOperation) {
+  Put("Port.num", "1\r\n");
+  platform::SetPendingFileError(2, "FNTIMG.DAT");
+  EXPECT_TRUE(platform::HavePendingFileError());
+  EXPECT_EXIT(platform::ReadTextInteger("Port.num"), ::testing::ExitedWithCode(2),
+              "Runtime error 2 .*FNTIMG.DAT");
+}
+
+}  // namespace
