@@ -1,0 +1,25 @@
+// Chooses and opens the printer-port back end named on the command line: "sim" (simulated
+// units in sim_dir), "ppdev" (the real parallel port), or "auto" (ppdev when the system has a
+// parallel port, else sim). A real port that exists but cannot be opened is an error with a
+// message that says why and what to do; it never falls back to simulated units.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/port.h"
+#include "platform/ppdev_port.h"
+
+// Null with *error set when the back end cannot be had.
+std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
+                                                       const std::string& sim_dir,
+                                                       std::string* error);
+
+// The same with the kernel interface given (tests).
+std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
+    const std::string& kind, const std::string& sim_dir,
+    std::unique_ptr<platform::PpdevSystem> system, std::string* error);
+
+// The port number "Port.num" in the current directory names, read without any check: 0 when
+// the file is missing or holds no number.
+int PeekPortNumber();

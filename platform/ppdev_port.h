@@ -1,0 +1,71 @@
+// The "ppdev" printer-port back end: a real parallel port through the kernel's ppdev interface
+// (/dev/parportN). The port whose base address is the chosen DataPort is opened and claimed the
+// first time it is needed and kept for the whole run; LPT1 to LPT3 fall back to the first,
+// second and third port the system lists when no port has the standard address (add-in cards).
+// Release hands every claimed port back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/port.h"
+
+namespace platform {
+
+// The part of the kernel interface the back end uses, so that tests can stand in for it.
+class PpdevSystem {
+ public:
+  struct PortInfo {
+    int number = 0;     // parportN
+    uint16_t base = 0;  // I/O base address; 0 when the system does not say
+  };
+  virtual ~PpdevSystem() = default;
+  virtual std::vector<PortInfo> ListPorts() = 0;  // sorted by number
+  // Each returns 0 (Open: a descriptor of 0 or more) or -errno.
+  virtual int Open(const std::string& path) = 0;
+  virtual int Claim(int fd) = 0;
+  virtual int Release(int fd) = 0;
+  virtual int WriteData(int fd, uint8_t value) = 0;
+  virtual int ReadStatus(int fd, uint8_t* status) = 0;
+  virtual void Close(int fd) = 0;
+};
+
+// The real thing: /proc/sys/dev/parport and /dev/parportN with the ppdev ioctls.
+std::unique_ptr<PpdevSystem> MakeKernelPpdevSystem();
+
+// The LPT number (1 to 3) of a standard data register address; 0 for any other.
+int LptOfAddress(uint16_t data_port);
+uint16_t AddressOfLpt(int lpt);
+
+class PpdevPort : public PortBackend {
+ public:
+  explicit PpdevPort(std::unique_ptr<PpdevSystem> system);
+  ~PpdevPort() override;
+  PpdevPort(const PpdevPort&) = delete;
+  PpdevPort& operator=(const PpdevPort&) = delete;
+
+  // Opens and claims the system's port for this data register address now. False with a
+  // message that says why and what to do when the port exists but cannot be had; true when it
+  // is open, and also when the system has no such port (found then says so).
+  bool OpenFor(uint16_t data_port, std::string* error, bool* found = nullptr);
+
+  std::string Name() const override { return "ppdev"; }
+  void WriteData(uint16_t data_port, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t status_port) override;
+  void Release() override;
+
+ private:
+  struct Handle {
+    int fd = -1;  // -1: no port, or it could not be opened
+  };
+  Handle& HandleFor(uint16_t data_port);
+
+  std::unique_ptr<PpdevSystem> system_;
+  std::map<uint16_t, Handle> handles_;  // by data register address
+  bool released_ = false;
+};
+
+}  // namespace platform

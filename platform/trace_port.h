@@ -1,0 +1,53 @@
+// A printer-port back end that records the bus lines while it passes every access on to the
+// port it wraps: a Value Change Dump with the wires SCL, SDA (the line as the memory sees it,
+// the wired-AND of the PC's data line and the memory's output) and EN. Every port access counts
+// as 1 us of bus time and a pause as its length.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/port.h"
+
+namespace platform {
+
+class TracePort : public PortBackend {
+ public:
+  // inner may be null: then writes go nowhere and the status register reads all ones.
+  TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file);
+  ~TracePort() override;
+  TracePort(const TracePort&) = delete;
+  TracePort& operator=(const TracePort&) = delete;
+
+  std::string Name() const override { return inner_ ? inner_->Name() : "none"; }
+  void WriteData(uint16_t data_port, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t status_port) override;
+  void Pause(int ms) override;
+  // Ends the file (one last timestamp) and releases the wrapped port.
+  void Release() override;
+
+  uint64_t BusTimeUs() const { return now_us_; }
+
+ private:
+  void Record();
+  void Finish();
+
+  std::unique_ptr<PortBackend> inner_;
+  std::FILE* file_;
+  uint64_t now_us_ = 0;
+  uint64_t last_stamp_ = 0;
+  bool pc_data_ = false;
+  bool memory_released_ = true;                  // as the status reads last showed it
+  bool scl_next_ = false, en_next_ = false;      // as the PC drives them now
+  bool scl_ = false, sda_ = false, en_ = false;  // as written to the file
+  bool finished_ = false;
+};
+
+}  // namespace platform
+
+// Opens FILE for the trace and wraps the port in it; null with a message when it cannot be
+// created.
+std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
+                                                     const std::string& file, std::string* error);
