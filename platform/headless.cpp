@@ -221,7 +221,14 @@ void HeadlessBackend::Advance(bool from_blocking_read) {
     return;
   }
   if (now_ms_ < wait_until_) {
-    now_ms_ = from_blocking_read ? wait_until_ : now_ms_ + 1;
+    // A blocking read lets the wait pass at once; a program that polls lets it pass with its
+    // own delays, or by a millisecond a poll when it polls without delaying.
+    if (from_blocking_read) {
+      now_ms_ = wait_until_;
+    } else if (!delayed_since_check_) {
+      ++now_ms_;
+    }
+    delayed_since_check_ = false;
     return;
   }
   if (next_ < commands_.size()) {
@@ -337,8 +344,10 @@ uint16_t HeadlessBackend::MouseReset() {
   return config_.mouse_driver ? 0xFFFF : 0;
 }
 
+// Reading the mouse is a wait for input only while a button is held (the program waits for its
+// release); other reads (reset, show) must not move the script on.
 void HeadlessBackend::MouseRead(int16_t& x, int16_t& y, int16_t& buttons) {
-  if (keys_.empty()) Advance(false);
+  if (keys_.empty() && buttons_ != 0) Advance(false);
   x = mouse_x_;
   y = mouse_y_;
   buttons = buttons_;
@@ -380,7 +389,9 @@ void HeadlessBackend::NoSound() {
   LogSound(0);
 }
 void HeadlessBackend::Delay(int ms) {
-  if (ms > 0) now_ms_ += static_cast<uint64_t>(ms);
+  if (ms <= 0) return;
+  now_ms_ += static_cast<uint64_t>(ms);
+  delayed_since_check_ = true;
 }
 
 DateTime HeadlessBackend::Now() {

@@ -93,6 +93,7 @@ class HeadlessBackend : public Backend {
   bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
   bool release_pending_ = false;      // a click's release comes with the next advance
   int unseen_checks_ = 0;
+  bool delayed_since_check_ = false;
   uint64_t now_ms_ = 0;
   uint64_t wait_until_ = 0;
   int64_t clock_base_s_ = 0;  // seconds since the epoch, local time, at ms 0

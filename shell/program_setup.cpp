@@ -36,10 +36,10 @@ int SetUpPort([[maybe_unused]] const platform::Options& options) {
 #endif
 #ifdef KSTX_HAVE_TRACE
   if (!options.trace.empty()) {
-    std::string error;
-    auto traced = MakeTracePort(platform::TakePort(), options.trace, &error);
+    std::string trace_error;
+    auto traced = MakeTracePort(platform::TakePort(), options.trace, &trace_error);
     if (!traced) {
-      std::fprintf(stderr, "kstx: %s\n", error.c_str());
+      std::fprintf(stderr, "kstx: %s\n", trace_error.c_str());
       return 1;
     }
     platform::InstallPort(std::move(traced));

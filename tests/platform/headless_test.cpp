@@ -80,27 +80,33 @@ TEST(HeadlessScript, MouseMovesClicksAndHeldButtons) {
   b->MouseSetRangeX(1, 638);
   b->MouseSetRangeY(1, 478);
   int16_t x, y, buttons;
-  b->MouseRead(x, y, buttons);  // the move runs, clamped to the range
+  b->MouseRead(x, y, buttons);    // no button held: reading the mouse does not move the script
+  EXPECT_EQ(x, 1);                // where the range put it
+  EXPECT_FALSE(b->KeyPressed());  // the move runs, clamped to the range
+  b->MouseRead(x, y, buttons);
   EXPECT_EQ(x, 638);
   EXPECT_EQ(y, 1);
   EXPECT_EQ(buttons, 0);
-  b->MouseRead(x, y, buttons);  // the click: pressed at (100, 50)
+  EXPECT_FALSE(b->KeyPressed());  // the click: pressed at (100, 50)
+  b->MouseRead(x, y, buttons);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 50);
   EXPECT_EQ(buttons, 2);
-  b->MouseRead(x, y, buttons);  // ... and released with the next wait
+  b->MouseRead(x, y, buttons);  // waiting out the held button releases it
   EXPECT_EQ(buttons, 0);
-  b->MouseRead(x, y, buttons);  // down: stays down while the virtual clock runs
+  EXPECT_FALSE(b->KeyPressed());  // down: stays down while the virtual clock runs
+  b->MouseRead(x, y, buttons);
   EXPECT_EQ(buttons, 1);
   const uint64_t start = b->Milliseconds();
-  b->Delay(200);
   int polls = 0;
   while (buttons != 0) {
+    b->Delay(20);  // a program that delays in its loop: the wait passes with its delays
     b->MouseRead(x, y, buttons);
     ++polls;
   }
   EXPECT_GE(b->Milliseconds() - start, 500u);
-  EXPECT_GT(polls, 1);
+  EXPECT_LE(b->Milliseconds() - start, 540u);
+  EXPECT_GE(polls, 25);
 }
 
 TEST(HeadlessScript, WaitAdvancesTheVirtualClockAndTheDate) {
