@@ -39,6 +39,10 @@ TEST_F(ResultsFile, ReportForTheFixtureContestMatchesByteForByte) {
 
   LoadContestRecord();
   OrderOfMerit();
+  // The places, flags and omitted count match the ranking the fixture was made with.
+  const ContestRecordBytes ranked = EncodeContestRecord(CurrentContest);
+  EXPECT_EQ(std::string(ranked.begin(), ranked.end()),
+            ReadFileBytes(ContestFixture("results_ranked.zol")));
   WriteResultsFile();
 
   EXPECT_EQ(ResultsFileName, "ZOL0007.txt");

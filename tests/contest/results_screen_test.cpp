@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +78,11 @@ class ResultsScreen : public testing::Test {
     ScreenRun run{gfx::TextInventory(), b->Sounds()};
     EXPECT_TRUE(b->ScriptFinished());
     platform::ReleaseBackend();
+    // KSTX_KEEP_SHOTS=DIR keeps the screenshots for a look.
+    if (const char* keep = std::getenv("KSTX_KEEP_SHOTS"); keep != nullptr && !shot.empty()) {
+      std::filesystem::copy_file(dir_.Path() / shot, std::filesystem::path(keep) / shot,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
     return run;
   }
 
@@ -222,7 +228,7 @@ TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
     CurrentContest = r;
     ResultsFileName = "ZOL0003.txt";
     EXPECT_EQ(ResultsNoticeFor(r), c.notice);
-    const ScreenRun run = Show(false);
+    const ScreenRun run = Show(false, "results_case_" + std::to_string(&c - cases) + ".png");
     const std::vector<std::string> noticeTexts = {changed, damaged};
     for (const std::string& t : noticeTexts) {
       EXPECT_EQ(Find(run, t) != nullptr, t == c.noticeText) << t;

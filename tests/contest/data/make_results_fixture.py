@@ -3,7 +3,9 @@
 of merit) and the report expected for it, written out by hand-coded rules independent of the
 program's own code.
 
-    python3 make_results_fixture.py   # writes results_fixture.zol and results_fixture.txt
+    python3 make_results_fixture.py
+        # writes results_fixture.zol (before the order of merit), results_fixture.txt (the
+        # report) and results_ranked.zol (the contest file as the collection saves it)
 
 The contest: 24 pilots, pilot 5 omitted (so places 1 to 23 exist), a 20-character name, a
 5-character name, hits from ident 0 and from an ident above the list, continuous fire (32767
@@ -125,5 +127,12 @@ for k, p in enumerate(ranked, 1):
 
 with open(os.path.join(HERE, "results_fixture.zol"), "wb") as f:
     f.write(rec)
+ranked_rec = bytearray(rec)
+for p in range(1, N + 1):
+    ranked_rec[738 + p] = 1
+    ranked_rec[3042 + p] = 32 if p in OMITTED else ranked.index(p) + 1
+ranked_rec[3076:3078] = struct.pack("<h", len(OMITTED))
+with open(os.path.join(HERE, "results_ranked.zol"), "wb") as f:
+    f.write(ranked_rec)
 with open(os.path.join(HERE, "results_fixture.txt"), "wb") as f:
     f.write("".join(l + "\r\n" for l in lines).encode("ascii"))
