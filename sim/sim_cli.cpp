@@ -1,0 +1,423 @@
+#include "sim/sim_cli.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "link/unit.h"
+#include "sim/units.h"
+
+namespace sim {
+namespace {
+
+struct UsageError {
+  std::string message;
+};
+
+bool ParseNumber(const std::string& text, long min, long max, long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 0);  // decimal, or 0x hexadecimal
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+std::string Hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%04X", v);
+  return buf;
+}
+
+std::string Seconds(int units) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f s", units * 0.02);
+  return buf;
+}
+
+std::string Quoted(const Image& image) {
+  const int length = image[unit_addr::kNameLength];
+  std::string s = "\"";
+  for (int i = 0; i < std::min(length, kPilotNameMax); ++i) {
+    const uint8_t c = image[static_cast<size_t>(unit_addr::kNameLength + 1 + i)];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      s += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      s += buf;
+    }
+  }
+  return s + "\"";
+}
+
+std::string PilotText(const Image& image) {
+  const bool named =
+      image[unit_addr::kNameMarker] == kNameMarkerSet && image[unit_addr::kNameLength] <= 20;
+  return named ? Quoted(image) : std::string("(none)");
+}
+
+std::string ShotsText(int16_t shots) {
+  if (shots < 0 || shots > kContinuousFire) {
+    return "continuous fire (" + std::to_string(shots) + ")";
+  }
+  return std::to_string(shots);
+}
+
+int TotalHits(const Image& image) {
+  int total = 0;
+  for (int i = 0; i < 32; ++i) total += image[static_cast<size_t>(i)];
+  return total;
+}
+
+int16_t Word(const Image& image, int address) {
+  return static_cast<int16_t>(ImageWord(image, address));
+}
+
+// A unit that must exist and be usable.
+int LoadUnit(const UnitsFolder& folder, const std::string& name, Image* image, std::ostream& err) {
+  size_t size = 0;
+  switch (folder.LoadImage(name, image, &size)) {
+    case UnitsFolder::Load::Ok:
+      return kCliOk;
+    case UnitsFolder::Load::Missing:
+      err << "kstx-sim: no unit named " << name << " in " << folder.Dir() << "\n";
+      return kCliFailed;
+    case UnitsFolder::Load::BadSize:
+      err << "kstx-sim: unit " << name << " is unusable: " << folder.ImagePath(name) << " holds "
+          << size << " bytes, not 256\n";
+      return kCliFailed;
+    case UnitsFolder::Load::Unreadable:
+      err << "kstx-sim: cannot read " << folder.ImagePath(name) << "\n";
+      return kCliFailed;
+  }
+  return kCliFailed;
+}
+
+int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  std::string name;
+  bool have_number = false;
+  long number = 0;
+  for (const std::string& a : args) {
+    if (a.rfind("--number=", 0) == 0) {
+      if (!ParseNumber(a.substr(9), -32768, 32767, &number)) {
+        throw UsageError{"--number takes a unit number from -32768 to 32767"};
+      }
+      have_number = true;
+    } else if (name.empty()) {
+      name = a;
+    } else {
+      throw UsageError{"new takes one unit name"};
+    }
+  }
+  if (name.empty()) throw UsageError{"new needs a unit name"};
+  if (!UnitsFolder::ValidName(name)) {
+    throw UsageError{"a unit name is 1 to 40 letters, digits, '_' or '-' (and not \"plugged\")"};
+  }
+  if (folder.HasUnit(name)) {
+    err << "kstx-sim: a unit named " << name << " already exists in " << folder.Dir() << "\n";
+    return kCliFailed;
+  }
+  if (!have_number) {
+    // One more than the highest number in the folder; the first unit is 1001.
+    number = 1000;
+    for (const std::string& other : folder.UnitNames()) {
+      Image image;
+      if (folder.LoadImage(other, &image) == UnitsFolder::Load::Ok) {
+        number = std::max<long>(number, Word(image, unit_addr::kUnitNumber));
+      }
+    }
+    number = number >= 32767 ? 1 : number + 1;
+  }
+  std::string error;
+  if (!folder.SaveImage(name, FactoryImage(static_cast<int16_t>(number)), &error)) {
+    err << "kstx-sim: " << error << "\n";
+    return kCliFailed;
+  }
+  out << "new unit " << name << ", unit number " << number << "\n";
+  return kCliOk;
+}
+
+int CmdList(const UnitsFolder& folder, std::ostream& out) {
+  const std::string plugged = folder.PluggedName();
+  for (const std::string& name : folder.UnitNames()) {
+    Image image;
+    size_t size = 0;
+    out << name;
+    switch (folder.LoadImage(name, &image, &size)) {
+      case UnitsFolder::Load::Ok:
+        out << "  number " << Word(image, unit_addr::kUnitNumber) << "  ident "
+            << int{image[unit_addr::kIdent]} << "  pilot " << PilotText(image) << "  session "
+            << Word(image, unit_addr::kSessionCode) << "  shots "
+            << ShotsText(Word(image, unit_addr::kShotCount)) << "  hits " << TotalHits(image);
+        break;
+      case UnitsFolder::Load::BadSize:
+        out << "  unusable: the image holds " << size << " bytes, not 256";
+        break;
+      default:
+        out << "  unreadable";
+        break;
+    }
+    const Fault fault = folder.LoadFault(name);
+    if (fault.kind != FaultKind::None) out << "  fault " << FaultText(fault);
+    if (name == plugged) out << "  [plugged]";
+    out << "\n";
+  }
+  return kCliOk;
+}
+
+int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& out,
+            std::ostream& err) {
+  Image image;
+  if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
+  const auto check = static_cast<uint16_t>(Word(image, unit_addr::kCheckWord));
+  const int16_t type = Word(image, unit_addr::kTypeNumber);
+  const int16_t code = Word(image, unit_addr::kSessionCode);
+  const auto response = static_cast<uint16_t>(Word(image, unit_addr::kResponseWord));
+  const auto ammunition = static_cast<uint16_t>(Word(image, 40));
+  auto servo = [&](int address) {
+    const int p = image[static_cast<size_t>(address)] - 150;
+    return std::to_string(image[static_cast<size_t>(address)]) + " (position " + std::to_string(p) +
+           ", " + std::to_string(2 * p) + " %)";
+  };
+  out << "unit " << name << " (" << folder.ImagePath(name) << ")"
+      << (folder.PluggedName() == name ? ", plugged in" : "") << "\n";
+  out << "fault                 " << FaultText(folder.LoadFault(name)) << "\n";
+  out << "check word     126-127 " << check << " (" << Hex4(check) << ")"
+      << (check == kCheckWordValue ? " ok" : " WRONG, must be 25830") << "\n";
+  out << "type number    124-125 " << type
+      << (type == kUnitTypeNumber ? " ok" : " WRONG, must be 1") << "\n";
+  out << "unit number    122-123 " << Word(image, unit_addr::kUnitNumber) << "\n";
+  out << "response word  120-121 " << Hex4(response)
+      << (ResponseMatches(code, response) ? " (matches the session code)"
+                                          : " (does not match the session code)")
+      << "\n";
+  out << "session code   36-37   " << code << "\n";
+  out << "ident          38      " << int{image[unit_addr::kIdent]} << "\n";
+  out << "name marker    55      " << int{image[unit_addr::kNameMarker]}
+      << (image[unit_addr::kNameMarker] == kNameMarkerSet ? " (name stored)" : " (no name)")
+      << "\n";
+  out << "name length    56      " << int{image[unit_addr::kNameLength]}
+      << (image[unit_addr::kNameLength] > kPilotNameMax ? " (too long: no name)" : "") << "\n";
+  out << "pilot name     57-76   " << PilotText(image) << "\n";
+  out << "shot count     32-33   " << ShotsText(Word(image, unit_addr::kShotCount)) << "\n";
+  out << "powerings      34-35   " << Word(image, unit_addr::kPowerings) << "\n";
+  out << "fire burst     39      " << int{image[39]} << " (" << Seconds(image[39]) << ")\n";
+  out << "ammunition     40-41   " << -static_cast<int>(static_cast<int16_t>(ammunition))
+      << " bursts (stored " << Hex4(ammunition) << ")\n";
+  out << "first servo    42      " << servo(42) << "\n";
+  out << "second servo   43      " << servo(43) << "\n";
+  out << "servo wags     44      " << int{image[44]} << "\n";
+  out << "first hold     45      " << int{image[45]} << " (" << Seconds(image[45]) << ")\n";
+  out << "second hold    46      " << int{image[46]} << " (" << Seconds(image[46]) << ")\n";
+  out << "normal control 47      " << int{image[47]} << " (" << Seconds(image[47]) << ")\n";
+  out << "hits suffered  0-31    total " << TotalHits(image) << "\n";
+  for (int row = 0; row < 4; ++row) {
+    char label[24];
+    std::snprintf(label, sizeof label, "  ident %2d-%-2d:", row * 8, row * 8 + 7);
+    out << label;
+    for (int i = row * 8; i < row * 8 + 8; ++i) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, " %3d", image[static_cast<size_t>(i)]);
+      out << buf;
+    }
+    out << "\n";
+  }
+  return kCliOk;
+}
+
+int CmdSet(const UnitsFolder& folder, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  if (args.size() < 3) throw UsageError{"set needs a unit name, an address and at least one byte"};
+  const std::string& name = args[0];
+  long address = 0;
+  if (!ParseNumber(args[1], 0, 255, &address)) {
+    err << "kstx-sim: bad address " << args[1] << ": a unit memory address is 0 to 255\n";
+    return kCliUsage;
+  }
+  std::vector<uint8_t> bytes;
+  for (size_t i = 2; i < args.size(); ++i) {
+    long v = 0;
+    if (!ParseNumber(args[i], -128, 255, &v)) {
+      err << "kstx-sim: bad byte " << args[i] << ": a byte is 0 to 255 (or -128 to -1)\n";
+      return kCliUsage;
+    }
+    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+  }
+  if (address + static_cast<long>(bytes.size()) > 256) {
+    err << "kstx-sim: bad address: " << bytes.size() << " bytes from " << address
+        << " run past the end of the memory (255)\n";
+    return kCliUsage;
+  }
+  Image image;
+  if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
+  for (size_t i = 0; i < bytes.size(); ++i) image[static_cast<size_t>(address) + i] = bytes[i];
+  std::string error;
+  if (!folder.SaveImage(name, image, &error)) {
+    err << "kstx-sim: " << error << "\n";
+    return kCliFailed;
+  }
+  out << "set " << bytes.size() << (bytes.size() == 1 ? " byte" : " bytes") << " of " << name
+      << " from address " << address << "\n";
+  return kCliOk;
+}
+
+int CmdFault(const UnitsFolder& folder, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err) {
+  if (args.size() != 2) throw UsageError{"fault needs a unit name and a fault"};
+  Fault fault;
+  std::string error;
+  if (!ParseFault(args[1], &fault, &error)) throw UsageError{error};
+  if (!folder.HasUnit(args[0])) {
+    err << "kstx-sim: no unit named " << args[0] << " in " << folder.Dir() << "\n";
+    return kCliFailed;
+  }
+  if (!folder.SaveFault(args[0], fault, &error)) {
+    err << "kstx-sim: " << error << "\n";
+    return kCliFailed;
+  }
+  out << "unit " << args[0] << ": fault " << FaultText(fault) << "\n";
+  return kCliOk;
+}
+
+int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err) {
+  uint64_t seed = 0;
+  bool have_seed = false;
+  for (const std::string& a : args) {
+    if (a.rfind("--seed=", 0) != 0) throw UsageError{"fly takes only --seed=S"};
+    const std::string s = a.substr(7);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+    if (s.empty() || s[0] == '-' || errno != 0 || *end != '\0') {
+      throw UsageError{"--seed takes a whole number of 0 or more"};
+    }
+    seed = v;
+    have_seed = true;
+  }
+  if (!have_seed) {
+    seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+           static_cast<uint64_t>(::getpid());
+    seed %= 1000000000ULL;
+  }
+  std::vector<std::string> report;
+  std::string error;
+  if (!FlyRound(folder.Dir(), seed, &report, &error)) {
+    err << "kstx-sim: " << error << "\n";
+    return kCliFailed;
+  }
+  out << "combat round, seed " << seed << ": " << report.size()
+      << (report.size() == 1 ? " unit" : " units") << " flew\n";
+  for (const std::string& line : report) out << "  " << line << "\n";
+  return kCliOk;
+}
+
+}  // namespace
+
+std::string SimCliHelp() {
+  return "Usage: kstx-sim [--sim-dir=DIR] COMMAND [ARGUMENTS]\n"
+         "Manages the simulated Kestrix units that kstx --port=sim talks to.\n"
+         "\n"
+         "Commands:\n"
+         "  new NAME [--number=N]   a unit in factory state with unit number N\n"
+         "                          (default: one more than the highest in the folder)\n"
+         "  list                    one line per unit\n"
+         "  show NAME               every field of the unit's memory, decoded\n"
+         "  plug NAME               plug the unit into the port (this powers it up)\n"
+         "  unplug                  unplug whatever is plugged in\n"
+         "  fly [--seed=S]          a combat round among the registered units (ident 1 to 30);\n"
+         "                          the same seed flies the same round\n"
+         "  set NAME ADDR BYTE...   write raw bytes into the memory from address ADDR\n"
+         "                          (numbers in decimal or 0x hexadecimal)\n"
+         "  fault NAME MODE         make the unit misbehave: none, stuck-writes,\n"
+         "                          flaky-writes=N (every Nth write is lost), bad-response,\n"
+         "                          wrong-type=T, bad-check\n"
+         "\n"
+         "Options:\n"
+         "  --sim-dir=DIR           the units folder (default ./units, or KSTX_SIM_DIR)\n"
+         "  --help                  this text\n"
+         "\n"
+         "A unit is the file DIR/NAME.unit, the 256 bytes of its serial memory; DIR/plugged\n"
+         "names the plugged-in unit and DIR/NAME.fault a unit's fault.\n"
+         "Exit codes: 0 done, 1 failed (unknown unit, unusable image, missing folder, a file\n"
+         "that cannot be written), 64 usage error (also a bad address or byte).\n";
+}
+
+int RunSimCli(const std::vector<std::string>& all_args, const std::string& default_dir,
+              std::ostream& out, std::ostream& err) {
+  std::string dir = default_dir;
+  std::vector<std::string> args;
+  for (const std::string& a : all_args) {
+    if (a == "--help" || a == "-h") {
+      out << SimCliHelp();
+      return kCliOk;
+    }
+    if (a.rfind("--sim-dir=", 0) == 0) {
+      dir = a.substr(10);
+    } else {
+      args.push_back(a);
+    }
+  }
+  try {
+    if (args.empty()) throw UsageError{"no command given"};
+    if (dir.empty()) throw UsageError{"--sim-dir needs a folder"};
+    const std::string command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const UnitsFolder folder(dir);
+    static const char* const kCommands[] = {"new",    "list", "show", "plug",
+                                            "unplug", "fly",  "set",  "fault"};
+    bool known = false;
+    for (const char* c : kCommands) known = known || command == c;
+    if (!known) throw UsageError{"unknown command \"" + command + "\""};
+    if (!folder.Exists()) {
+      err << "kstx-sim: the units folder " << dir << " does not exist (make it with mkdir, or "
+          << "choose another with --sim-dir=DIR)\n";
+      return kCliFailed;
+    }
+    std::string error;
+    if (command == "new") return CmdNew(folder, rest, out, err);
+    if (command == "list") {
+      if (!rest.empty()) throw UsageError{"list takes no arguments"};
+      return CmdList(folder, out);
+    }
+    if (command == "show") {
+      if (rest.size() != 1) throw UsageError{"show needs one unit name"};
+      return CmdShow(folder, rest[0], out, err);
+    }
+    if (command == "plug") {
+      if (rest.size() != 1) throw UsageError{"plug needs one unit name"};
+      if (!PlugUnit(dir, rest[0], &error)) {
+        err << "kstx-sim: " << error << "\n";
+        return kCliFailed;
+      }
+      out << "plugged in " << rest[0] << "\n";
+      return kCliOk;
+    }
+    if (command == "unplug") {
+      if (!rest.empty()) throw UsageError{"unplug takes no arguments"};
+      const std::string was = folder.PluggedName();
+      if (!UnplugUnit(dir, &error)) {
+        err << "kstx-sim: " << error << "\n";
+        return kCliFailed;
+      }
+      out << (was.empty() ? std::string("no unit was plugged in") : "unplugged " + was) << "\n";
+      return kCliOk;
+    }
+    if (command == "fly") return CmdFly(folder, rest, out, err);
+    if (command == "set") return CmdSet(folder, rest, out, err);
+    return CmdFault(folder, rest, out, err);
+  } catch (const UsageError& e) {
+    err << "kstx-sim: " << e.message << "\n"
+        << "Try kstx-sim --help.\n";
+    return kCliUsage;
+  }
+}
+
+}  // namespace sim
