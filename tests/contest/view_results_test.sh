@@ -40,7 +40,7 @@ rc=$?
 fail=0
 check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
 check '[ $rc -eq 0 ]' "exit code 0 after Quit (got $rc: $(cat stderr.txt))"
-check '[ -f results.txt ]' "the results screen was shown"
+check '[ -f results.txt ]' "the results screen was shown (the menu choice must reach ViewLastResults in kstx)"
 [ -f results.txt ] || exit 1
 check 'grep -qx "[0-9]* [0-9]* 0 \"Full details have been saved in file \\\\\"ZOL0041.txt\\\\\"\"" results.txt' \
   "the box names ZOL0041.txt in quotes"
