@@ -42,6 +42,9 @@ struct MouseStateRecord {
   PointerShape CurrentShape;
   std::vector<uint8_t> SaveUnder, ScreenMaskImage, CursorMaskImage;
   uint16_t ImageBytes = 0;
+  // The video mode the screen metrics were last computed for; the conversions follow it.
+  uint8_t VideoMode = 3;
+  bool ShutdownRegistered = false;  // PointerShutdown is registered to run at program end
 };
 
 // The module's one record. Other modules read MouseX, MouseY, MouseButtons and PointerDrawn.

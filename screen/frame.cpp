@@ -1,0 +1,267 @@
+#include "screen/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/system.h"
+#include "pointer/pointer.h"
+
+std::array<std::string, kMenuItemCount + 1> MenuItems;
+
+namespace {
+
+using gfx::HorizJustify;
+using gfx::VertJustify;
+
+struct EmblemSegment {
+  int16_t y, x1, x2;
+};
+
+// The Kestrix emblem: a delta-wing aircraft seen from above, nose up, in emblem units.
+constexpr EmblemSegment kEmblem[32] = {
+    {1, 19, 21},  {2, 18, 22},  {3, 18, 22},  {4, 17, 23},  {5, 17, 23},  {6, 17, 23},
+    {7, 16, 24},  {8, 14, 26},  {9, 12, 28},  {10, 10, 30}, {11, 8, 32},  {12, 6, 34},
+    {13, 4, 36},  {14, 2, 38},  {15, 0, 40},  {16, 0, 8},   {16, 16, 24}, {16, 32, 40},
+    {17, 0, 4},   {17, 16, 24}, {17, 36, 40}, {18, 16, 24}, {19, 17, 23}, {20, 17, 23},
+    {21, 17, 23}, {22, 13, 27}, {23, 10, 30}, {24, 8, 15},  {24, 25, 32}, {25, 8, 11},
+    {25, 29, 32}, {26, 18, 22}};
+
+// The maker's mark: the letter in the circle, three letters (kept as their codes times 16)
+// and a number.
+constexpr char kMarkCircleLetter = 'Q';
+constexpr int16_t kMarkLetters[3] = {'K' * 16, 'S' * 16, 'X' * 16};
+constexpr int kMarkNumber = 2025;
+
+int Round(float v) {
+  return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+void DrawScreenFrame(const std::string& title) {
+  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
+  platform::Delay(200);
+  HidePointer();
+  gfx::SetViewPort(0, 0, max_x, max_y, true);
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(0, 0, max_x, max_y);
+  gfx::SetRGBPalette(7, 55, 55, 55);
+  gfx::SetRGBPalette(3, 20, 2, 15);
+  gfx::SetRGBPalette(11, 20, 0, 20);
+  gfx::SetRGBPalette(1, 0, 0, 25);
+  gfx::SetRGBPalette(14, 57, 50, 2);
+  gfx::SetRGBPalette(6, 55, 55, 55);
+  gfx::SetViewPort(0, 0, max_x, max_y, false);
+  gfx::Bar(0, 0, max_x, max_y);
+  gfx::SetColor(14);
+  gfx::Rectangle(0, 0, max_x, max_y);
+
+  gfx::SetFillStyleSolid(0);
+  gfx::Bar(0, 0, max_x, 20);
+  gfx::Rectangle(1, 1, max_x - 1, 21);
+  gfx::Rectangle(0, 0, max_x, 22);
+
+  gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
+  gfx::SetColor(15);
+  gfx::OutTextXY(max_x / 2, 10, title.substr(0, 255));
+
+  gfx::SetFillStyleSolid(14);
+  gfx::SetColor(0);
+  gfx::FillPoly({{0, 479}, {70, 479}, {0, 409}});
+  DrawEmblem(27, 459, 0, 1.0f);
+  DrawCornerMark();
+}
+
+void DrawEmblem(int16_t centreX, int16_t centreY, int16_t colour, float scale) {
+  const gfx::ViewPort saved = gfx::GetViewSettings();
+  gfx::SetViewPort(centreX - 25, centreY - 14, centreX + 25, centreY + 14, false);
+  gfx::SetColor(colour);
+  for (const EmblemSegment& s : kEmblem) {
+    gfx::Line(Round(static_cast<float>(s.x1) * scale), s.y, Round(static_cast<float>(s.x2) * scale),
+              s.y);
+  }
+  gfx::SetViewPort(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip);
+}
+
+void DrawCornerMark() {
+  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
+  gfx::SetColor(14);
+  gfx::SetRGBPalette(5, 5, 5, 5);
+  gfx::SetFillStyleSolid(5);
+  gfx::FillPoly({{max_x - 55, max_y}, {max_x, max_y - 55}, {max_x, max_y}});
+  for (int i = 1; i <= 2; ++i) gfx::Line(max_x, max_y - 55 + i, max_x - 55 + i, max_y);
+
+  gfx::Circle(max_x - 9, max_y - 29, 5);
+  gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
+  gfx::OutTextXY(max_x - 8, max_y - 29, std::string(1, kMarkCircleLetter));
+  for (int k = 0; k < 3; ++k) {
+    const char letter = static_cast<char>(kMarkLetters[k] >> 4);
+    gfx::OutTextXY(max_x - 25 + 9 * k, max_y - 16, std::string(1, letter));
+  }
+  char number[8];
+  std::snprintf(number, sizeof number, "%5d", kMarkNumber);
+  gfx::OutTextXY(max_x - 22, max_y - 6, number);
+  gfx::SetColor(15);
+}
+
+void DrawCentredBox(int16_t centreX, int16_t centreY, int16_t width, int16_t height,
+                    int16_t fillColour, int16_t outlineColour) {
+  gfx::SetFillStyleSolid(fillColour);
+  gfx::SetColor(outlineColour);
+  const int half_w = width / 2, half_h = height / 2;
+  gfx::Bar(centreX - half_w, centreY - half_h, centreX + half_w, centreY + half_h);
+  gfx::Rectangle(centreX - half_w - 1, centreY - half_h - 1, centreX + half_w + 1,
+                 centreY + half_h + 1);
+}
+
+void FailureSignal() {
+  platform::Sound(1000);
+  platform::Delay(500);
+  platform::Sound(500);
+  platform::Delay(500);
+  platform::NoSound();
+}
+
+void AcknowledgeSignal() {
+  platform::Sound(2000);
+  platform::Delay(200);
+  platform::NoSound();
+}
+
+void ForceShowPointer() {
+  for (int i = 0; i < 200 && !MouseState.PointerDrawn; ++i) ShowPointer();
+}
+
+int16_t PointerCellX() {
+  return static_cast<int16_t>(XToColumn(MouseState.MouseX) / 8);
+}
+int16_t PointerCellY() {
+  return static_cast<int16_t>(YToRow(MouseState.MouseY) / 8);
+}
+
+void FlushTypeAhead() {
+  platform::DiscardKeys();
+}
+
+namespace {
+
+int UpCase(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
+void Click(int hz) {
+  platform::Sound(hz);
+  platform::Delay(10);
+  platform::NoSound();
+}
+
+}  // namespace
+
+void MenuSelector(int16_t count, bool& ok, int16_t& index) {
+  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
+  // The item table has 90 entries; a larger count would read past it.
+  const int n = std::min<int>(count, kMenuItemCount);
+  gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
+  int cur = index;
+  int top = 0;
+  int key = -1;
+  bool accepted = false, cancelled = false;
+  bool scrolling = false;
+  int last = n;
+  if (n > 24) {
+    scrolling = true;
+    last = 24;
+    gfx::SetFillStyleSolid(2);
+    gfx::SetColor(14);
+    gfx::FillPoly({{max_x / 2, 71}, {max_x / 2 + 15, 83}, {max_x / 2 - 15, 83}});
+    gfx::FillPoly(
+        {{max_x / 2, max_y - 45}, {max_x / 2 + 15, max_y - 57}, {max_x / 2 - 15, max_y - 57}});
+  }
+  const int p = n < 19 ? 16 : 14;
+  const int y0 = (max_y - last * p) / 2;
+
+  do {
+    HidePointer();
+    gfx::SetFillStyleSolid(7);
+    gfx::Bar(19, y0 + p - 1, max_x - 19, max_y - 58);
+    for (int i = top + 1; i <= last; ++i) {
+      const std::string& item = MenuItems[static_cast<size_t>(i)];
+      const int w = 8 * static_cast<int>(item.size()) + 6;
+      const int y = y0 + (i - top) * p;
+      const int x1 = (max_x - w) / 2, x2 = (max_x + w) / 2;
+      if (i == cur) {
+        gfx::SetFillStyleSolid(1);
+        gfx::Bar(x1, y, x2, y + 12);
+        gfx::SetColor(14);
+        gfx::Rectangle(x1, y, x2, y + 12);
+        gfx::SetColor(15);
+      } else {
+        gfx::SetFillStyleSolid(7);
+        gfx::Bar(x1, y, x2, y + 12);
+        gfx::SetColor(0);
+      }
+      gfx::OutTextXY(max_x / 2, y + 7, item);
+    }
+
+    ForceShowPointer();
+    do {
+      PollMouse();
+    } while (MouseState.MouseButtons != 0);
+    do {
+      PollMouse();
+    } while (!platform::KeyPressed() && MouseState.MouseButtons == 0);
+    HidePointer();
+
+    if (MouseState.MouseButtons != 0) {
+      const int r = (YToRow(MouseState.MouseY) - y0) / p;
+      if (r >= 1 && r <= last - top && MouseState.MouseButtons == 1) {
+        if (top + r == cur) {
+          accepted = true;
+          platform::Delay(50);
+        } else {
+          cur = top + r;
+        }
+      } else if (scrolling) {
+        if (r == 0) {
+          Click(1000);
+          top = std::max(0, top - 5);
+          last = std::min(n, top + 24);
+        } else if (r == 25) {
+          Click(2000);
+          top = std::min(n - 20, top + 5);
+          last = std::min(n, top + 24);
+        }
+      }
+      if (MouseState.MouseButtons == 2) cancelled = true;
+    } else {
+      key = UpCase(platform::ReadKey());
+      if (key == 0) key = UpCase(platform::ReadKey());
+      FlushTypeAhead();
+      if (key == 72) {
+        cur = std::max(1, cur - 1);
+        if (scrolling && top + 2 >= cur) {
+          top = std::max(0, cur - 2);
+          last = std::min(n, top + 24);
+        }
+      } else if (key == 80) {
+        cur = std::min(n, cur + 1);
+        if (scrolling && last - 2 <= cur) {
+          last = std::min(n, cur + 2);
+          top = last - 24;
+        }
+      } else if (key == 27) {
+        cancelled = true;
+      }
+    }
+  } while (key != 13 && !accepted && !cancelled);
+
+  if (key == 13 || accepted) {
+    ok = true;
+    index = static_cast<int16_t>(cur);
+  } else {
+    ok = false;
+  }
+}

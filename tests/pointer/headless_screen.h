@@ -1,0 +1,70 @@
+// A graphics screen driven by the headless back end: a script for the keyboard and mouse, the
+// pointer prepared as at start-up, and helpers to look at pixels and the text inventory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/system.h"
+#include "pointer/pointer.h"
+
+class HeadlessScreen {
+ public:
+  explicit HeadlessScreen(const std::string& script, bool mouse_driver = true,
+                          bool prepare_pointer = true) {
+    gfx::ResetSurface();
+    platform::HeadlessConfig config;
+    config.script_text = script;
+    config.throw_on_script_end = true;
+    config.mouse_driver = mouse_driver;
+    config.clock = "2024-05-01T10:00";
+    config.shots_dir = KSTX_BINARY_DIR;
+    std::string error;
+    auto b = platform::HeadlessBackend::Create(config, &error);
+    if (!b) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    backend_ = b.get();
+    platform::InstallBackend(std::move(b));
+    PointerModuleStart();
+    if (prepare_pointer) PreparePointer();
+  }
+  ~HeadlessScreen() {
+    PointerShutdown();
+    platform::ReleaseBackend();
+    gfx::ResetSurface();
+  }
+  HeadlessScreen(const HeadlessScreen&) = delete;
+  HeadlessScreen& operator=(const HeadlessScreen&) = delete;
+
+  platform::HeadlessBackend& Backend() { return *backend_; }
+
+  static int Pixel(int x, int y) {
+    return gfx::Framebuffer()[static_cast<size_t>(y * gfx::kWidth + x)];
+  }
+  static std::vector<uint8_t> Pixels() {
+    const auto& f = gfx::Framebuffer();
+    return std::vector<uint8_t>(f.begin(), f.end());
+  }
+  // The texts in the inventory, with their top-left corner and colour.
+  static const gfx::DrawnText* FindText(const std::string& text) {
+    for (const auto& t : gfx::TextInventory()) {
+      if (t.text == text) return &t;
+    }
+    return nullptr;
+  }
+  // Writes a screenshot next to the test binaries, for looking at.
+  static void Shot(const std::string& name) {
+    std::string error;
+    EXPECT_TRUE(gfx::WritePng(std::string(KSTX_BINARY_DIR) + "/" + name, &error)) << error;
+  }
+
+ private:
+  platform::HeadlessBackend* backend_ = nullptr;
+};

@@ -1,0 +1,509 @@
+#include "pointer/pointer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/system.h"
+#include "pointer/headless_screen.h"
+
+namespace {
+
+// A screen with a different colour in nearly every pixel, so that a pixel put back in the
+// wrong place shows.
+void PaintPattern() {
+  for (int y = 0; y < gfx::kHeight; ++y) {
+    for (int x = 0; x < gfx::kWidth; ++x) gfx::PutPixel(x, y, (x * 7 + y * 13) % 251);
+  }
+}
+
+// One pass of a wait loop: the keyboard check lets the script move on, then the mouse is read.
+void WaitStep() {
+  platform::KeyPressed();
+  PollMouse();
+}
+
+// Keeps the script alive: every poll finds virtual time still passing.
+const char kIdle[] = "wait 100000000\n";
+
+TEST(PointerStart, TextModeMetricsAndDriverFound) {
+  HeadlessScreen screen(kIdle, true, false);
+  const MouseStateRecord& m = MouseState;
+  EXPECT_TRUE(m.MousePresent);
+  EXPECT_FALSE(m.SelfDrawnPointer);
+  EXPECT_EQ(m.ShowLevel, -1);
+  EXPECT_FALSE(m.PointerDrawn);
+  EXPECT_FALSE(m.PixelCoordinates);
+  EXPECT_TRUE(m.CellScaling);
+  EXPECT_EQ(m.ScreenColumns, 80);
+  EXPECT_EQ(m.ScreenRows, 25);
+  EXPECT_EQ(m.LimitMaxX, 640);  // the full products in text modes
+  EXPECT_EQ(m.LimitMaxY, 200);
+  EXPECT_EQ(m.PointerColour, -1);
+  EXPECT_EQ(m.ImageBytes, 0);
+  for (size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(m.CurrentShape.ScreenMask[i], StandardShape(0).ScreenMask[i]);
+    EXPECT_EQ(m.CurrentShape.CursorMask[i], StandardShape(0).CursorMask[i]);
+  }
+}
+
+TEST(PointerStart, PreparePointerGivesTheGraphicsScreenCentreAndLimits) {
+  HeadlessScreen screen(kIdle);
+  const MouseStateRecord& m = MouseState;
+  EXPECT_TRUE(m.PixelCoordinates);
+  EXPECT_TRUE(m.SelfDrawnPointer);
+  EXPECT_EQ(m.ShowLevel, -1);
+  EXPECT_FALSE(m.PointerDrawn);
+  EXPECT_EQ(m.LimitMinX, 1);
+  EXPECT_EQ(m.LimitMinY, 1);
+  EXPECT_EQ(m.LimitMaxX, 638);
+  EXPECT_EQ(m.LimitMaxY, 478);
+  EXPECT_EQ(m.MouseX, 319);
+  EXPECT_EQ(m.MouseY, 239);
+  EXPECT_EQ(m.ShapeNumber, 0);
+}
+
+TEST(PointerStart, WithoutDriverTheKeyboardAloneWorks) {
+  HeadlessScreen screen(kIdle, false);
+  const MouseStateRecord& m = MouseState;
+  EXPECT_FALSE(m.MousePresent);
+  EXPECT_EQ(m.MouseX, 319);  // half the limits that the reset computed, then clamped
+  EXPECT_EQ(m.MouseY, 239);
+  PaintPattern();
+  const auto before = HeadlessScreen::Pixels();
+  ShowPointer();
+  EXPECT_TRUE(m.PointerDrawn);  // callers waiting for it do not hang
+  PollMouse();
+  EXPECT_EQ(m.MouseButtons, 0);
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);  // nothing is ever drawn
+  const int16_t shape = m.ShapeNumber;
+  SetPointerShape(5);
+  EXPECT_EQ(m.ShapeNumber, shape);
+  EXPECT_EQ(m.CurrentShape.HotSpotX, StandardShape(0).HotSpotX);
+}
+
+TEST(PointerDrawing, HideAndShowNest) {
+  HeadlessScreen screen(kIdle);
+  const MouseStateRecord& m = MouseState;
+  PaintPattern();
+  const auto before = HeadlessScreen::Pixels();
+  ShowPointer();
+  EXPECT_EQ(m.ShowLevel, 0);
+  EXPECT_TRUE(m.PointerDrawn);
+  EXPECT_NE(HeadlessScreen::Pixels(), before);
+  ShowPointer();  // an extra show stays at level 0 and redraws in place
+  EXPECT_EQ(m.ShowLevel, 0);
+  HidePointer();
+  HidePointer();
+  EXPECT_EQ(m.ShowLevel, -2);
+  EXPECT_FALSE(m.PointerDrawn);
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+  ShowPointer();
+  EXPECT_FALSE(m.PointerDrawn);
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+  ShowPointer();
+  EXPECT_TRUE(m.PointerDrawn);
+  HidePointer();
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+}
+
+TEST(PointerDrawing, ShowLevelNeverBelowTheFloor) {
+  HeadlessScreen screen(kIdle);
+  MouseState.ShowLevel = -32766;
+  HidePointer();
+  HidePointer();
+  EXPECT_EQ(MouseState.ShowLevel, -32767);
+}
+
+TEST(PointerDrawing, ArrowLiesOnTheHotSpot) {
+  HeadlessScreen screen(kIdle);
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(0, 0, 639, 479);
+  ShowPointer();
+  // Hot spot (1, 0) on (319, 239): the square starts at (318, 239).
+  EXPECT_EQ(MouseState.LastDrawnLeft, 318);
+  EXPECT_EQ(MouseState.LastDrawnTop, 239);
+  const PointerShape& arrow = StandardShape(0);
+  for (int i = 0; i < 16; ++i) {
+    for (int j = 0; j < 16; ++j) {
+      const bool keep = (arrow.ScreenMask[static_cast<size_t>(i)] >> (15 - j)) & 1;
+      const bool white = (arrow.CursorMask[static_cast<size_t>(i)] >> (15 - j)) & 1;
+      const int expected = white ? 255 : keep ? 7 : 0;
+      EXPECT_EQ(HeadlessScreen::Pixel(318 + j, 239 + i), expected) << "row " << i << " col " << j;
+    }
+  }
+}
+
+TEST(PointerDrawing, MovesLeaveTheScreenAsItWas) {
+  HeadlessScreen screen(
+      "move 100 100\nmove 101 100\nmove 630 470\nmove 1 1\nmove 638 478\nmove 320 240\n"
+      "wait 1000000\n");
+  PaintPattern();
+  const auto before = HeadlessScreen::Pixels();
+  ShowPointer();
+  std::vector<std::pair<int, int>> seen;
+  for (int i = 0; i < 200; ++i) {
+    WaitStep();
+    if (seen.empty() ||
+        seen.back() != std::make_pair<int, int>(MouseState.MouseX, MouseState.MouseY)) {
+      seen.emplace_back(MouseState.MouseX, MouseState.MouseY);
+      EXPECT_EQ(MouseState.LastMouseX, MouseState.MouseX);  // redrawn where it went
+      EXPECT_EQ(MouseState.LastMouseY, MouseState.MouseY);
+      // The arrow's second row has its white pixel one to the right of the hot spot.
+      EXPECT_EQ(HeadlessScreen::Pixel(MouseState.MouseX + 1, MouseState.MouseY + 1), 255);
+    }
+  }
+  const std::vector<std::pair<int, int>> expected = {{100, 100}, {101, 100}, {630, 470},
+                                                     {1, 1},     {638, 478}, {320, 240}};
+  EXPECT_EQ(seen, expected);
+  HidePointer();
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+}
+
+TEST(PointerDrawing, SquareCutByTheScreenEdgeIsClippedAndRebuilt) {
+  HeadlessScreen screen("move 0 100\nmove 0 101\nmove 200 200\nmove 639 479\nwait 1000000\n");
+  SetPointerLimits(0, 0, 639, 479);
+  PaintPattern();
+  const auto before = HeadlessScreen::Pixels();
+  ShowPointer();
+  const auto poll_until = [](int x, int y) {
+    for (int i = 0; i < 100 && !(MouseState.MouseX == x && MouseState.MouseY == y); ++i) {
+      WaitStep();
+    }
+    ASSERT_EQ(MouseState.MouseX, x);
+    ASSERT_EQ(MouseState.MouseY, y);
+  };
+  const auto image_width = [](const std::vector<uint8_t>& img) {
+    return (img[0] | img[1] << 8) + 1;
+  };
+
+  poll_until(0, 100);  // the square runs from x = -1: its first column is off the screen
+  EXPECT_EQ(MouseState.LastDrawnLeft, 0);
+  EXPECT_TRUE(MouseState.RebuildImages);
+  EXPECT_EQ(image_width(MouseState.SaveUnder), 15);
+  EXPECT_EQ(image_width(MouseState.CursorMaskImage), 15);
+  EXPECT_EQ(HeadlessScreen::Pixel(0, 100), 0);    // arrow row 0, column 1: black
+  EXPECT_EQ(HeadlessScreen::Pixel(1, 101), 255);  // row 1, column 2: white
+  EXPECT_EQ(HeadlessScreen::Pixel(15, 100), before[100 * 640 + 15]);  // column 16 is not there
+
+  poll_until(0, 101);  // still at the edge: built again, not the fast path
+  EXPECT_TRUE(MouseState.RebuildImages);
+  EXPECT_EQ(HeadlessScreen::Pixel(0, 100), before[100 * 640 + 0]);  // the old place restored
+  EXPECT_EQ(HeadlessScreen::Pixel(0, 101), 0);
+
+  poll_until(200, 200);  // strictly inside: full images, and the fast path from now on
+  EXPECT_FALSE(MouseState.RebuildImages);
+  EXPECT_EQ(image_width(MouseState.SaveUnder), 16);
+
+  poll_until(639, 479);  // bottom right: one column and one row remain
+  EXPECT_EQ(MouseState.LastDrawnLeft, 638);
+  EXPECT_EQ(MouseState.LastDrawnTop, 479);
+  EXPECT_EQ(image_width(MouseState.SaveUnder), 2);
+  EXPECT_EQ((MouseState.SaveUnder[2] | MouseState.SaveUnder[3] << 8) + 1, 1);
+  EXPECT_EQ(HeadlessScreen::Pixel(638, 479), before[479 * 640 + 638]);  // row 0 col 0: clear
+  EXPECT_EQ(HeadlessScreen::Pixel(639, 479), 0);                        // row 0 col 1: black
+
+  HidePointer();
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+}
+
+TEST(PointerDrawing, ResetHidesAndRebuildsAfresh) {
+  HeadlessScreen screen(kIdle);
+  PaintPattern();
+  const auto before = HeadlessScreen::Pixels();
+  ShowPointer();
+  ASSERT_NE(MouseState.ImageBytes, 0);
+  ResetMouse();
+  EXPECT_EQ(MouseState.ShowLevel, -1);
+  EXPECT_FALSE(MouseState.PointerDrawn);
+  EXPECT_EQ(MouseState.ImageBytes, 0);
+  EXPECT_TRUE(MouseState.SaveUnder.empty());
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+  ShowPointer();
+  EXPECT_TRUE(MouseState.PointerDrawn);
+  EXPECT_EQ(MouseState.ImageBytes, gfx::ImageSize(0, 0, 15, 15));
+  PointerShutdown();
+  EXPECT_FALSE(MouseState.PointerDrawn);
+  EXPECT_EQ(MouseState.ImageBytes, 0);
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+}
+
+TEST(PointerShapes, NumbersAreClamped) {
+  HeadlessScreen screen(kIdle);
+  struct Case {
+    int16_t asked, shape;
+  };
+  for (const Case c : {Case{25, 18}, Case{-3, 0}, Case{7, 7}, Case{18, 18}, Case{0, 0}}) {
+    SetPointerShape(c.asked);
+    EXPECT_EQ(MouseState.ShapeNumber, c.shape) << c.asked;
+    EXPECT_FALSE(MouseState.BusyAnimation);
+    EXPECT_EQ(MouseState.CurrentShape.HotSpotX, StandardShape(c.shape).HotSpotX);
+    EXPECT_EQ(MouseState.CurrentShape.CursorMask, StandardShape(c.shape).CursorMask);
+  }
+  SetPointerShape(kBusyPointer);
+  EXPECT_EQ(MouseState.ShapeNumber, kBusyPointer);
+  EXPECT_TRUE(MouseState.BusyAnimation);
+  EXPECT_EQ(MouseState.CurrentShape.CursorMask, BusyFrameShape(0).CursorMask);
+  PointerShape own = StandardShape(3);
+  own.HotSpotX = 9;
+  DefinePointerShape(own);
+  EXPECT_EQ(MouseState.ShapeNumber, -1);
+  EXPECT_FALSE(MouseState.BusyAnimation);
+  EXPECT_EQ(MouseState.CurrentShape.HotSpotX, 9);
+}
+
+TEST(PointerShapes, ShapeChangeRedrawsWithoutLeavingTraces) {
+  HeadlessScreen screen(kIdle);
+  PaintPattern();
+  const auto before = HeadlessScreen::Pixels();
+  ShowPointer();
+  for (int16_t n = 0; n <= 18; ++n) {
+    SetPointerShape(n);
+    EXPECT_TRUE(MouseState.PointerDrawn);
+    EXPECT_EQ(MouseState.LastDrawnLeft, 319 - StandardShape(n).HotSpotX) << n;
+    EXPECT_EQ(MouseState.LastDrawnTop, 239 - StandardShape(n).HotSpotY) << n;
+  }
+  HidePointer();
+  EXPECT_EQ(HeadlessScreen::Pixels(), before);
+}
+
+// The pictures: the hot spots as listed, and every shape shows something white.
+TEST(PointerShapes, TablesHoldTheListedHotSpots) {
+  const int hot[19][2] = {{1, 0},  {5, 0}, {5, 15}, {0, 3}, {15, 3}, {5, 11}, {5, 0},
+                          {5, 15}, {0, 7}, {15, 7}, {7, 7}, {7, 7},  {7, 4},  {7, 4},
+                          {7, 8},  {7, 8}, {7, 8},  {7, 8}, {7, 7}};
+  for (int n = 0; n < 19; ++n) {
+    EXPECT_EQ(StandardShape(n).HotSpotX, hot[n][0]) << n;
+    EXPECT_EQ(StandardShape(n).HotSpotY, hot[n][1]) << n;
+    int white = 0;
+    for (uint16_t w : StandardShape(n).CursorMask) white += __builtin_popcount(w);
+    EXPECT_GT(white, 4) << n;
+  }
+  for (int f = 0; f < 8; ++f) {
+    EXPECT_EQ(BusyFrameShape(f).HotSpotX, 7);
+    EXPECT_EQ(BusyFrameShape(f).HotSpotY, 7);
+    if (f > 0) {
+      EXPECT_NE(BusyFrameShape(f).CursorMask, BusyFrameShape(f - 1).CursorMask) << f;
+    }
+  }
+  // The arrow, as the program has always used it.
+  const uint16_t screen0[16] = {0x9FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F, 0x803F,
+                                0x801F, 0x800F, 0x80FF, 0x887F, 0x987F, 0xFC3F, 0xFC3F, 0xFE3F};
+  const uint16_t cursor0[16] = {0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00, 0x3F80,
+                                0x3FC0, 0x3E00, 0x3600, 0x2300, 0x0300, 0x0180, 0x0180, 0x0000};
+  for (size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(StandardShape(0).ScreenMask[i], screen0[i]);
+    EXPECT_EQ(StandardShape(0).CursorMask[i], cursor0[i]);
+  }
+}
+
+TEST(PointerShapes, BusyClockTurnsAtMostEveryFourTicks) {
+  HeadlessScreen screen(kIdle);
+  ShowPointer();
+  SetPointerShape(kBusyPointer);
+  int frame = 0;
+  int changes = 0;
+  uint16_t last_change_tick = 0;
+  for (int i = 0; i < 5000 && changes < 10; ++i) {
+    WaitStep();
+    if (MouseState.BusyFrame != frame) {
+      EXPECT_EQ(MouseState.BusyFrame, (frame + 1) % 8);
+      frame = MouseState.BusyFrame;
+      EXPECT_EQ(MouseState.ShapeNumber, kBusyPointer);
+      EXPECT_TRUE(MouseState.BusyAnimation);
+      EXPECT_EQ(MouseState.CurrentShape.CursorMask, BusyFrameShape(frame).CursorMask);
+      const uint16_t tick = MouseState.LastBusyTick;
+      EXPECT_EQ(tick % 4, 0);
+      if (changes > 0) {
+        EXPECT_GE(static_cast<uint16_t>(tick - last_change_tick), 4);
+      }
+      last_change_tick = tick;
+      ++changes;
+    }
+  }
+  EXPECT_EQ(changes, 10);  // wrapped round from frame 7 to 0
+  SetPointerShape(0);
+  const int16_t stopped = MouseState.BusyFrame;
+  for (int i = 0; i < 1000; ++i) WaitStep();
+  EXPECT_EQ(MouseState.BusyFrame, stopped);
+}
+
+TEST(PointerPosition, StoredPositionIsClampedToTheLimits) {
+  HeadlessScreen screen(kIdle);
+  MouseState.SelfDrawnPointer = false;  // no poll afterwards: the stored values stay
+  SetPointerPosition(700, 300);
+  EXPECT_EQ(MouseState.MouseX, 638);
+  EXPECT_EQ(MouseState.MouseY, 300);
+  SetPointerPosition(-5, 600);
+  EXPECT_EQ(MouseState.MouseX, 1);
+  EXPECT_EQ(MouseState.MouseY, 478);
+  MouseState.SelfDrawnPointer = true;  // the poll that follows takes the driver's position
+  SetPointerPosition(700, 10);
+  EXPECT_EQ(MouseState.MouseX, 638);
+  EXPECT_EQ(MouseState.MouseY, 10);
+}
+
+struct ConversionCase {
+  uint8_t mode;
+  int16_t columns;
+  int16_t x, column;  // XToColumn(x) = column
+  int16_t y, row;     // YToRow(y) = row
+  int16_t c, cx;      // ColumnToX(c) = cx
+  int16_t r, ry;      // RowToY(r) = ry
+};
+
+TEST(PointerConversions, FollowTheVideoModeTable) {
+  HeadlessScreen screen(kIdle, true, false);
+  const ConversionCase cases[] = {
+      {3, 80, 0, 1, 0, 1, 1, 0, 1, 0},
+      {3, 80, 639, 80, 199, 25, 80, 632, 25, 192},
+      {3, 80, 8, 2, 15, 2, 0, 0, -4, 0},  // raised to 0 after lowering
+      {2, 80, 100, 13, 100, 13, 13, 96, 13, 96},
+      {7, 80, 639, 80, 199, 25, 80, 632, 25, 192},
+      {1, 40, 639, 40, 199, 25, 40, 624, 25, 192},
+      {0, 40, 16, 2, 8, 2, 2, 16, 2, 8},
+      {0, 80, 639, 80, 8, 2, 80, 632, 2, 8},
+      {13, 40, 639, 319, 199, 199, 319, 638, 199, 199},
+      {4, 40, 101, 50, 50, 50, 50, 100, 50, 50},
+      {19, 40, 2, 1, 0, 0, 1, 2, 0, 0},
+      {6, 80, 639, 639, 199, 199, 639, 639, 199, 199},
+      {93, 80, 639, 639, 479, 479, 638, 638, 478, 478},
+      {93, 80, 0, 0, 0, 0, -3, 0, -3, 0},
+      {16, 80, 320, 320, 349, 349, 320, 320, 349, 349},
+      {98, 80, 639, 639, 767, 767, 1, 1, 1, 1},
+  };
+  for (const ConversionCase& c : cases) {
+    MouseState.VideoMode = c.mode;
+    MouseState.ScreenColumns = c.columns;
+    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " columns " << c.columns);
+    EXPECT_EQ(XToColumn(c.x), c.column);
+    EXPECT_EQ(YToRow(c.y), c.row);
+    EXPECT_EQ(ColumnToX(c.c), c.cx);
+    EXPECT_EQ(RowToY(c.r), c.ry);
+  }
+}
+
+// A driver that records what it is told.
+class RecordingDriver : public platform::Backend {
+ public:
+  explicit RecordingDriver(bool installed, uint16_t reset_answer)
+      : installed_(installed), reset_answer_(reset_answer) {}
+  std::string Name() const override { return "recording"; }
+  bool KeyPressed() override { return false; }
+  uint8_t ReadKey() override { return 27; }
+  void DiscardKeys() override {}
+  bool MouseDriverInstalled() override { return installed_; }
+  uint16_t MouseReset() override {
+    ++resets;
+    return reset_answer_;
+  }
+  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override {
+    x = 10;
+    y = 20;
+    b = 0;
+    ++reads;
+  }
+  void MouseSetPosition(int16_t x, int16_t y) override {
+    set_x = x;
+    set_y = y;
+  }
+  void MouseSetRangeX(int16_t x1, int16_t x2) override { range_x = {x1, x2}; }
+  void MouseSetRangeY(int16_t y1, int16_t y2) override { range_y = {y1, y2}; }
+  void MouseSetShape(int16_t hx, int16_t hy, const uint16_t masks[32]) override {
+    hot = {hx, hy};
+    shape_masks.assign(masks, masks + 32);
+  }
+  void MouseSetPage(int16_t p) override { page = p; }
+  void MouseShowDriverPointer() override { ++shows; }
+  void MouseHideDriverPointer() override { ++hides; }
+  void Sound(int) override {}
+  void NoSound() override {}
+  void Delay(int) override {}
+  uint64_t Milliseconds() override { return 0; }
+  platform::DateTime Now() override { return {}; }
+  void Present() override {}
+
+  int resets = 0, reads = 0, shows = 0, hides = 0;
+  int16_t set_x = -1, set_y = -1, page = -1;
+  std::pair<int16_t, int16_t> range_x{-1, -1}, range_y{-1, -1}, hot{-1, -1};
+  std::vector<uint16_t> shape_masks;
+
+ private:
+  bool installed_;
+  uint16_t reset_answer_;
+};
+
+class PointerDriverCalls : public testing::Test {
+ protected:
+  RecordingDriver& Install(bool installed, uint16_t answer) {
+    gfx::ResetSurface();
+    auto d = std::make_unique<RecordingDriver>(installed, answer);
+    RecordingDriver& ref = *d;
+    platform::InstallBackend(std::move(d));
+    return ref;
+  }
+  void TearDown() override {
+    PointerShutdown();
+    platform::ReleaseBackend();
+    gfx::ResetSurface();
+  }
+};
+
+TEST_F(PointerDriverCalls, PreparePointerTellsTheDriverEverything) {
+  RecordingDriver& d = Install(true, 0xFFFF);
+  PointerModuleStart();
+  PreparePointer();
+  EXPECT_EQ(d.resets, 2);
+  EXPECT_EQ(d.range_x, (std::pair<int16_t, int16_t>(1, 638)));
+  EXPECT_EQ(d.range_y, (std::pair<int16_t, int16_t>(1, 478)));
+  EXPECT_EQ(d.hot, (std::pair<int16_t, int16_t>(1, 0)));
+  ASSERT_EQ(d.shape_masks.size(), 32u);
+  EXPECT_EQ(d.shape_masks[0], 0x9FFF);
+  EXPECT_EQ(d.shape_masks[16 + 1], 0x2000);
+  EXPECT_EQ(d.set_x, 319);
+  EXPECT_EQ(d.set_y, 239);
+  EXPECT_EQ(d.page, 0);
+  EXPECT_EQ(MouseState.MouseX, 10);  // the poll after the move reads the driver
+  // The driver is given the unclamped position; only the stored one is clamped.
+  SetPointerPosition(700, 300);
+  EXPECT_EQ(d.set_x, 700);
+  EXPECT_EQ(d.set_y, 300);
+  // The self-drawn pointer never shows the driver's own.
+  ShowPointer();
+  HidePointer();
+  EXPECT_EQ(d.shows, 0);
+  EXPECT_EQ(d.hides, 1);  // only the reset in PreparePointer, before the pointer was self-drawn
+}
+
+TEST_F(PointerDriverCalls, DriverPointerIsShownAndHiddenWhenNotSelfDrawn) {
+  RecordingDriver& d = Install(true, 0xFFFF);
+  PointerModuleStart();
+  ShowPointer();
+  EXPECT_TRUE(MouseState.PointerDrawn);
+  HidePointer();
+  EXPECT_EQ(d.shows, 1);
+  EXPECT_EQ(d.hides, 1);
+}
+
+TEST_F(PointerDriverCalls, ResetWithoutTheRightAnswerMeansNoDriver) {
+  for (const bool installed : {false, true}) {
+    RecordingDriver& d = Install(installed, 0x0000);
+    PointerModuleStart();
+    PreparePointer();
+    EXPECT_FALSE(MouseState.MousePresent);
+    EXPECT_EQ(d.resets, installed ? 2 : 0);
+    EXPECT_EQ(d.reads, 0);
+    EXPECT_EQ(d.set_x, -1);
+    EXPECT_EQ(d.range_x.first, -1);
+    EXPECT_EQ(d.page, -1);
+    SetPointerShape(3);
+    EXPECT_TRUE(d.shape_masks.empty());
+    EXPECT_EQ(MouseState.MouseX, 319);
+    EXPECT_EQ(MouseState.MouseY, 239);
+    PointerShutdown();
+    platform::ReleaseBackend();
+  }
+}
+
+}  // namespace
