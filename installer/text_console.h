@@ -18,7 +18,7 @@ class TextConsole {
   virtual ~TextConsole() = default;
 
   void SetAttribute(std::uint8_t attribute) { screen_.SetAttribute(attribute); }
-  void ClearScreen() { screen_.Clear(); }
+  virtual void ClearScreen() { screen_.Clear(); }
   void GotoXY(int column, int row) { screen_.GotoXY(column, row); }
   void Write(std::string_view text) { screen_.Write(text); }
   void WriteLine(std::string_view text) {
