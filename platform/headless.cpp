@@ -27,6 +27,8 @@ struct HeadlessBackend::Command {
 
 namespace {
 
+constexpr int kClickReads = 3;
+
 bool KeyByName(const std::string& name, std::vector<uint8_t>& out) {
   static const struct {
     const char* name;
@@ -215,6 +217,9 @@ void HeadlessBackend::Advance(bool from_blocking_read) {
   mouse_change_unseen_ = false;
   unseen_checks_ = 0;
   if (release_pending_) {
+    // A click's button stays down for a few reads of the mouse, so that the program sees it
+    // in its wait loop and again when it waits for the release.
+    if (!from_blocking_read && click_reads_ < kClickReads && ++click_checks_ < 10) return;
     release_pending_ = false;
     buttons_ = 0;
     mouse_change_unseen_ = true;
@@ -275,6 +280,8 @@ void HeadlessBackend::RunCommand(const Command& c) {
       mouse_y_ = ClampY(c.y);
       buttons_ = c.button;
       release_pending_ = true;
+      click_reads_ = 0;
+      click_checks_ = 0;
       mouse_change_unseen_ = true;
       break;
     case Command::Op::Wait:
@@ -351,6 +358,7 @@ void HeadlessBackend::MouseRead(int16_t& x, int16_t& y, int16_t& buttons) {
   x = mouse_x_;
   y = mouse_y_;
   buttons = buttons_;
+  if (release_pending_) ++click_reads_;
   mouse_change_unseen_ = false;
   unseen_checks_ = 0;
 }

@@ -93,6 +93,8 @@ class HeadlessBackend : public Backend {
   bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
   bool release_pending_ = false;      // a click's release comes with the next advance
   int unseen_checks_ = 0;
+  int click_reads_ = 0;   // reads of the mouse that saw a click's button down
+  int click_checks_ = 0;  // looks for a key while a click's release waits
   bool delayed_since_check_ = false;
   uint64_t now_ms_ = 0;
   uint64_t wait_until_ = 0;

@@ -5,7 +5,9 @@
 
 #include "contest/contest_record.h"
 #include "contest/results_file.h"
+#include "contest/results_screen.h"
 #include "link/bus.h"
+#include "maintenance/rules_editor.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
@@ -13,17 +15,16 @@
 #include "screen/frame.h"
 #include "shell/settings.h"
 
-// Screens still being written link weakly until they land.
+// Screens still being written link weakly until they land (a weak reference does not pull
+// an object out of the library: every screen that exists is included above).
 void NewPilotList() __attribute__((weak));
 void AddToPilotList() __attribute__((weak));
 void CollectResults() __attribute__((weak));
-void EditContestRules() __attribute__((weak));
 void PilotNameScreen(bool& named) __attribute__((weak));
 void SetUpUnit() __attribute__((weak));
 void ViewHits() __attribute__((weak));
 void ClearHits() __attribute__((weak));
 void RestoreFactoryDefaults() __attribute__((weak));
-void ViewLastResults() __attribute__((weak));
 void SelectPrinterPort() __attribute__((weak));
 
 ShellStateRecord ShellState;

@@ -92,8 +92,12 @@ TEST(HeadlessScript, MouseMovesClicksAndHeldButtons) {
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 50);
   EXPECT_EQ(buttons, 2);
-  b->MouseRead(x, y, buttons);  // waiting out the held button releases it
-  EXPECT_EQ(buttons, 0);
+  int down_reads = 1;  // the click stays down for three reads, then waiting it out ends it
+  while (buttons != 0) {
+    b->MouseRead(x, y, buttons);
+    down_reads += buttons != 0;
+  }
+  EXPECT_EQ(down_reads, 3);
   EXPECT_FALSE(b->KeyPressed());  // down: stays down while the virtual clock runs
   b->MouseRead(x, y, buttons);
   EXPECT_EQ(buttons, 1);

@@ -1,0 +1,187 @@
+// The whole program, headless: start-up, the main menu, shutdown, and the start-up failures.
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+
+namespace {
+
+using kstx_test::ContestFolder;
+using kstx_test::InventoryLines;
+using kstx_test::ReadFile;
+using kstx_test::WriteFile;
+
+const char kClosing[] = "Quorvel Kestrix Interface closed\n";
+
+// The number of line changes a bus trace records after the start values.
+int TraceChanges(const std::string& vcd) {
+  std::istringstream in(vcd);
+  std::string line;
+  int values = 0;
+  while (std::getline(in, line)) values += !line.empty() && (line[0] == '0' || line[0] == '1');
+  return values - 3;
+}
+
+// Selects "Quit" from the first item: eleven times down, then Enter.
+std::string QuitKeys() {
+  std::string s;
+  for (int i = 0; i < 11; ++i) s += "key DOWN\n";
+  return s + "key ENTER\n";
+}
+
+// The item texts drawn highlighted (white) in an inventory.
+std::vector<std::string> Highlighted(const std::string& inventory) {
+  std::vector<std::string> items;
+  for (const auto& line : InventoryLines(inventory, " 15 \"")) {
+    const size_t q = line.find('"');
+    const std::string text = line.substr(q + 1, line.size() - q - 2);
+    if (text != "KESTRIX MAIN MENU" && text.find("Cursor") == std::string::npos &&
+        text.find("Enter to") == std::string::npos &&
+        text.find("Current PC") == std::string::npos) {
+      items.push_back(text);
+    }
+  }
+  return items;
+}
+
+TEST(Program, MainMenuShowsItsItemsAndQuitEndsInOrder) {
+  ContestFolder f;
+  const auto r = f.Kstx("text menu.txt\nshot main_menu.png\n" + QuitKeys());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kClosing);
+  const std::string inv = ReadFile(f.Shot("menu.txt"));
+  EXPECT_EQ(InventoryLines(inv, "\"KESTRIX MAIN MENU\"").size(), 1u);
+  EXPECT_EQ(InventoryLines(inv, "\"Current PC-Kestrix Interface port= LPT 1\"").size(), 1u);
+  EXPECT_EQ(InventoryLines(inv, "\"Cursor to highlight required option\"").size(), 1u);
+  // Twelve items centred on x = 319, the first highlighted, boxes starting at y = 159 with a pitch
+  // of 16.
+  const char* items[] = {"New pilot list",           "Add to pilot list",
+                         "Collect results",          "View results of last contest",
+                         "Change contest rules",     "Pilot name",
+                         "Set up Kestrix unit",      "View hits data",
+                         "Clear hits data",          "Change PC-Kestrix Interface port",
+                         "Restore Default settings", "Quit"};
+  for (int i = 0; i < 12; ++i) {
+    const auto lines = InventoryLines(inv, std::string("\"") + items[i] + "\"");
+    ASSERT_EQ(lines.size(), 1u) << items[i];
+    const int len = static_cast<int>(std::string(items[i]).size());
+    const std::string want = std::to_string(319 - 4 * len) + " " +
+                             std::to_string(159 + 16 * i + 3) + (i == 0 ? " 15 " : " 0 ");
+    EXPECT_EQ(lines[0].substr(0, want.size()), want) << items[i];
+  }
+}
+
+TEST(Program, KeysMoveTheHighlightAndEscRedrawsIt) {
+  ContestFolder f;
+  const auto r = f.Kstx(
+      "key DOWN\nkey DOWN\nkey UP\ntext a.txt\n"  // item 2
+      "key p\nkey P\ntext b.txt\n"                // the letters move down too: item 4
+      "key h\ntext c.txt\n"                       // and up: item 3
+      "key ESC\ntext d.txt\n"  // Esc: the menu again, on the last confirmed choice (item 1)
+      "key DOWN\nkey UP\nkey UP\nkey UP\ntext e.txt\n" +  // no wrap above item 1
+      QuitKeys());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("a.txt"))), std::vector<std::string>{"Add to pilot list"});
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("b.txt"))),
+            std::vector<std::string>{"View results of last contest"});
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("c.txt"))), std::vector<std::string>{"Collect results"});
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("d.txt"))), std::vector<std::string>{"New pilot list"});
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("e.txt"))), std::vector<std::string>{"New pilot list"});
+}
+
+TEST(Program, MouseSelectsThenAcceptsAndTheRightButtonCancels) {
+  ContestFolder f;
+  // Row of item 12 ("Quit"): y = 143 + 12 * 16 = 335 to 347.
+  const auto r = f.Kstx(
+      "click 320 340\ntext moved.txt\nshot pointer.png\n"
+      "click 320 180 right\ntext cancelled.txt\n"  // back on the last confirmed choice
+      "click 320 340\nclick 320 340\n");           // move, then accept
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kClosing);
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("moved.txt"))), std::vector<std::string>{"Quit"});
+  EXPECT_EQ(Highlighted(ReadFile(f.Shot("cancelled.txt"))),
+            std::vector<std::string>{"New pilot list"});
+}
+
+TEST(Program, StatusBarShowsThePortNumberInTwoPlaces) {
+  for (const char* port : {"2\r\n", "  3\r\n", "0\r\n", "7\r\n", ""}) {
+    ContestFolder f;
+    WriteFile(f.Path("Port.num"), port);
+    const auto r = f.Kstx("text menu.txt\n" + QuitKeys(), "--trace=bus.vcd");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const int n = std::atoi(port);
+    const std::string want = "\"Current PC-Kestrix Interface port= LPT " + std::to_string(n) + "\"";
+    EXPECT_EQ(InventoryLines(ReadFile(f.Shot("menu.txt")), want).size(), 1u) << want;
+    // With no valid port nothing reaches the port lines.
+    const int changes = TraceChanges(ReadFile(f.Path("bus.vcd")));
+    if (n < 1 || n > 3) {
+      EXPECT_EQ(changes, 0) << port;
+    } else {
+      EXPECT_GT(changes, 0) << port;
+    }
+  }
+}
+
+TEST(Program, FilesAreFoundInAnyCase) {
+  ContestFolder f;
+  ASSERT_EQ(std::rename(f.Path("Rules.dat").c_str(), f.Path("RULES.DAT").c_str()), 0);
+  ASSERT_EQ(std::rename(f.Path("Active.zol").c_str(), f.Path("ACTIVE.ZOL").c_str()), 0);
+  const auto r = f.Kstx(QuitKeys());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST(Program, StartUpFailuresEndWithTheirErrorNumbers) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* content;  // null: the file is removed
+    int code;
+  } cases[] = {
+      {"no rules", "Rules.dat", nullptr, 2},
+      {"no contest file", "Active.zol", nullptr, 2},
+      {"no counter file", "TFile.num", nullptr, 2},
+      {"short rules", "Rules.dat", "0123456789", 100},
+      {"short contest file", "Active.zol", "short", 100},
+      {"counter not a number", "TFile.num", "seven", 106},
+      {"port not a number", "Port.num", "LPT1\r\n", 106},
+      {"no port file", "Port.num", nullptr, 2},
+      {"no glyph file", "FNTIMG.DAT", nullptr, 2},
+      {"short glyph file", "FNTIMG.DAT", "abc", 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    if (c.content) {
+      WriteFile(f.Path(c.file), c.content);
+    } else {
+      std::remove(f.Path(c.file).c_str());
+    }
+    const std::string before = ReadFile(f.Path("Rules.dat")) + ReadFile(f.Path("Active.zol"));
+    const auto r = f.Kstx(QuitKeys(), "--trace=bus.vcd");
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_NE(r.err.find("Runtime error " + std::to_string(c.code)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("closed"), std::string::npos);
+    // Nothing was overwritten, and the bus never started.
+    EXPECT_EQ(ReadFile(f.Path("Rules.dat")) + ReadFile(f.Path("Active.zol")), before);
+    EXPECT_EQ(TraceChanges(ReadFile(f.Path("bus.vcd"))), 0);
+  }
+}
+
+TEST(Program, UsageErrors) {
+  ContestFolder f;
+  const auto bad_option =
+      kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --colour=blue");
+  EXPECT_EQ(bad_option.exit_code, 64);
+  EXPECT_NE(bad_option.err.find("unknown option '--colour=blue'"), std::string::npos);
+  const auto no_script =
+      kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --headless");
+  EXPECT_EQ(no_script.exit_code, 64);
+  const auto bad_line = f.Kstx("key ENTER\nfrobnicate\n");
+  EXPECT_EQ(bad_line.exit_code, 64);
+  EXPECT_NE(bad_line.err.find("script.txt:2: unknown command 'frobnicate'"), std::string::npos);
+  const auto ended = f.Kstx("key DOWN\n");
+  EXPECT_EQ(ended.exit_code, 125);
+  EXPECT_EQ(ended.out, "");
+}
+
+}  // namespace
