@@ -1,0 +1,269 @@
+// The two-wire bus against the simulated memory, and its line sequences on a recording port.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "link/bus.h"
+#include "link/link_support.h"
+#include "platform/headless.h"
+#include "platform/port.h"
+#include "platform/system.h"
+
+using link_test::BusEvent;
+using link_test::Rd;
+using link_test::SimBusFixture;
+using link_test::Transaction;
+using link_test::Wr;
+
+namespace {
+
+class BusOnUnit : public SimBusFixture {
+ protected:
+  void SetUp() override {
+    units_.NewUnit("A");
+    units_.Plug("A");
+    SimBusFixture::SetUp();
+  }
+};
+
+TEST_F(BusOnUnit, BytesAndWordsRoundTripThroughTheMemory) {
+  struct Case {
+    int16_t address;
+    uint16_t value;
+  };
+  for (const Case c : {Case{0, 0}, Case{5, 0xA5}, Case{77, 0xFF}, Case{127, 1}, Case{255, 0x80}}) {
+    WriteMemoryByte(c.address, c.value);
+    EXPECT_EQ(ReadMemoryByte(c.address), c.value) << c.address;
+    EXPECT_EQ(units_.Image("A")[static_cast<size_t>(c.address)], c.value) << c.address;
+  }
+  for (const Case c : {Case{36, 0x8001}, Case{32, 0xFFFF}, Case{120, 0x1234}, Case{0, 0x00FF}}) {
+    WriteMemoryWord(c.address, c.value);
+    EXPECT_EQ(ReadMemoryWord(c.address), c.value) << c.address;
+    const sim::Image image = units_.Image("A");
+    EXPECT_EQ(image[static_cast<size_t>(c.address)], c.value & 0xFF);
+    EXPECT_EQ(image[static_cast<size_t>(c.address) + 1], c.value >> 8);
+  }
+}
+
+TEST_F(BusOnUnit, WordIsLowByteFirstInOneTransaction) {
+  tee_->Clear();
+  WriteMemoryWord(126, 25830);
+  EXPECT_EQ(Sent(), (std::vector<Transaction>{Wr(126, {0xE6, 0x64})}));
+  // The memory acknowledged every byte: the wired-AND line was low on each ninth clock.
+  link_test::LineDecoder seen;
+  bool pc_data = true, released = true, scl = false;
+  for (const auto& a : tee_->Log()) {
+    if (a.write) {
+      pc_data = (a.value & 1) != 0;
+      scl = (a.value & 0xF0) != 0;
+    } else if (pc_data) {
+      released = (a.value & kDataIn) != 0;  // what the memory does with the line
+    }
+    seen.Sample(scl, pc_data && released);
+  }
+  int bytes = 0;
+  for (const BusEvent& e : seen.Events()) {
+    if (e.kind != BusEvent::Byte) continue;
+    EXPECT_TRUE(e.acked) << int{e.value};
+    ++bytes;
+  }
+  EXPECT_EQ(bytes, 4);
+
+  sim::Image stored = units_.Image("A");
+  stored[36] = 0xFF;
+  stored[37] = 0xFF;
+  units_.SetImage("A", stored);
+  EXPECT_EQ(static_cast<int16_t>(ReadMemoryWord(36)), -1);
+}
+
+TEST_F(BusOnUnit, ByteWriteSendsOnlyTheLowEightBits) {
+  tee_->Clear();
+  WriteMemoryByte(42, 150 + 300);  // 450 = 0x1C2
+  EXPECT_EQ(Sent(), (std::vector<Transaction>{Wr(42, {0xC2})}));
+  EXPECT_EQ(units_.Image("A")[42], 0xC2);
+  EXPECT_EQ(units_.Image("A")[43], sim::FactoryImage(1001)[43]);
+}
+
+TEST_F(BusOnUnit, EveryWritePausesTwentyMilliseconds) {
+  std::string error;
+  auto backend = platform::HeadlessBackend::Create({}, &error);
+  ASSERT_TRUE(backend) << error;
+  platform::InstallBackend(std::move(backend));
+  const uint64_t start = platform::Milliseconds();
+  WriteMemoryByte(1, 1);
+  WriteMemoryWord(2, 2);
+  EXPECT_EQ(platform::Milliseconds() - start, 40u);
+  EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20, 20}));
+  ReadMemoryWord(2);
+  EXPECT_EQ(platform::Milliseconds() - start, 40u);  // reads do not pause
+  platform::ReleaseBackend();
+}
+
+TEST_F(BusOnUnit, DataRegisterBitsOneAndThreeStayClear) {
+  WriteMemoryByte(10, 0x5A);
+  ReadMemoryByte(10);
+  ReadMemoryWord(10);
+  ReleaseBus();
+  ResetBus();
+  ASSERT_FALSE(tee_->Log().empty());
+  for (const auto& a : tee_->Log()) {
+    if (a.write) {
+      EXPECT_EQ(a.value & 0x0A, 0) << int{a.value};
+      EXPECT_EQ(a.address, 0x378);
+    } else {
+      EXPECT_EQ(a.address, 0x379);
+    }
+  }
+}
+
+class BusWithoutUnit : public SimBusFixture {};
+
+TEST_F(BusWithoutUnit, ReadsGiveTheIdleLevelAndWritesGoNowhere) {
+  EXPECT_EQ(ReadMemoryByte(126), 0xFF);
+  EXPECT_EQ(ReadMemoryWord(124), 0xFFFF);
+  WriteMemoryByte(3, 0);  // completes without any complaint
+  EXPECT_EQ(ReadMemoryByte(3), 0xFF);
+}
+
+TEST_F(BusWithoutUnit, AnUnusableImageIsNoMemoryAndStaysAsItWas) {
+  units_.WriteRaw("SHORT.unit", std::string(100, '\0'));
+  units_.WriteRaw("plugged", "SHORT\n");
+  EXPECT_EQ(ReadMemoryByte(0), 0xFF);
+  WriteMemoryByte(0, 7);
+  EXPECT_EQ(std::filesystem::file_size(units_.Dir() + "/SHORT.unit"), 100u);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("SHORT"), std::string::npos);
+  EXPECT_NE(warnings_[0].find("100 bytes"), std::string::npos);
+}
+
+TEST_F(BusWithoutUnit, PluggedFileNamingAMissingUnitPlugsNothing) {
+  units_.NewUnit("B");
+  units_.WriteRaw("plugged", "NOSUCH\n");
+  EXPECT_EQ(ReadMemoryWord(126), 0xFFFF);
+  EXPECT_EQ(ReadMemoryWord(126), 0xFFFF);
+  ASSERT_EQ(warnings_.size(), 1u);  // said once, on one line
+  EXPECT_NE(warnings_[0].find("NOSUCH"), std::string::npos);
+  EXPECT_EQ(warnings_[0].find('\n'), std::string::npos);
+  // Plugging a unit in between transactions is seen at the next one.
+  units_.Plug("B");
+  EXPECT_EQ(ReadMemoryWord(126), 25830);
+}
+
+// --- Line sequences on a recording port
+// -----------------------------------------------------------
+
+class BusLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BusState = BusStateRecord{};
+    auto port = std::make_unique<platform::RecordingPort>(0xFF);
+    port_ = port.get();
+    platform::InstallPort(std::move(port));
+  }
+  void TearDown() override {
+    platform::TakePort();
+    BusState = BusStateRecord{};
+  }
+  uint8_t LastWrite() const {
+    for (auto it = port_->Log().rbegin(); it != port_->Log().rend(); ++it) {
+      if (it->write) return it->value;
+    }
+    ADD_FAILURE() << "no write";
+    return 0xEE;
+  }
+  size_t Reads() const {
+    size_t n = 0;
+    for (const auto& a : port_->Log()) n += a.write ? 0 : 1;
+    return n;
+  }
+  size_t Writes() const { return port_->Log().size() - Reads(); }
+  platform::RecordingPort* port_ = nullptr;
+};
+
+TEST_F(BusLines, NoPortIsTouchedUntilAPortIsChosen) {
+  ResetBus();
+  WriteMemoryWord(36, 1234);
+  EXPECT_EQ(ReadMemoryByte(38), 0xFF);
+  ReleaseBus();
+  EXPECT_TRUE(port_->Log().empty());
+
+  SelectPortAddresses(7);  // not a port: nothing changes
+  EXPECT_EQ(BusState.DataPort, 0);
+  EnableLineOn();
+  EXPECT_TRUE(port_->Log().empty());
+  EXPECT_EQ(BusState.LineShadow, kEnableLine);
+}
+
+TEST_F(BusLines, ResetLeavesFiveAndReleaseLeavesZero) {
+  SelectPortAddresses(2);
+  ResetBus();
+  EXPECT_EQ(LastWrite(), 0x05);
+  EXPECT_EQ(BusState.LineShadow, 0x05);
+  std::vector<link_test::TeePort::Access> log;
+  for (const auto& a : port_->Log()) log.push_back({a.write, a.address, a.value});
+  using E = BusEvent;
+  EXPECT_EQ(link_test::DecodeWrites(log),
+            (std::vector<BusEvent>{{E::Start}, {E::Stop}, {E::Start}, {E::Stop}, {E::Stop}}));
+  ReleaseBus();
+  EXPECT_EQ(LastWrite(), 0x00);
+  for (const auto& a : port_->Log()) {
+    EXPECT_EQ(a.address, a.write ? 0x278 : 0x279);
+  }
+}
+
+TEST_F(BusLines, CountedDelaysReadTheStatusRegister) {
+  SelectPortAddresses(1);
+  ShortBusDelay();
+  EXPECT_EQ(Reads(), 31u);
+  port_->Clear();
+  LongBusDelay();
+  EXPECT_EQ(Reads(), 151u);
+  port_->Clear();
+  ClockPulse();
+  EXPECT_EQ(Reads(), 31u + 151u + 151u);
+  EXPECT_EQ(Writes(), 2u);
+}
+
+TEST_F(BusLines, ReceiveSamplesEachBitWhileTheClockIsLow) {
+  SelectPortAddresses(1);
+  ResetBus();
+  // A status input that shows 1 0 1 1 0 0 1 0 at the eight sampling reads.
+  struct Pattern : platform::PortBackend {
+    std::string Name() const override { return "pattern"; }
+    void WriteData(uint16_t, uint8_t v) override { shadow = v; }
+    uint8_t ReadStatus(uint16_t) override {
+      ++reads;
+      // The sample is the first read after the short delay or after a pulse's last long delay.
+      const bool sample = reads >= 32 && (reads - 32) % 334 == 0;
+      if (!sample) return 0x00;
+      EXPECT_EQ(shadow & kClockLines, 0) << "sampled with the clock high";
+      const int bit = 7 - static_cast<int>(bits++);
+      return ((0xB2 >> bit) & 1) ? 0x10 : 0x00;
+    }
+    uint8_t shadow = 0;
+    int reads = 0;
+    unsigned bits = 0;
+  };
+  auto pattern = std::make_unique<Pattern>();
+  Pattern* p = pattern.get();
+  platform::InstallPort(std::move(pattern));
+  EXPECT_EQ(ReceiveByte(), 0xB2);
+  EXPECT_EQ(p->bits, 8u);
+  EXPECT_EQ(BusState.LineShadow & kDataLine, kDataLine);  // left high
+}
+
+TEST_F(BusLines, AnotherPortGetsTheShadowAtTheNextLineChange) {
+  SelectPortAddresses(1);
+  ResetBus();
+  port_->Clear();
+  SelectPortAddresses(3);
+  EXPECT_EQ(BusState.StatusPort, 0x3BD);
+  EXPECT_TRUE(port_->Log().empty());
+  ReadMemoryByte(0);
+  ASSERT_FALSE(port_->Log().empty());
+  EXPECT_EQ(port_->Log().front().address, 0x3BC);
+  EXPECT_EQ(port_->Log().front().value, 0x05);  // data high again, enable kept
+  for (const auto& a : port_->Log()) EXPECT_EQ(a.address, a.write ? 0x3BC : 0x3BD);
+}
+
+}  // namespace

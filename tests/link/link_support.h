@@ -1,0 +1,221 @@
+// Shared by the link and sim tests: a scratch units folder, a port that logs what passes through
+// it, and a decoder that turns the clock and data lines back into starts, stops, bytes and
+// memory transactions.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "link/bus.h"
+#include "platform/port.h"
+#include "sim/sim_port.h"
+#include "sim/units.h"
+
+namespace link_test {
+
+class ScratchUnits {
+ public:
+  ScratchUnits() {
+    std::string templ = (std::filesystem::temp_directory_path() / "kstx-units-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    dir_ = templ;
+  }
+  ~ScratchUnits() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  ScratchUnits(const ScratchUnits&) = delete;
+  ScratchUnits& operator=(const ScratchUnits&) = delete;
+
+  const std::string& Dir() const { return dir_; }
+  sim::UnitsFolder Folder() const { return sim::UnitsFolder(dir_); }
+
+  void NewUnit(const std::string& name, int16_t number = 1001) const {
+    ASSERT_TRUE(Folder().SaveImage(name, sim::FactoryImage(number), nullptr));
+  }
+  void Plug(const std::string& name) const {
+    std::string error;
+    ASSERT_TRUE(sim::PlugUnit(dir_, name, &error)) << error;
+  }
+  sim::Image Image(const std::string& name) const {
+    sim::Image image{};
+    EXPECT_EQ(Folder().LoadImage(name, &image), sim::UnitsFolder::Load::Ok);
+    return image;
+  }
+  void SetImage(const std::string& name, const sim::Image& image) const {
+    ASSERT_TRUE(Folder().SaveImage(name, image, nullptr));
+  }
+  void WriteRaw(const std::string& file, const std::string& bytes) const {
+    std::ofstream(dir_ + "/" + file, std::ios::binary) << bytes;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// Passes every access on and keeps a log of them.
+class TeePort : public platform::PortBackend {
+ public:
+  struct Access {
+    bool write;
+    uint16_t address;
+    uint8_t value;
+  };
+  explicit TeePort(std::unique_ptr<platform::PortBackend> inner) : inner_(std::move(inner)) {}
+  std::string Name() const override { return inner_->Name(); }
+  void WriteData(uint16_t port, uint8_t value) override {
+    log_.push_back({true, port, value});
+    inner_->WriteData(port, value);
+  }
+  uint8_t ReadStatus(uint16_t port) override {
+    const uint8_t v = inner_->ReadStatus(port);
+    log_.push_back({false, port, v});
+    return v;
+  }
+  void Pause(int ms) override {
+    pauses_.push_back(ms);
+    inner_->Pause(ms);
+  }
+  std::vector<Access>& Log() { return log_; }
+  std::vector<int>& Pauses() { return pauses_; }
+  void Clear() {
+    log_.clear();
+    pauses_.clear();
+  }
+
+ private:
+  std::unique_ptr<platform::PortBackend> inner_;
+  std::vector<Access> log_;
+  std::vector<int> pauses_;
+};
+
+struct BusEvent {
+  enum Kind { Start, Stop, Byte } kind;
+  uint8_t value = 0;
+  bool acked = false;  // the ninth bit was low
+  bool operator==(const BusEvent& o) const {
+    return kind == o.kind && (kind != Byte || (value == o.value && acked == o.acked));
+  }
+};
+
+// Follows the two lines and reports what a protocol analyser would.
+class LineDecoder {
+ public:
+  void Sample(bool scl, bool sda) {
+    if (scl_ && scl && sda != sda_) {
+      events_.push_back({sda ? BusEvent::Stop : BusEvent::Start});
+      bits_ = 0;
+      shift_ = 0;
+    } else if (!scl_ && scl) {
+      if (bits_ < 8) {
+        shift_ = static_cast<uint8_t>((shift_ << 1) | (sda ? 1 : 0));
+        ++bits_;
+      } else {
+        events_.push_back({BusEvent::Byte, shift_, !sda});
+        bits_ = 0;
+        shift_ = 0;
+      }
+    }
+    scl_ = scl;
+    sda_ = sda;
+  }
+  const std::vector<BusEvent>& Events() const { return events_; }
+
+ private:
+  bool scl_ = false, sda_ = true;
+  int bits_ = 0;
+  uint8_t shift_ = 0;
+  std::vector<BusEvent> events_;
+};
+
+// The PC's side of the lines, from the data register writes of a log.
+inline std::vector<BusEvent> DecodeWrites(const std::vector<TeePort::Access>& log) {
+  LineDecoder d;
+  for (const auto& a : log) {
+    if (a.write) d.Sample((a.value & 0xF0) != 0, (a.value & 0x01) != 0);
+  }
+  return d.Events();
+}
+
+// One memory transaction as the PC asked for it.
+struct Transaction {
+  bool read;
+  int address;
+  std::vector<uint8_t> data;  // the bytes written; for a read, as many entries as bytes read
+  bool operator==(const Transaction& o) const {
+    return read == o.read && address == o.address &&
+           (read ? data.size() == o.data.size() : data == o.data);
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Transaction& t) {
+  os << (t.read ? "read " : "write ") << t.address << " [";
+  for (size_t i = 0; i < t.data.size(); ++i) os << (i ? " " : "") << int{t.data[i]};
+  return os << "]";
+}
+
+inline Transaction Wr(int address, std::vector<uint8_t> data) {
+  return {false, address, data};
+}
+inline Transaction Rd(int address, size_t bytes = 1) {
+  return {true, address, std::vector<uint8_t>(bytes, 0)};
+}
+
+inline std::vector<Transaction> Transactions(const std::vector<BusEvent>& events) {
+  std::vector<Transaction> out;
+  std::vector<std::vector<uint8_t>> segments;  // bytes after each start
+  for (const BusEvent& e : events) {
+    if (e.kind == BusEvent::Start) {
+      segments.emplace_back();
+    } else if (e.kind == BusEvent::Byte) {
+      if (!segments.empty()) segments.back().push_back(e.value);
+    } else {
+      if (!segments.empty() && segments[0].size() >= 2 && segments[0][0] == 0xA0) {
+        Transaction t{false, segments[0][1], {}};
+        if (segments.size() >= 2 && !segments[1].empty() && segments[1][0] == 0xA1) {
+          t.read = true;
+          t.data.assign(segments[1].size() - 1, 0);
+        } else {
+          t.data.assign(segments[0].begin() + 2, segments[0].end());
+        }
+        out.push_back(t);
+      }
+      segments.clear();
+    }
+  }
+  return out;
+}
+
+// Installs a simulated port on the units folder, with port 1 chosen and the bus idle.
+class SimBusFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BusState = BusStateRecord{};
+    auto tee = std::make_unique<TeePort>(std::make_unique<sim::SimPort>(
+        units_.Dir(), [this](const std::string& w) { warnings_.push_back(w); }));
+    tee_ = tee.get();
+    platform::InstallPort(std::move(tee));
+    BusState.LptNumber = 1;
+    SelectPortAddresses(1);
+    ResetBus();
+    tee_->Clear();
+  }
+  void TearDown() override {
+    platform::TakePort();
+    BusState = BusStateRecord{};
+  }
+  std::vector<Transaction> Sent() { return Transactions(DecodeWrites(tee_->Log())); }
+
+  ScratchUnits units_;
+  TeePort* tee_ = nullptr;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace link_test
