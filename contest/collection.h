@@ -1,0 +1,4 @@
+// Main-menu choice "Collect results".
+#pragma once
+
+void CollectResults();
