@@ -344,13 +344,7 @@ void OutTextXY(int x, int y, const std::string& text) {
       break;
   }
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto code = static_cast<uint8_t>(text[i]);
-    const uint8_t* glyph = nullptr;
-    if (code < 128) {
-      glyph = &kBuiltinFont[code * 8];
-    } else if (Surface.upper_glyphs) {
-      glyph = &Surface.upper_glyphs[(code - 128) * 8];
-    }
+    const uint8_t* glyph = Glyph(static_cast<uint8_t>(text[i]));
     if (!glyph) continue;
     const int cx = x0 + static_cast<int>(i) * 8;
     for (int row = 0; row < 8; ++row) {

@@ -106,6 +106,10 @@ void PutImage(int x, int y, const uint8_t* buffer, PutMode mode);
 void SetUpperGlyphTable(const uint8_t* table);
 const uint8_t* UpperGlyphTable();
 
+// The 8 bytes of a character's glyph as text output draws it (null: drawn blank). For drawing
+// the same font on surfaces of one's own.
+const uint8_t* Glyph(uint8_t code);
+
 // For the display back ends and tests.
 const std::array<uint8_t, kWidth * kHeight>& Framebuffer();
 const std::array<Rgb, 256>& Palette();
