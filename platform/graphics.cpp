@@ -424,6 +424,11 @@ const uint8_t* UpperGlyphTable() {
   return Surface.upper_glyphs;
 }
 
+const uint8_t* Glyph(uint8_t code) {
+  if (code < 128) return &kBuiltinFont[code * 8];
+  return Surface.upper_glyphs ? &Surface.upper_glyphs[(code - 128) * 8] : nullptr;
+}
+
 const std::array<uint8_t, kWidth * kHeight>& Framebuffer() {
   return Surface.pixels;
 }
