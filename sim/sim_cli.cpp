@@ -126,14 +126,16 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args, std:
   }
   if (!have_number) {
     // One more than the highest number in the folder; the first unit is 1001.
-    number = 1000;
+    bool any = false;
     for (const std::string& other : folder.UnitNames()) {
       Image image;
       if (folder.LoadImage(other, &image) == UnitsFolder::Load::Ok) {
-        number = std::max<long>(number, Word(image, unit_addr::kUnitNumber));
+        const long n = Word(image, unit_addr::kUnitNumber);
+        number = any ? std::max(number, n) : n;
+        any = true;
       }
     }
-    number = number >= 32767 ? 1 : number + 1;
+    number = !any ? 1001 : number >= 32767 ? 1 : number + 1;
   }
   std::string error;
   if (!folder.SaveImage(name, FactoryImage(static_cast<int16_t>(number)), &error)) {

@@ -1,0 +1,142 @@
+// kstx-sim, run as the program it is.
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+
+namespace {
+
+using kstx_test::ContestFolder;
+using kstx_test::RunResult;
+
+std::string Line(const std::string& text, const std::string& part) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(part) != std::string::npos) return line;
+  }
+  return "";
+}
+
+TEST(KstxSim, NewPlugListShowAndUnplug) {
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new ALPHA --number=77").exit_code, 0);
+  ASSERT_EQ(f.Sim("new BRAVO").exit_code, 0);
+  EXPECT_EQ(kstx_test::ReadFile(f.Path("units/ALPHA.unit")).size(), 256u);
+  const RunResult plug = f.Sim("plug BRAVO");
+  EXPECT_EQ(plug.exit_code, 0) << plug.err;
+  EXPECT_EQ(kstx_test::ReadFile(f.Path("units/plugged")), "BRAVO\n");
+
+  const RunResult list = f.Sim("list");
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_NE(Line(list.out, "ALPHA").find("number 77 "), std::string::npos) << list.out;
+  EXPECT_NE(Line(list.out, "BRAVO").find("number 78 "), std::string::npos) << list.out;
+  EXPECT_NE(Line(list.out, "BRAVO").find("[plugged]"), std::string::npos);
+  EXPECT_EQ(Line(list.out, "ALPHA").find("[plugged]"), std::string::npos);
+
+  ASSERT_EQ(f.Sim("set ALPHA 55 170 4 0x4A 0x4F 0x48 0x4E").exit_code, 0);
+  ASSERT_EQ(f.Sim("set ALPHA 32 0x01 0x80").exit_code, 0);
+  const RunResult show = f.Sim("show ALPHA");
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  EXPECT_NE(Line(show.out, "pilot name").find("\"JOHN\""), std::string::npos) << show.out;
+  EXPECT_NE(Line(show.out, "shot count").find("continuous fire"), std::string::npos);
+  EXPECT_NE(Line(show.out, "check word").find("25830"), std::string::npos);
+  EXPECT_NE(Line(show.out, "unit number").find("77"), std::string::npos);
+  EXPECT_NE(Line(show.out, "ammunition").find("100 bursts"), std::string::npos);
+
+  EXPECT_EQ(f.Sim("unplug").exit_code, 0);
+  EXPECT_EQ(Line(f.Sim("list").out, "BRAVO").find("[plugged]"), std::string::npos);
+}
+
+TEST(KstxSim, FlyWithASeedIsRepeatable) {
+  ContestFolder one, two;
+  for (const ContestFolder* f : {&one, &two}) {
+    for (const char* name : {"A", "B", "C"})
+      ASSERT_EQ(f->Sim(std::string("new ") + name).exit_code, 0);
+    ASSERT_EQ(f->Sim("set B 38 2").exit_code, 0);
+    ASSERT_EQ(f->Sim("set C 38 3").exit_code, 0);
+  }
+  const RunResult a = one.Sim("fly --seed=99");
+  const RunResult b = two.Sim("fly --seed=99");
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("seed 99"), std::string::npos);
+  for (const char* name : {"A", "B", "C"}) {
+    const std::string file = std::string("units/") + name + ".unit";
+    EXPECT_EQ(kstx_test::ReadFile(one.Path(file)), kstx_test::ReadFile(two.Path(file)));
+  }
+  EXPECT_EQ(one.Sim("list").out, two.Sim("list").out);
+}
+
+TEST(KstxSim, FaultIsKeptBesideTheUnit) {
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new A").exit_code, 0);
+  ASSERT_EQ(f.Sim("fault A wrong-type=0").exit_code, 0);
+  EXPECT_NE(Line(f.Sim("list").out, "A").find("fault wrong-type=0"), std::string::npos);
+  EXPECT_NE(Line(f.Sim("show A").out, "fault").find("wrong-type=0"), std::string::npos);
+  ASSERT_EQ(f.Sim("fault A none").exit_code, 0);
+  EXPECT_EQ(Line(f.Sim("list").out, "A").find("fault"), std::string::npos);
+  EXPECT_FALSE(kstx_test::Exists(f.Path("units/A.fault")));
+}
+
+TEST(KstxSim, ErrorsAreClearAndCarryTheirExitCodes) {
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new A").exit_code, 0);
+  kstx_test::WriteFile(f.Path("units/BAD.unit"), std::string(255, '\0'));
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"show NOBODY", 1, "no unit named NOBODY"},
+      {"plug NOBODY", 1, "no unit named NOBODY"},
+      {"set NOBODY 0 1", 1, "no unit named NOBODY"},
+      {"fault NOBODY bad-check", 1, "no unit named NOBODY"},
+      {"show BAD", 1, "BAD is unusable"},
+      {"plug BAD", 1, "255 bytes"},
+      {"set A 256 1", 64, "bad address"},
+      {"set A 250 1 2 3 4 5 6 7", 64, "bad address"},
+      {"set A x 1", 64, "bad address"},
+      {"set A 0 300", 64, "bad byte"},
+      {"new A", 1, "already exists"},
+      {"new bad/name", 64, "unit name"},
+      {"fault A melted", 64, "unknown fault"},
+      {"fault A flaky-writes=0", 64, "flaky-writes=N"},
+      {"explode", 64, "unknown command"},
+      {"", 64, "no command"},
+      {"fly --seed=abc", 64, "--seed"},
+      {"--sim-dir=/nonexistent/units list", 1, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = f.Sim(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') <= 2, true) << r.err;
+  }
+  EXPECT_EQ(kstx_test::ReadFile(f.Path("units/BAD.unit")).size(), 255u);  // never rewritten
+  const RunResult list = f.Sim("list");
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_NE(Line(list.out, "BAD").find("unusable"), std::string::npos);
+}
+
+TEST(KstxSim, HelpNamesEveryCommand) {
+  ContestFolder f;
+  const RunResult r = f.Sim("--help");
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* word :
+       {"new", "list", "show", "plug", "unplug", "fly", "set", "fault", "stuck-writes",
+        "flaky-writes=N", "bad-response", "wrong-type=T", "bad-check", "--sim-dir"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(KstxSim, TheUnitsFolderCanComeFromTheEnvironment) {
+  ContestFolder f;
+  const RunResult r =
+      kstx_test::RunCommand("KSTX_SIM_DIR=" + kstx_test::Quote(f.Path("units")) + " " +
+                            kstx_test::Quote(kstx_test::BuildDir() + "/kstx-sim") + " new E");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(kstx_test::Exists(f.Path("units/E.unit")));
+}
+
+}  // namespace
