@@ -40,7 +40,10 @@ class SdlBackend : public Backend {
   void Delay(int ms) override;
   uint64_t Milliseconds() override { return SDL_GetTicks64() - start_ms_; }
   DateTime Now() override;
-  void Present() override { PresentIfChanged(true); }
+  void Present() override {
+    force_next_ = true;
+    PresentIfChanged(true);
+  }
 
   void SetPanel(std::unique_ptr<SidePanel> panel);
 
@@ -71,6 +74,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<SidePanel> panel_;
   std::vector<uint32_t> frame_;
   int width_ = gfx::kWidth;
+  bool force_next_ = true;  // present even if nothing changed (the window was exposed)
 };
 
 SdlBackend::~SdlBackend() {
@@ -154,6 +158,7 @@ void SdlBackend::SetPanel(std::unique_ptr<SidePanel> panel) {
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                width_, gfx::kHeight);
   frame_.assign(static_cast<size_t>(width_ * gfx::kHeight), 0);
+  force_next_ = true;
   PresentIfChanged(true);
 }
 
@@ -283,7 +288,7 @@ void SdlBackend::Pump() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          PresentIfChanged(true);
+          force_next_ = true;
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) buttons_ = 0;
         break;
@@ -299,7 +304,9 @@ void SdlBackend::PresentIfChanged(bool force) {
   const bool panel_changed = panel_ && panel_->Refresh();
   const bool changed = gfx::Generation() != shown_generation_ ||
                        gfx::InGraphicsMode() != shown_graphics_ || panel_changed;
-  if (!force && (!changed || now - last_present_ < 15)) return;
+  if (!changed && !force_next_) return;
+  if (!force && !force_next_ && now - last_present_ < 15) return;
+  force_next_ = false;
   shown_generation_ = gfx::Generation();
   shown_graphics_ = gfx::InGraphicsMode();
   last_present_ = now;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# kstx in a real window under a virtual X server: it reaches the main menu, and a quit request
+# there (Ctrl+C in the window, or SIGTERM) shuts it down in order with the closing line.
+set -u
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ -x "$build/kstx" ] || { echo "skipped: kstx is not built"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$src"/data/* "$work"/
+mkdir -p "$work/units"
+
+cat >"$work/session.sh" <<'SESSION'
+set -u
+cd "$1"
+fail=0
+for how in ctrl-c sigterm; do
+  : >out.txt
+  SDL_AUDIODRIVER=dummy "$2/kstx" --port=sim --sim-dir=units --scale=1 >out.txt 2>err.txt &
+  pid=$!
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --name 'KSTX' 2>/dev/null | head -n 1)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then echo "no window ($how)"; kill $pid; fail=1; continue; fi
+  sleep 1
+  if [ "$how" = ctrl-c ]; then
+    xdotool windowfocus --sync "$win" 2>/dev/null
+    xdotool key --window "$win" ctrl+c
+  else
+    kill -TERM $pid
+  fi
+  code=0
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then echo "still running after $how"; kill -9 $pid; fail=1; continue; fi
+  wait $pid; code=$?
+  if [ $code -ne 0 ]; then echo "$how: exit $code"; cat err.txt; fail=1; fi
+  if [ "$(cat out.txt)" != "Quorvel Kestrix Interface closed" ]; then
+    echo "$how: output was:"; cat out.txt; fail=1
+  fi
+done
+exit $fail
+SESSION
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" "$build"
