@@ -507,3 +507,55 @@ TEST_F(PointerDriverCalls, ResetWithoutTheRightAnswerMeansNoDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every shape as the pointer draws it on the grey screen, checked against its masks and laid
+// out four times enlarged on a sheet for looking at (pointer_shapes.png).
+TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
+  HeadlessScreen screen("wait 100000000\n");
+  std::vector<PointerShape> shapes;
+  for (int n = 0; n <= 18; ++n) shapes.push_back(StandardShape(n));
+  for (int f = 0; f < 8; ++f) shapes.push_back(BusyFrameShape(f));
+  std::vector<std::vector<int>> drawn;
+  for (const PointerShape& s : shapes) {
+    gfx::SetFillStyleSolid(7);
+    gfx::Bar(0, 0, 639, 479);
+    DefinePointerShape(s);
+    SetPointerPosition(static_cast<int16_t>(100 + s.HotSpotX),
+                       static_cast<int16_t>(100 + s.HotSpotY));
+    ShowPointer();
+    std::vector<int> px;
+    for (int i = 0; i < 16; ++i) {
+      for (int j = 0; j < 16; ++j) {
+        const int p = HeadlessScreen::Pixel(100 + j, 100 + i);
+        const bool keep = (s.ScreenMask[static_cast<size_t>(i)] >> (15 - j)) & 1;
+        const bool white = (s.CursorMask[static_cast<size_t>(i)] >> (15 - j)) & 1;
+        EXPECT_EQ(p, white ? 255 : keep ? 7 : 0);
+        px.push_back(p);
+      }
+    }
+    HidePointer();
+    drawn.push_back(px);
+  }
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(0, 0, 639, 479);
+  for (size_t k = 0; k < drawn.size(); ++k) {
+    const int ox = 8 + static_cast<int>(k % 9) * 70, oy = 8 + static_cast<int>(k / 9) * 80;
+    for (int i = 0; i < 16; ++i) {
+      for (int j = 0; j < 16; ++j) {
+        // Colour 255 (the cursor mask) is black in the start-up palette: white on the sheet.
+        const int p = drawn[k][static_cast<size_t>(i * 16 + j)];
+        gfx::SetFillStyleSolid(p == 255 ? 15 : p);
+        gfx::Bar(ox + j * 4, oy + i * 4, ox + j * 4 + 3, oy + i * 4 + 3);
+      }
+    }
+    const PointerShape& s = shapes[k];
+    gfx::SetColor(12);  // the hot spot
+    gfx::Rectangle(ox + s.HotSpotX * 4, oy + s.HotSpotY * 4, ox + s.HotSpotX * 4 + 3,
+                   oy + s.HotSpotY * 4 + 3);
+  }
+  HeadlessScreen::Shot("pointer_shapes.png");
+}
+
+}  // namespace
