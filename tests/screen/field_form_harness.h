@@ -73,7 +73,8 @@ class DelayCountingBackend : public platform::Backend {
 // One headless session: install with a script, then run the code under test.
 class HeadlessSession {
  public:
-  explicit HeadlessSession(const std::string& script, const std::string& shots_dir = "") {
+  explicit HeadlessSession(const std::string& script, const std::string& shots_dir = "",
+                           platform::ScriptHooks hooks = {}) {
     platform::HeadlessConfig c;
     // The pointer module polls the mouse while it starts; the script begins after that.
     c.script_text = "wait 50\n" + script;
@@ -87,6 +88,7 @@ class HeadlessSession {
       ADD_FAILURE() << error;
       headless = platform::HeadlessBackend::Create(platform::HeadlessConfig{}, &error);
     }
+    headless->SetHooks(std::move(hooks));
     auto wrapper = std::make_unique<DelayCountingBackend>(std::move(headless));
     backend_ = wrapper.get();
     platform::InstallBackend(std::move(wrapper));
