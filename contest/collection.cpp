@@ -1,0 +1,255 @@
+#include "contest/collection.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "contest/contest_record.h"
+#include "contest/contest_text.h"
+#include "contest/order_of_merit.h"
+#include "contest/registration.h"
+#include "contest/results_file.h"
+#include "contest/results_screen.h"
+#include "link/unit.h"
+#include "platform/graphics.h"
+#include "platform/system.h"
+#include "screen/frame.h"
+
+namespace {
+
+// After this many counted response failures the next unit that fails the test is accepted.
+constexpr int kResponseFailuresAllowed = 3;
+
+// Working state of one collection (never stored).
+struct CollectionRecord {
+  int16_t Contestant = 1;    // the pilot being collected; PilotCount + 1 at the end
+  int16_t NextCode = 0;      // written into every reset unit, stored as SessionCode at the end
+  int ResponseFailures = 0;  // shared by the whole collection, cleared when a unit is accepted
+  uint8_t Key = 0;
+};
+CollectionRecord Collection;
+
+uint8_t ReadKeyUpper() {
+  Collection.Key = static_cast<uint8_t>(std::toupper(platform::ReadKey()));
+  return Collection.Key;
+}
+
+void WaitForKey(uint8_t wanted) {
+  while (ReadKeyUpper() != wanted) {
+  }
+}
+
+// Enter or Esc, then the acknowledge signal.
+uint8_t ReadEnterOrEsc() {
+  uint8_t key = 0;
+  do {
+    key = ReadKeyUpper();
+  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  AcknowledgeSignal();
+  return key;
+}
+
+void CentredText(int x, int y, const std::string& text) {
+  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
+  gfx::OutTextXY(x, y, text);
+}
+
+void LeftJustify() {
+  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+}
+
+// The contestant's number line, his name in its box, and a last line, on a band already drawn.
+void DrawContestantLines(const std::string& first, int16_t j, const std::string& last) {
+  CentredText(319, 60, first + RightAligned(j, 2));
+  CentredText(319, 74, ContestPilotName(CurrentContest, j));
+  gfx::Rectangle(219, 66, 419, 79);
+  CentredText(319, 88, last);
+}
+
+// A refusal: its band and message, the failure signal, and the key that lets the user go on.
+void Refuse(int16_t fill, const char* message, uint8_t key) {
+  MessageBand(fill, 0);
+  CentredText(319, 77, message);
+  LeftJustify();
+  FailureSignal();
+  WaitForKey(key);
+}
+
+// Downloads contestant j's unit into the record and resets it for the next contest.
+void DownloadAndReset(int16_t j) {
+  ContestRecord& c = CurrentContest;
+  const int pilots = ListedPilotCount(c);
+  const auto row = static_cast<size_t>(j);
+
+  ReadShotCount(c.AmmoUsed[row]);
+  c.OmittedFlags[row] = 0;
+  std::array<uint8_t, 32> table{};
+  ReadHitTable(table);
+  for (size_t s = 0; s < table.size(); ++s) c.DownloadedHits[row][s] = table[s];
+  c.DownloadedHits[row][row] = 0;  // a unit's hits on itself do not count
+  int against = 0;
+  for (int s = 0; s <= pilots; ++s) {
+    const int hits = c.DownloadedHits[row][static_cast<size_t>(s)];
+    c.HitsMade[static_cast<size_t>(s)] =
+        static_cast<int16_t>(c.HitsMade[static_cast<size_t>(s)] + hits);
+    against += hits;
+  }
+  c.HitsAgainst[row] = static_cast<int16_t>(against);
+
+  ClearDataArea(35);
+  WriteRulesBlock();
+  WriteSessionCode(Collection.NextCode);
+  DrawCollectionProgress();
+}
+
+// Contestant j's unit, once: true when it was collected.
+bool CollectUnit(int16_t j) {
+  if (!UnitIdentityOk()) {
+    Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
+    return false;
+  }
+  MessageBand(2, 15);
+  CentredText(319, 77, "Communicating with Kestrix unit..Please wait");
+  LeftJustify();
+
+  int16_t code = 0;
+  uint16_t response = 0;
+  ReadSessionCode(code);
+  ReadResponseWord(response);
+  if (!ResponseMatches(code, response) && Collection.ResponseFailures < kResponseFailuresAllowed) {
+    ++Collection.ResponseFailures;
+    MessageBand(12, 0);
+    CentredText(319, 60, "COMMUNICATIONS PROBLEM WITH THIS WITH THIS KESTRIX UNIT");
+    CentredText(319, 73, "DISCONNECT UNIT FROM PC & CYCLE THE RECEIVER POWER");
+    CentredText(319, 85, "THEN RECONNECT TO PC TO RETRY.   press \"C\" to continue");
+    LeftJustify();
+    FailureSignal();
+    WaitForKey('C');
+    return false;
+  }
+  Collection.ResponseFailures = 0;
+
+  uint8_t ident = 0;
+  ReadIdent(ident);
+  if (ident != j) {
+    Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
+    return false;
+  }
+  DownloadAndReset(j);
+  return true;
+}
+
+// Asks whether contestant j is to be omitted: true when confirmed.
+bool ConfirmOmission(int16_t j) {
+  MessageBand(4, 0);
+  DrawContestantLines("DO YOU WISH TO OMIT PILOT No:", j,
+                      "Press ENTER to confirm or Esc. to continue");
+  CentredText(429, 74, "?");
+  LeftJustify();
+  if (ReadEnterOrEsc() != platform::kKeyEnter) return false;
+
+  // Nothing of an earlier collection stays in an omitted pilot's figures: the hit matrix, the
+  // report and the table show this contest only.
+  ContestRecord& c = CurrentContest;
+  const auto row = static_cast<size_t>(j);
+  c.OmittedFlags[row] = 1;
+  c.DownloadedHits[row].fill(0);
+  c.HitsAgainst[row] = 0;
+  c.AmmoUsed[row] = 0;
+  return true;
+}
+
+}  // namespace
+
+void DrawCollectionTable(int16_t contestant) {
+  const ContestRecord& c = CurrentContest;
+  LeftJustify();
+  gfx::SetColor(0);
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(1, 100, 639, 479);
+  gfx::OutTextXY(20, 119, "No:");
+  gfx::OutTextXY(50, 119, "Name");
+  gfx::OutTextXY(250, 119, "Score");
+  gfx::OutTextXY(300, 119, "Against");
+  const int pilots = ListedPilotCount(c);
+  for (int i = 1; i <= pilots; ++i) {
+    const int y = 120 + 10 * i;
+    const auto p = static_cast<size_t>(i);
+    gfx::OutTextXY(20, y, RightAligned(i, 3));
+    gfx::OutTextXY(50, y, ContestPilotName(c, i));
+    gfx::OutTextXY(250, y, RightAligned(c.HitsMade[p], 4));
+    if (i < contestant) gfx::OutTextXY(290, y, RightAligned(c.HitsAgainst[p], 4));
+  }
+}
+
+void DrawCollectionProgress() {
+  const ContestRecord& c = CurrentContest;
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(1, 100, 639, 479);
+  LeftJustify();
+  gfx::SetColor(0);
+  const int pilots = ListedPilotCount(c);
+  for (int i = 1; i <= pilots; ++i) {
+    const int y = 120 + 10 * i;
+    gfx::OutTextXY(10, y, ContestPilotName(c, i));
+    gfx::OutTextXY(200, y, RightAligned(c.HitsMade[static_cast<size_t>(i)], 4));
+  }
+}
+
+void CollectResults() {
+  DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
+  LoadContestRecord();
+  ContestRecord& c = CurrentContest;
+  // A damaged count is held to the list's 30 places.
+  const int16_t pilots = ListedPilotCount(c);
+
+  if (pilots == 0) {
+    MessageBand(4, 15);
+    CentredText(319, 65, "PILOT LIST IS EMPTY");
+    CentredText(319, 85, "Press Esc. to continue");
+    WaitForKey(platform::kKeyEsc);
+    return;
+  }
+
+  Collection = CollectionRecord{};
+  Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
+  Collection.Contestant = 1;
+  c.HitsMade.fill(0);
+
+  while (Collection.Contestant <= pilots) {
+    const int16_t j = Collection.Contestant;
+    DrawCollectionTable(j);
+    MessageBand(14, 0);
+    DrawContestantLines("Please connect Kestrix unit of contestant no:", j,
+                        "and press Enter (or press Esc. to omit this competitor)");
+    LeftJustify();
+
+    if (ReadEnterOrEsc() == platform::kKeyEnter) {
+      if (CollectUnit(j)) Collection.Contestant = static_cast<int16_t>(j + 1);
+    } else if (ConfirmOmission(j)) {
+      Collection.Contestant = static_cast<int16_t>(j + 1);
+    }
+  }
+
+  for (int s = 1; s <= pilots; ++s) {
+    for (int t = 1; t <= pilots; ++t) {
+      c.HitMatrix[static_cast<size_t>(s)][static_cast<size_t>(t)] =
+          c.DownloadedHits[static_cast<size_t>(t)][static_cast<size_t>(s)];
+    }
+  }
+
+  MessageBand(10, 0);
+  CentredText(320, 60, "ALL DATA DOWNLOADED");
+  CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING AGAIN");
+  gfx::Line(76, 78, 564, 78);
+  gfx::Line(76, 80, 564, 80);
+  CentredText(320, 88, "Press Esc. to view results");
+  WaitForKey(platform::kKeyEsc);
+  AcknowledgeSignal();
+
+  OrderOfMerit();
+  WriteResultsFile();
+  c.SessionCode = Collection.NextCode;
+  SaveContestRecord();
+  ShowResults();
+}

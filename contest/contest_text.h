@@ -1,0 +1,11 @@
+// Small text helpers of the contest screens.
+#pragma once
+
+#include <string>
+
+// value's decimal text padded on the left with spaces to cells characters (never cut).
+inline std::string RightAligned(int value, size_t cells) {
+  std::string text = std::to_string(value);
+  if (text.size() < cells) text.insert(0, cells - text.size(), ' ');
+  return text;
+}
