@@ -108,6 +108,14 @@ TEST_F(FieldFormTest, HighlightWrapsBothWaysAndMovesWithHAndP) {
   }
 }
 
+TEST_F(FieldFormTest, KeysTypedAheadAreDiscarded) {
+  Run("burst +++\nkey ENTER\n");
+  EXPECT_EQ(a_, 101);
+  // A cursor key's scan code is not typed ahead: it survives the discard after its zero.
+  Run("burst +\nkey DOWN\nkey +\nkey ENTER\n");
+  EXPECT_EQ(b_, 101);
+}
+
 TEST_F(FieldFormTest, SelectedValueBoxIsRedAndTheOthersBlue) {
   Run("key UP\nkey ENTER\n");
   auto box_colour = [](const FormField& f) {
