@@ -74,7 +74,7 @@ bool TerminalFits(std::string* message) {
   if (width < kScreenColumns || height < kScreenRows) {
     *message = "installer: the terminal is " + std::to_string(width) + " x " +
                std::to_string(height) + "; the installation needs at least " +
-               std::to_string(kScreenColumns) + " width and " + std::to_string(kScreenRows) +
+               std::to_string(kScreenColumns) + " columns and " + std::to_string(kScreenRows) +
                " rows";
     return false;
   }
