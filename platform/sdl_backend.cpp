@@ -72,6 +72,7 @@ class SdlBackend : public Backend {
   int quick_polls_ = 0;
   uint64_t start_ms_ = 0;
   std::unique_ptr<SidePanel> panel_;
+  bool panel_pending_ = false;
   std::vector<uint32_t> frame_;
   int width_ = gfx::kWidth;
   bool force_next_ = true;  // present even if nothing changed (the window was exposed)
@@ -301,12 +302,14 @@ void SdlBackend::Pump() {
 
 void SdlBackend::PresentIfChanged(bool force) {
   const uint64_t now = SDL_GetTicks64();
-  const bool panel_changed = panel_ && panel_->Refresh();
+  // Refresh reports a panel change once: it stays pending until a frame shows it.
+  if (panel_ && panel_->Refresh()) panel_pending_ = true;
   const bool changed = gfx::Generation() != shown_generation_ ||
-                       gfx::InGraphicsMode() != shown_graphics_ || panel_changed;
+                       gfx::InGraphicsMode() != shown_graphics_ || panel_pending_;
   if (!changed && !force_next_) return;
   if (!force && !force_next_ && now - last_present_ < 15) return;
   force_next_ = false;
+  panel_pending_ = false;
   shown_generation_ = gfx::Generation();
   shown_graphics_ = gfx::InGraphicsMode();
   last_present_ = now;

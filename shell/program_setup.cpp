@@ -21,6 +21,10 @@
 #include "sim/script_hooks.h"
 #define KSTX_HAVE_SIM_HOOKS 1
 #endif
+#if __has_include("sim/sim_panel.h")
+#include "sim/sim_panel.h"
+#define KSTX_HAVE_SIM_PANEL 1
+#endif
 
 namespace {
 
@@ -107,6 +111,12 @@ int SetUpPlatform(const platform::Options& options) {
                    error.c_str());
       return 1;
     }
+#ifdef KSTX_HAVE_SIM_PANEL
+    // With simulated units the window shows them beside the program screen.
+    if (platform::CurrentPort().Name() == "sim") {
+      platform::AttachSidePanel(*backend, std::make_unique<sim::SimPanel>(options.sim_dir));
+    }
+#endif
     platform::InstallBackend(std::move(backend));
   }
   platform::InstallQuitSignals();

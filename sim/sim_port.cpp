@@ -105,7 +105,7 @@ void SimPort::StoreCells(const std::vector<Write>& writes) {
   }
   for (const Write& w : writes) image_[w.address] = w.value;
   std::string error;
-  if (!folder_.SaveImage(unit_, image_, &error)) Warn(error);
+  if (!folder_.StoreImage(unit_, image_, &error)) Warn(error);
 }
 
 }  // namespace sim

@@ -270,6 +270,25 @@ bool UnitsFolder::SaveImage(const std::string& name, const Image& image, std::st
   return WriteFileAtomically(ImagePath(name), image.data(), image.size(), error);
 }
 
+bool UnitsFolder::StoreImage(const std::string& name, const Image& image,
+                             std::string* error) const {
+  const int fd = ::open(ImagePath(name).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    bool stored = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<size_t>(st.st_size) == kImageSize) {
+      ssize_t n;
+      do {
+        n = ::pwrite(fd, image.data(), image.size(), 0);
+      } while (n < 0 && errno == EINTR);
+      stored = n == static_cast<ssize_t>(image.size());
+    }
+    if (::close(fd) == 0 && stored) return true;
+  }
+  return SaveImage(name, image, error);
+}
+
 std::string UnitsFolder::PluggedName() const {
   std::string text;
   if (!ReadSmallFile(PluggedPath(), &text)) return "";

@@ -78,6 +78,12 @@ class UnitsFolder {
   Load LoadImage(const std::string& name, Image* image, size_t* size = nullptr) const;
   // Writes the image through a temporary file renamed over the old one.
   bool SaveImage(const std::string& name, const Image& image, std::string* error) const;
+  // Stores the image over an existing image file with one write of all 256 bytes at its
+  // start: the file never changes size, and a program killed at any moment leaves either the
+  // old image or the new one, never a mixture (the kernel copies a write this small into the
+  // file's page at once). Much cheaper than SaveImage, which it falls back to when the file is
+  // not a 256-byte image or the write comes up short.
+  bool StoreImage(const std::string& name, const Image& image, std::string* error) const;
 
   std::string PluggedName() const;                                     // "" when none
   bool SetPlugged(const std::string& name, std::string* error) const;  // "" unplugs
