@@ -1,0 +1,81 @@
+// ClearDataArea(35) in real time on the simulated unit against its mandatory pauses
+// (36 writes x 20 ms = 720 ms). The counter "ratio" is wall time over 720 ms; the goal is under
+// 1.05.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "link/bus.h"
+#include "link/unit.h"
+#include "platform/port.h"
+#include "platform/system.h"
+#include "sim/sim_port.h"
+#include "sim/units.h"
+
+namespace {
+
+// Real time and nothing else: delays sleep, the clock is the steady clock.
+class RealClock : public platform::Backend {
+ public:
+  std::string Name() const override { return "real-clock"; }
+  bool KeyPressed() override { return false; }
+  uint8_t ReadKey() override { return platform::kKeyEsc; }
+  void DiscardKeys() override {}
+  bool MouseDriverInstalled() override { return false; }
+  uint16_t MouseReset() override { return 0; }
+  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override { x = y = b = 0; }
+  void MouseSetPosition(int16_t, int16_t) override {}
+  void MouseSetRangeX(int16_t, int16_t) override {}
+  void MouseSetRangeY(int16_t, int16_t) override {}
+  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
+  void MouseSetPage(int16_t) override {}
+  void MouseShowDriverPointer() override {}
+  void MouseHideDriverPointer() override {}
+  void Sound(int) override {}
+  void NoSound() override {}
+  void Delay(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  uint64_t Milliseconds() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start_)
+                                     .count());
+  }
+  platform::DateTime Now() override { return {}; }
+  void Present() override {}
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+void BM_ClearDataArea35RealTime(benchmark::State& state) {
+  std::string templ = (std::filesystem::temp_directory_path() / "kstx-bench-XXXXXX").string();
+  if (::mkdtemp(templ.data()) == nullptr) std::abort();
+  const std::string dir = templ;
+  sim::UnitsFolder(dir).SaveImage("B", sim::FactoryImage(1), nullptr);
+  sim::PlugUnit(dir, "B", nullptr);
+  platform::InstallPort(std::make_unique<sim::SimPort>(dir));
+  platform::InstallBackend(std::make_unique<RealClock>());
+  BusState = BusStateRecord{};
+  SelectPortAddresses(1);
+  ResetBus();
+  double total_s = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ClearDataArea(35);
+    total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["ratio"] = total_s / static_cast<double>(state.iterations()) / 0.720;
+  platform::ReleaseBackend();
+  platform::TakePort();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_ClearDataArea35RealTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,188 @@
+// The real-port back end against a stand-in for the kernel's ppdev interface, and the choice of
+// back end that --port makes.
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "link/bus.h"
+#include "link/link_support.h"
+#include "platform/port_open.h"
+#include "platform/ppdev_port.h"
+
+namespace {
+
+// What the kernel would do, with a log of every call.
+struct KernelState {
+  std::vector<platform::PpdevSystem::PortInfo> ports;
+  std::map<std::string, int> open_error;  // path -> errno
+  int claim_error = 0;
+  uint8_t status = 0x7F;
+  std::vector<std::string> calls;
+  std::map<int, std::string> open_fds;                // fd -> path
+  std::vector<std::pair<std::string, uint8_t>> data;  // path, value
+  int next_fd = 10;
+};
+
+class FakeKernel : public platform::PpdevSystem {
+ public:
+  explicit FakeKernel(KernelState* k) : k_(k) {}
+  std::vector<PortInfo> ListPorts() override { return k_->ports; }
+  int Open(const std::string& path) override {
+    k_->calls.push_back("open " + path);
+    const auto e = k_->open_error.find(path);
+    if (e != k_->open_error.end()) return -e->second;
+    if (path.rfind("/dev/parport", 0) != 0) return -ENOENT;
+    const int fd = k_->next_fd++;
+    k_->open_fds[fd] = path;
+    return fd;
+  }
+  int Claim(int fd) override {
+    k_->calls.push_back("claim " + k_->open_fds.at(fd));
+    return -k_->claim_error;
+  }
+  int Release(int fd) override {
+    k_->calls.push_back("release " + k_->open_fds.at(fd));
+    return 0;
+  }
+  int WriteData(int fd, uint8_t value) override {
+    k_->data.push_back({k_->open_fds.at(fd), value});
+    return 0;
+  }
+  int ReadStatus(int fd, uint8_t* status) override {
+    k_->open_fds.at(fd);
+    *status = k_->status;
+    return 0;
+  }
+  void Close(int fd) override {
+    k_->calls.push_back("close " + k_->open_fds.at(fd));
+    k_->open_fds.erase(fd);
+  }
+
+ private:
+  KernelState* k_;
+};
+
+// Runs each test in a folder of its own, where "Port.num" can be written.
+class PortChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(units_.Dir());
+    BusState = BusStateRecord{};
+  }
+  void TearDown() override {
+    platform::TakePort();
+    BusState = BusStateRecord{};
+    std::filesystem::current_path(old_);
+  }
+  void PortNum(const std::string& text) { std::ofstream("Port.num", std::ios::binary) << text; }
+  std::unique_ptr<platform::PortBackend> Open(const std::string& kind, std::string* error) {
+    return OpenPortBackendWith(kind, units_.Dir(), std::make_unique<FakeKernel>(&k_), error);
+  }
+
+  link_test::ScratchUnits units_;
+  std::filesystem::path old_;
+  KernelState k_;
+};
+
+TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
+  k_.ports = {{0, 0x378}, {1, 0x278}};
+  PortNum("  2\r\n");
+  std::string error;
+  auto port = Open("ppdev", &error);
+  ASSERT_TRUE(port) << error;
+  EXPECT_EQ(port->Name(), "ppdev");
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "claim /dev/parport1"}));
+  platform::InstallPort(std::move(port));
+
+  BusState.LptNumber = 2;
+  SelectPortAddresses(2);
+  ResetBus();
+  k_.status = 0xEF;  // data-in low
+  EXPECT_EQ(ReadMemoryByte(0), 0x00);
+  EXPECT_EQ(k_.calls.size(), 2u);  // no more opening
+  ASSERT_FALSE(k_.data.empty());
+  for (const auto& [path, value] : k_.data) EXPECT_EQ(path, "/dev/parport1");
+  EXPECT_EQ(k_.data.back().second, 0x05);
+
+  ReleaseBus();
+  EXPECT_EQ(k_.data.back().second, 0x00);
+  platform::CurrentPort().Release();
+  platform::CurrentPort().Release();
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "claim /dev/parport1",
+                                                "release /dev/parport1", "close /dev/parport1"}));
+}
+
+TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {
+  k_.ports = {{0, 0xD010}, {3, 0xD020}, {4, 0xE000}};
+  PortNum("3\r\n");
+  std::string error;
+  auto port = Open("ppdev", &error);
+  ASSERT_TRUE(port) << error;
+  EXPECT_EQ(k_.calls.front(), "open /dev/parport4");
+  auto* ppdev = static_cast<platform::PpdevPort*>(port.get());
+  // A port chosen later is opened when first used.
+  ppdev->WriteData(0x278, 0x05);
+  EXPECT_EQ(k_.data.back(), (std::pair<std::string, uint8_t>{"/dev/parport3", 0x05}));
+  EXPECT_EQ(k_.calls.size(), 4u);
+}
+
+TEST_F(PortChoice, APortThatCannotBeHadSaysWhyAndWhatToDo) {
+  struct Case {
+    int open_error, claim_error;
+    std::string says;
+  };
+  for (const Case& c : {Case{ENOENT, 0, "modprobe ppdev"}, Case{EACCES, 0, "group lp"},
+                        Case{0, EBUSY, "busy"}, Case{EIO, 0, "cannot be opened"}}) {
+    KernelState fresh;
+    k_ = fresh;
+    k_.ports = {{0, 0x378}};
+    if (c.open_error) k_.open_error["/dev/parport0"] = c.open_error;
+    k_.claim_error = c.claim_error;
+    PortNum("1\r\n");
+    std::string error;
+    EXPECT_FALSE(Open("ppdev", &error)) << c.says;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find("/dev/parport0"), std::string::npos) << error;
+    EXPECT_TRUE(k_.open_fds.empty()) << "left open: " << c.says;
+    // auto never falls back to simulated units for a port that exists.
+    EXPECT_FALSE(Open("auto", &error)) << c.says;
+  }
+}
+
+TEST_F(PortChoice, AutoTakesTheRealPortOnlyWhenThereIsOne) {
+  PortNum("1\r\n");
+  std::string error;
+  auto none = Open("auto", &error);
+  ASSERT_TRUE(none) << error;
+  EXPECT_EQ(none->Name(), "sim");
+  EXPECT_FALSE(Open("ppdev", &error));
+  EXPECT_NE(error.find("--port=sim"), std::string::npos) << error;
+  EXPECT_FALSE(Open("serial", &error));
+  EXPECT_NE(error.find("serial"), std::string::npos);
+
+  k_.ports = {{0, 0x378}};
+  auto real = Open("auto", &error);
+  ASSERT_TRUE(real) << error;
+  EXPECT_EQ(real->Name(), "ppdev");
+}
+
+TEST_F(PortChoice, NoPortForTheChosenNumberIsNoUnit) {
+  k_.ports = {{0, 0x378}};
+  for (const char* text : {"2\r\n", "0\r\n", "7\r\n", "", "x"}) {
+    k_.calls.clear();
+    PortNum(text);
+    std::string error;
+    auto port = Open("ppdev", &error);
+    ASSERT_TRUE(port) << text << ": " << error;
+    EXPECT_TRUE(k_.calls.empty()) << text;
+    EXPECT_EQ(port->ReadStatus(0x279), 0xFF);  // nothing there: the input floats high
+  }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The bus trace: a VCD file that standard readers accept and whose decoded lines show the
+// transactions that were run.
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "link/bus.h"
+#include "link/link_support.h"
+#include "link/unit.h"
+#include "platform/trace_port.h"
+
+using link_test::BusEvent;
+
+namespace {
+
+struct Change {
+  uint64_t time;
+  char wire;  // 'C' SCL, 'D' SDA, 'E' EN
+  bool level;
+};
+
+struct Vcd {
+  std::string header;
+  std::vector<Change> changes;
+  uint64_t end_time = 0;
+  std::string problems;  // anything a strict reader would trip over
+};
+
+Vcd ParseVcd(const std::string& text) {
+  Vcd vcd;
+  const size_t end_defs = text.find("$enddefinitions $end\n");
+  if (end_defs == std::string::npos) {
+    vcd.problems += "no $enddefinitions; ";
+    return vcd;
+  }
+  vcd.header = text.substr(0, end_defs);
+  std::map<std::string, char> ids;
+  std::istringstream h(vcd.header);
+  std::string line;
+  while (std::getline(h, line)) {
+    std::istringstream words(line);
+    std::string kw, type, width, id, name;
+    words >> kw;
+    if (kw == "$var" && (words >> type >> width >> id >> name)) {
+      ids[id] = name == "SCL" ? 'C' : name == "SDA" ? 'D' : name == "EN" ? 'E' : '?';
+    }
+  }
+  std::istringstream body(text.substr(end_defs + 21));
+  bool have_time = false;
+  uint64_t now = 0;
+  while (std::getline(body, line)) {
+    if (line.empty()) {
+      vcd.problems += "empty line; ";
+    } else if (line[0] == '#') {
+      const uint64_t t = std::stoull(line.substr(1));
+      if (have_time && t <= now) vcd.problems += "time not increasing at " + line + "; ";
+      now = t;
+      have_time = true;
+    } else if (line[0] == '$') {
+      vcd.problems += "keyword after the definitions: " + line + "; ";
+    } else if (line[0] == '0' || line[0] == '1') {
+      if (!have_time) vcd.problems += "value before any time; ";
+      const auto id = ids.find(line.substr(1));
+      if (id == ids.end()) {
+        vcd.problems += "unknown wire " + line + "; ";
+      } else {
+        vcd.changes.push_back({now, id->second, line[0] == '1'});
+      }
+    } else {
+      vcd.problems += "not a 0 or 1 value: " + line + "; ";
+    }
+  }
+  vcd.end_time = now;
+  if (text.empty() || text.back() != '\n') vcd.problems += "no final line end; ";
+  return vcd;
+}
+
+std::vector<BusEvent> DecodeVcd(const Vcd& vcd) {
+  link_test::LineDecoder d;
+  bool scl = false, sda = false;
+  size_t i = 0;
+  while (i < vcd.changes.size()) {
+    const uint64_t t = vcd.changes[i].time;
+    for (; i < vcd.changes.size() && vcd.changes[i].time == t; ++i) {
+      if (vcd.changes[i].wire == 'C') scl = vcd.changes[i].level;
+      if (vcd.changes[i].wire == 'D') sda = vcd.changes[i].level;
+    }
+    d.Sample(scl, sda);
+  }
+  return d.Events();
+}
+
+class Trace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BusState = BusStateRecord{};
+    units_.NewUnit("T");
+    units_.Plug("T");
+    file_ = units_.Dir() + "/bus.vcd";
+    std::string error;
+    auto port = MakeTracePort(std::make_unique<sim::SimPort>(units_.Dir()), file_, &error);
+    ASSERT_TRUE(port) << error;
+    EXPECT_EQ(port->Name(), "sim");
+    platform::InstallPort(std::move(port));
+  }
+  void TearDown() override {
+    platform::TakePort();
+    BusState = BusStateRecord{};
+  }
+  Vcd Finish() {
+    platform::CurrentPort().Release();
+    platform::CurrentPort().Release();  // a second release changes nothing
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return ParseVcd(s.str());
+  }
+  link_test::ScratchUnits units_;
+  std::string file_;
+};
+
+TEST_F(Trace, DecodesToTheTransactionsThatRan) {
+  SelectPortAddresses(1);
+  ResetBus();
+  WriteMemoryWord(36, 0x1234);
+  const uint8_t read = ReadMemoryByte(36);
+  ReleaseBus();
+  EXPECT_EQ(read, 0x34);
+  const Vcd vcd = Finish();
+  EXPECT_EQ(vcd.problems, "");
+
+  using E = BusEvent;
+  auto ack = [](uint8_t v) { return BusEvent{E::Byte, v, true}; };
+  auto nack = [](uint8_t v) { return BusEvent{E::Byte, v, false}; };
+  const std::vector<BusEvent> expected = {
+      {E::Start}, {E::Stop}, {E::Start}, {E::Stop},  {E::Stop},                         // ResetBus
+      {E::Start}, ack(0xA0), ack(36),    ack(0x34),  ack(0x12), {E::Stop},              // the word
+      {E::Start}, ack(0xA0), ack(36),    {E::Start}, ack(0xA1), nack(0x34), {E::Stop},  // read
+      {E::Start}, {E::Stop},  // ReleaseBus
+  };
+  EXPECT_EQ(DecodeVcd(vcd), expected);
+}
+
+TEST_F(Trace, HeaderAndTimingFollowTheBus) {
+  SelectPortAddresses(1);
+  ResetBus();
+  WriteMemoryByte(5, 1);
+  ReadMemoryByte(5);
+  ReleaseBus();
+  const Vcd vcd = Finish();
+  EXPECT_EQ(vcd.problems, "");
+  EXPECT_NE(vcd.header.find("$timescale 1 us $end"), std::string::npos);
+  EXPECT_NE(vcd.header.find("$scope module lpt $end"), std::string::npos);
+  // Every wire has its level at time 0.
+  std::map<char, bool> at_zero;
+  for (const Change& c : vcd.changes) {
+    if (c.time == 0) at_zero[c.wire] = c.level;
+  }
+  EXPECT_EQ(at_zero.size(), 3u);
+
+  // EN goes up once (ResetBus) and down once (ReleaseBus).
+  std::vector<std::pair<uint64_t, bool>> en;
+  for (const Change& c : vcd.changes) {
+    if (c.wire == 'E' && c.time > 0) en.push_back({c.time, c.level});
+  }
+  ASSERT_EQ(en.size(), 2u);
+  EXPECT_TRUE(en[0].second);
+  EXPECT_FALSE(en[1].second);
+
+  // One microsecond per access: a clock pulse is 31 + 151 + 151 reads and two writes, so the
+  // clock stays high for 152 us; the 20 ms pause after the write shows as a gap.
+  std::vector<uint64_t> rises, falls;
+  for (const Change& c : vcd.changes) {
+    if (c.wire == 'C' && c.time > 0) (c.level ? rises : falls).push_back(c.time);
+  }
+  ASSERT_FALSE(rises.empty());
+  ASSERT_EQ(rises.size(), falls.size());
+  uint64_t longest_low = 0;
+  for (size_t i = 0; i < rises.size(); ++i) {
+    EXPECT_GE(falls[i] - rises[i], 152u);
+    if (i + 1 < rises.size()) longest_low = std::max(longest_low, rises[i + 1] - falls[i]);
+  }
+  EXPECT_GE(longest_low, 20000u);
+  EXPECT_LT(longest_low, 22000u);
+  EXPECT_GT(vcd.end_time, vcd.changes.back().time);
+}
+
+TEST(TraceFile, AFolderThatDoesNotExistIsReported) {
+  std::string error;
+  EXPECT_FALSE(MakeTracePort(nullptr, "/nonexistent/folder/bus.vcd", &error));
+  EXPECT_NE(error.find("/nonexistent/folder/bus.vcd"), std::string::npos);
+}
+
+}  // namespace
