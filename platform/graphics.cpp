@@ -31,7 +31,8 @@ std::array<Rgb, 256> DefaultPalette() {
     const auto b = static_cast<uint8_t>((i % 6) * 63 / 5);
     p[32 + i] = {r, g, b};
   }
-  for (int i = 248; i < 256; ++i) p[i] = {0, 0, 0};
+  for (int i = 248; i < 255; ++i) p[i] = {0, 0, 0};
+  p[255] = {63, 63, 63};  // the maximum colour, in which the mouse pointer is drawn: white
   return p;
 }
 
