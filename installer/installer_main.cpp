@@ -31,18 +31,28 @@ std::string DistributionFolder() {
 
 }  // namespace
 
+// The usage text under the name the program was started by (kstx-installer when installed).
+std::string Usage(const char* argv0) {
+  std::string usage = installer::kInstallerUsage;
+  const std::string prefix = "usage: installer";
+  std::string name = argv0 ? argv0 : "installer";
+  name = name.substr(name.find_last_of('/') + 1);
+  if (usage.compare(0, prefix.size(), prefix) == 0) usage.replace(7, 9, name);
+  return usage;
+}
+
 int main(int argc, char** argv) {
   installer::InstallerOptions options = installer::ParseOptions(argc, argv);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "%s\n%s", options.error.c_str(), installer::kInstallerUsage);
+    std::fprintf(stderr, "%s\n%s", options.error.c_str(), Usage(argv[0]).c_str());
     return 64;
   }
   if (options.help) {
-    std::fputs(installer::kInstallerUsage, stdout);
+    std::fputs(Usage(argv[0]).c_str(), stdout);
     return 0;
   }
   if (options.version) {
-    std::printf("installer %s\n", KSTX_VERSION);
+    std::printf("kstx-installer %s\n", KSTX_VERSION);
     return 0;
   }
 
