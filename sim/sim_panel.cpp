@@ -270,10 +270,10 @@ void SimPanel::Say(const std::string& text) {
 }
 
 void SimPanel::PlugOrUnplug(int row) {
-  Rescan(false);
+  // The unit of the row as it is shown, even when the folder has changed since.
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   const Row r = rows_[static_cast<size_t>(row)];
-  if (r.plugged) {
+  if (folder_.PluggedName() == r.name) {
     Unplug();
     return;
   }
@@ -437,23 +437,20 @@ void SimPanel::Draw() {
     const uint32_t soft = r.plugged ? kWhite : kDim;
     if (r.plugged) c.Fill(0, top, kWidth - 1, top + kRowHeight - 2, kPluggedBack);
     c.Fill(0, top + kRowHeight - 1, kWidth - 1, top + kRowHeight - 1, kRule);
-    c.Text(kTextX, top + 4, Fit(r.name, kCells), ink);
-    std::string line2;
+    // The plugged unit's row says so at the right of its name.
+    const std::string mark = "PLUGGED";
+    const int mark_cells = static_cast<int>(mark.size());
+    c.Text(kTextX, top + 4, Fit(r.name, r.plugged ? kCells - mark_cells - 1 : kCells), ink);
+    if (r.plugged) c.Text(kWidth - kTextX - mark_cells * 8, top + 4, mark, kWhite);
     if (r.usable) {
-      line2 = "no " + std::to_string(r.number) + "  ident " + std::to_string(r.ident);
-      c.Text(kTextX, top + 14, line2, soft);
+      c.Text(kTextX, top + 14,
+             "no " + std::to_string(r.number) + "  ident " + std::to_string(r.ident), soft);
       c.Text(kTextX, top + 24, r.named ? Fit(r.pilot, kCells) : "(no pilot name)",
              r.named ? ink : soft);
     } else {
-      line2 = r.size == 0 ? "unreadable" : "unusable: " + std::to_string(r.size) + " bytes";
-      c.Text(kTextX, top + 14, Fit(line2, kCells), r.plugged ? kWhite : kUnusable);
-    }
-    if (r.plugged) {
-      const std::string mark = "PLUGGED";
-      const int width = static_cast<int>(mark.size()) * 8;
-      if (static_cast<int>(line2.size()) + 1 + static_cast<int>(mark.size()) <= kCells) {
-        c.Text(kWidth - kTextX - width, top + 14, mark, kWhite);
-      }
+      const std::string why =
+          r.size == 0 ? "unreadable" : "unusable: " + std::to_string(r.size) + " bytes";
+      c.Text(kTextX, top + 14, Fit(why, kCells), r.plugged ? kWhite : kUnusable);
     }
   }
 

@@ -1,0 +1,352 @@
+// The simulated-units panel without a window: its rows from a units folder, where clicks land,
+// what they do to the folder, when it looks at the folder again, and what it draws.
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "link/link_support.h"
+#include "link/unit.h"
+#include "platform/graphics.h"
+#include "sim/sim_panel.h"
+
+namespace {
+
+using link_test::ScratchUnits;
+using sim::SimPanel;
+using Target = SimPanel::Target;
+
+// A panel on a scratch folder with a clock and round seeds of the test's own.
+struct PanelModel : ::testing::Test {
+  ScratchUnits units;
+  uint64_t now = 1000;
+  uint64_t next_seed = 11;
+  std::vector<uint64_t> seeds_used;
+  std::unique_ptr<SimPanel> panel;
+
+  void Open() {
+    panel = std::make_unique<SimPanel>(
+        units.Dir(), [this] { return now; },
+        [this] {
+          seeds_used.push_back(next_seed);
+          return next_seed++;
+        });
+  }
+  void SetIdent(const std::string& name, uint8_t ident) {
+    sim::Image image = units.Image(name);
+    image[unit_addr::kIdent] = ident;
+    units.SetImage(name, image);
+  }
+  void ClickRow(int shown_index) { panel->Click(100, SimPanel::RowTop(shown_index) + 18, 1); }
+  void ClickButton(Target t) { panel->Click(100, SimPanel::ButtonTop(t) + 11, 1); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& r : panel->Rows()) names.push_back(r.name);
+    return names;
+  }
+  uint32_t Pixel(int x, int y) const { return panel->Pixels()[y * SimPanel::kWidth + x]; }
+};
+
+TEST_F(PanelModel, RowsShowEveryUnitOfTheFolder) {
+  units.NewUnit("BRAVO", 1002);
+  units.NewUnit("ALPHA", 1234);
+  sim::Image image = units.Image("ALPHA");
+  image[unit_addr::kIdent] = 17;
+  image[unit_addr::kNameMarker] = kNameMarkerSet;
+  image[unit_addr::kNameLength] = 4;
+  image[57] = 'A';
+  image[58] = 'N';
+  image[59] = 0x8E;  // a character of the PC set, kept as it is
+  image[60] = 'A';
+  units.SetImage("ALPHA", image);
+  units.WriteRaw("SHORT.unit", std::string(300, 'x'));
+  units.WriteRaw("notes.txt", "not a unit");
+  units.Plug("BRAVO");
+  Open();
+
+  ASSERT_EQ(Names(), (std::vector<std::string>{"ALPHA", "BRAVO", "SHORT"}));
+  const auto& a = panel->Rows()[0];
+  EXPECT_TRUE(a.usable);
+  EXPECT_EQ(a.number, 1234);
+  EXPECT_EQ(a.ident, 17);
+  EXPECT_TRUE(a.named);
+  EXPECT_EQ(a.pilot,
+            "AN\x8E"
+            "A");
+  EXPECT_FALSE(a.plugged);
+  const auto& b = panel->Rows()[1];
+  EXPECT_TRUE(b.plugged);
+  EXPECT_FALSE(b.named);
+  EXPECT_EQ(b.ident, 1);
+  const auto& s = panel->Rows()[2];
+  EXPECT_FALSE(s.usable);
+  EXPECT_EQ(s.size, 300u);
+}
+
+TEST_F(PanelModel, APilotNameCountsOnlyWithItsMarkerAndALengthThatFits) {
+  struct Case {
+    uint8_t marker, length;
+    bool named;
+    std::string pilot;
+  } cases[] = {
+      {kNameMarkerSet, 3, true, "BOB"}, {kNameMarkerSet, 20, true, "BOB" + std::string(17, 'B')},
+      {kNameMarkerSet, 21, false, ""},  {kNameMarkerSet, 255, false, ""},
+      {kNameMarkerNone, 3, false, ""},  {0, 3, false, ""},
+      {kNameMarkerSet, 0, true, ""},
+  };
+  units.NewUnit("U");
+  for (const Case& c : cases) {
+    sim::Image image = units.Image("U");
+    image[unit_addr::kNameMarker] = c.marker;
+    image[unit_addr::kNameLength] = c.length;
+    for (int i = 0; i < 20; ++i) image[static_cast<size_t>(57 + i)] = i < 3 ? "BOB"[i] : 'B';
+    units.SetImage("U", image);
+    Open();
+    ASSERT_EQ(panel->Rows().size(), 1u);
+    EXPECT_EQ(panel->Rows()[0].named, c.named) << int{c.marker} << " " << int{c.length};
+    EXPECT_EQ(panel->Rows()[0].pilot, c.pilot) << int{c.marker} << " " << int{c.length};
+  }
+}
+
+TEST_F(PanelModel, ClicksLandOnRowsAndButtons) {
+  for (const char* n : {"A", "B", "C"}) units.NewUnit(n);
+  Open();
+  const int row0 = SimPanel::RowTop(0);
+  struct Case {
+    int x, y;
+    Target target;
+    int row;
+  } cases[] = {
+      {100, 5, Target::None, -1},  // the header, with no scroll arrows for three units
+      {0, row0, Target::Row, 0},
+      {199, row0 + SimPanel::kRowHeight - 1, Target::Row, 0},
+      {10, row0 + SimPanel::kRowHeight, Target::Row, 1},
+      {10, SimPanel::RowTop(2) + 20, Target::Row, 2},
+      {10, SimPanel::RowTop(3) + 1, Target::None, -1},  // below the last unit
+      {100, SimPanel::ButtonTop(Target::Fly), Target::Fly, -1},
+      {100, SimPanel::ButtonTop(Target::Fly) + SimPanel::kButtonHeight - 1, Target::Fly, -1},
+      {100, SimPanel::ButtonTop(Target::Fly) + SimPanel::kButtonHeight, Target::None, -1},
+      {100, SimPanel::ButtonTop(Target::NewUnit) + 5, Target::NewUnit, -1},
+      {100, SimPanel::ButtonTop(Target::Unplug) + 5, Target::Unplug, -1},
+      {2, SimPanel::ButtonTop(Target::Fly) + 5, Target::None, -1},  // beside the button
+      {100, 475, Target::None, -1},                                 // the status lines
+      {-1, row0 + 5, Target::None, -1},
+      {200, row0 + 5, Target::None, -1},
+      {100, 480, Target::None, -1},
+  };
+  for (const Case& c : cases) {
+    const SimPanel::Hit hit = panel->HitTest(c.x, c.y);
+    EXPECT_EQ(hit.target, c.target) << c.x << "," << c.y;
+    EXPECT_EQ(hit.row, c.row) << c.x << "," << c.y;
+  }
+  // The buttons lie below the list and above the status lines, inside the panel.
+  EXPECT_GE(SimPanel::ButtonTop(Target::Fly), SimPanel::RowTop(SimPanel::kVisibleRows));
+  EXPECT_LE(SimPanel::ButtonTop(Target::Unplug) + SimPanel::kButtonHeight,
+            SimPanel::kHeight - SimPanel::kStatusHeight);
+}
+
+TEST_F(PanelModel, ARowClickPlugsItsUnitAndAClickOnThePluggedOneUnplugs) {
+  for (const char* n : {"A", "B", "C"}) units.NewUnit(n);
+  Open();
+  ClickRow(1);
+  EXPECT_EQ(units.Folder().PluggedName(), "B");
+  EXPECT_EQ(sim::ImageWord(units.Image("B"), unit_addr::kPowerings), 1);  // plugging powers up
+  EXPECT_TRUE(panel->Rows()[1].plugged);
+  EXPECT_EQ(panel->Status(), "plugged in B");
+  ClickRow(2);
+  EXPECT_EQ(units.Folder().PluggedName(), "C");
+  EXPECT_FALSE(panel->Rows()[1].plugged);
+  ClickRow(2);
+  EXPECT_EQ(units.Folder().PluggedName(), "");
+  EXPECT_EQ(panel->Status(), "unplugged C");
+  ClickRow(0);
+  ClickButton(Target::Unplug);
+  EXPECT_EQ(units.Folder().PluggedName(), "");
+  ClickButton(Target::Unplug);
+  EXPECT_EQ(panel->Status(), "no unit is plugged in");
+  // Only the left button acts.
+  panel->Click(100, SimPanel::RowTop(0) + 18, 2);
+  EXPECT_EQ(units.Folder().PluggedName(), "");
+}
+
+TEST_F(PanelModel, AnUnusableOrVanishedUnitIsNotPlugged) {
+  units.NewUnit("A");
+  units.NewUnit("B");
+  units.WriteRaw("BAD.unit", std::string(100, 'x'));
+  Open();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"A", "B", "BAD"}));
+  units.Plug("A");
+  ClickRow(2);
+  EXPECT_EQ(units.Folder().PluggedName(), "A");
+  EXPECT_NE(panel->Status().find("100 bytes"), std::string::npos) << panel->Status();
+  // B is removed from outside before the panel has looked again: the click on the row that
+  // showed B does not plug whatever moved into its place.
+  std::filesystem::remove(units.Dir() + "/B.unit");
+  ClickRow(1);
+  EXPECT_EQ(units.Folder().PluggedName(), "A");
+  EXPECT_NE(panel->Status().find("B"), std::string::npos) << panel->Status();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "BAD"}));
+}
+
+TEST_F(PanelModel, FlyARoundFliesWithAFreshSeedEachTime) {
+  ScratchUnits twin;
+  for (const char* n : {"A", "B", "C", "D"}) {
+    units.NewUnit(n);
+    twin.NewUnit(n);
+  }
+  const uint8_t idents[] = {1, 2, 3, 0};
+  for (int i = 0; i < 4; ++i) {
+    const std::string n(1, static_cast<char>('A' + i));
+    SetIdent(n, idents[i]);
+    sim::Image image = twin.Image(n);
+    image[unit_addr::kIdent] = idents[i];
+    twin.SetImage(n, image);
+  }
+  units.Plug("A");
+  twin.Plug("A");
+  Open();
+  ClickButton(Target::Fly);
+  ClickButton(Target::Fly);
+  ASSERT_EQ(seeds_used, (std::vector<uint64_t>{11, 12}));
+  // The same as the rounds flown by kstx-sim with those seeds; the plugged unit stays plugged.
+  for (uint64_t seed : seeds_used) {
+    std::string error;
+    ASSERT_TRUE(sim::FlyRound(twin.Dir(), seed, nullptr, &error)) << error;
+  }
+  for (const char* n : {"A", "B", "C", "D"}) EXPECT_EQ(units.Image(n), twin.Image(n)) << n;
+  EXPECT_EQ(units.Image("D"), [] {
+    sim::Image d = sim::FactoryImage(1001);
+    d[unit_addr::kIdent] = 0;
+    return d;
+  }());
+  EXPECT_EQ(units.Folder().PluggedName(), "A");
+  EXPECT_EQ(panel->Status(), "round 12: 3 units flew");
+
+  // The panel's own seed source never repeats itself.
+  std::set<uint64_t> fresh;
+  for (int i = 0; i < 50; ++i) fresh.insert(sim::FreshRoundSeed());
+  EXPECT_EQ(fresh.size(), 50u);
+}
+
+TEST_F(PanelModel, FlyWithNoRegisteredUnitSaysSo) {
+  units.NewUnit("A");
+  SetIdent("A", 0);
+  Open();
+  const sim::Image before = units.Image("A");
+  ClickButton(Target::Fly);
+  EXPECT_EQ(units.Image("A"), before);
+  EXPECT_NE(panel->Status().find("no unit flew"), std::string::npos) << panel->Status();
+}
+
+TEST_F(PanelModel, NewUnitTakesTheNextFreeNameAndNumber) {
+  Open();
+  ClickButton(Target::NewUnit);
+  EXPECT_EQ(units.Image("UNIT1"), sim::FactoryImage(1001));
+  EXPECT_EQ(panel->Status(), "new unit UNIT1, unit number 1001");
+  units.NewUnit("UNIT3", 1500);
+  ClickButton(Target::NewUnit);
+  EXPECT_EQ(units.Image("UNIT2"), sim::FactoryImage(1501));
+  ClickButton(Target::NewUnit);
+  EXPECT_EQ(sim::ImageWord(units.Image("UNIT4"), unit_addr::kUnitNumber), 1502);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"UNIT1", "UNIT2", "UNIT3", "UNIT4"}));
+
+  // Past the highest number there is: the smallest positive number no unit has.
+  units.NewUnit("TOP", 32767);
+  units.NewUnit("ONE", 1);
+  EXPECT_EQ(panel->NextFreeNumber(), 2);
+}
+
+TEST_F(PanelModel, NewUnitNeedsTheFolder) {
+  const std::string gone = units.Dir() + "/gone";
+  panel = std::make_unique<SimPanel>(gone, [this] { return now; });
+  EXPECT_TRUE(panel->Rows().empty());
+  ClickButton(Target::NewUnit);
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_NE(panel->Status().find("does not exist"), std::string::npos) << panel->Status();
+}
+
+TEST_F(PanelModel, ChangesFromOutsideShowAtTheNextLookAtTheFolder) {
+  units.NewUnit("A");
+  Open();
+  EXPECT_TRUE(panel->Refresh());  // the first frame
+  EXPECT_FALSE(panel->Refresh());
+  const std::vector<uint32_t> first(panel->Pixels(), panel->Pixels() + 200 * 480);
+
+  units.NewUnit("B", 1002);
+  units.Plug("B");
+  now += SimPanel::kRescanMs - 1;
+  EXPECT_FALSE(panel->Refresh());  // not looked at yet
+  EXPECT_EQ(Names(), std::vector<std::string>{"A"});
+  now += 1;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(panel->Rows()[1].plugged);
+  EXPECT_NE(first, std::vector<uint32_t>(panel->Pixels(), panel->Pixels() + 200 * 480));
+
+  // A unit's own write (the program writes its ident through the port) changes its row.
+  now += SimPanel::kRescanMs;
+  EXPECT_FALSE(panel->Refresh());  // nothing changed
+  SetIdent("B", 9);
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Rows()[1].ident, 9);
+
+  // A click redraws at once.
+  ClickRow(0);
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_FALSE(panel->Refresh());
+}
+
+TEST_F(PanelModel, ManyUnitsScroll) {
+  for (int i = 0; i < 12; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "U%02d", i);
+    units.NewUnit(name, static_cast<int16_t>(1001 + i));
+  }
+  Open();
+  ASSERT_EQ(SimPanel::kVisibleRows, 9);
+  const SimPanel::Hit down = panel->HitTest(SimPanel::kWidth - 10, 10);
+  ASSERT_EQ(down.target, Target::ScrollDown);
+  const SimPanel::Hit up = panel->HitTest(SimPanel::kWidth - 28, 10);
+  ASSERT_EQ(up.target, Target::ScrollUp);
+  for (int i = 0; i < 5; ++i) panel->Click(SimPanel::kWidth - 10, 10, 1);
+  EXPECT_EQ(panel->FirstShownRow(), 3);  // the last nine shown, no further
+  ClickRow(0);
+  EXPECT_EQ(units.Folder().PluggedName(), "U03");
+  panel->Click(SimPanel::kWidth - 28, 10, 1);
+  EXPECT_EQ(panel->FirstShownRow(), 2);
+  // A new unit is scrolled into view.
+  for (int i = 0; i < 5; ++i) panel->Click(SimPanel::kWidth - 28, 10, 1);
+  EXPECT_EQ(panel->FirstShownRow(), 0);
+  ClickButton(Target::NewUnit);
+  EXPECT_EQ(Names().back(), "UNIT1");
+  EXPECT_EQ(panel->FirstShownRow(), 4);
+}
+
+TEST_F(PanelModel, DrawsNamesInTheProgramsFontAndMarksThePluggedRow) {
+  units.NewUnit("AW");
+  units.NewUnit("B");
+  units.Plug("B");
+  Open();
+  // The name's glyphs, pixel for pixel, in black on the row's background.
+  const int x0 = 8, y0 = SimPanel::RowTop(0) + 4;
+  const uint32_t background = Pixel(x0 + 20, SimPanel::RowTop(0) + 1);
+  for (int c = 0; c < 2; ++c) {
+    const uint8_t* glyph = gfx::Glyph(static_cast<uint8_t>("AW"[c]));
+    ASSERT_NE(glyph, nullptr);
+    for (int row = 0; row < 8; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        const bool ink = (glyph[row] & (0x80 >> col)) != 0;
+        EXPECT_EQ(Pixel(x0 + c * 8 + col, y0 + row), ink ? 0x000000u : background)
+            << c << " " << row << " " << col;
+      }
+    }
+  }
+  // The plugged row has a background of its own, unlike the other row.
+  const uint32_t plugged_back = Pixel(150, SimPanel::RowTop(1) + 1);
+  EXPECT_NE(plugged_back, background);
+  EXPECT_EQ(Pixel(150, SimPanel::RowTop(1) + 30), plugged_back);
+}
+
+}  // namespace
