@@ -1,0 +1,100 @@
+// Runs a screen of the link in this process on the headless back end: a script for the keys, a
+// simulated unit behind the port, and the screen's texts, pixels and sounds to look at.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "link/bus.h"
+#include "link/link_support.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/system.h"
+#include "pointer/pointer.h"
+
+namespace link_test {
+
+class ScreenHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(units_.Dir());
+    BusState = BusStateRecord{};
+    auto tee = std::make_unique<TeePort>(std::make_unique<sim::SimPort>(
+        units_.Dir(), [this](const std::string& w) { warnings_.push_back(w); }));
+    tee_ = tee.get();
+    platform::InstallPort(std::move(tee));
+    BusState.LptNumber = 1;
+    SelectPortAddresses(1);
+    ResetBus();
+    tee_->Clear();
+  }
+  void TearDown() override {
+    if (backend_) {
+      PointerShutdown();
+      platform::ReleaseBackend();
+    }
+    gfx::ResetSurface();
+    platform::TakePort();
+    BusState = BusStateRecord{};
+    std::filesystem::current_path(old_cwd_);
+  }
+  // Starts the screen's world: graphics mode, the pointer, and the script.
+  void Start(const std::string& script) {
+    gfx::ResetSurface();
+    platform::HeadlessConfig config;
+    config.script_text = script;
+    config.throw_on_script_end = true;
+    config.clock = "2026-06-13T10:30";
+    config.shots_dir = KSTX_BINARY_DIR;
+    std::string error;
+    auto b = platform::HeadlessBackend::Create(config, &error);
+    ASSERT_TRUE(b) << error;
+    backend_ = b.get();
+    platform::InstallBackend(std::move(b));
+    sim::UnitsFolder folder(units_.Dir());
+    const std::string units = units_.Dir();
+    backend_->SetHooks({[units](const std::string& name) { sim::PlugUnit(units, name, nullptr); },
+                        [units] { sim::UnplugUnit(units, nullptr); }, nullptr});
+    PointerModuleStart();
+    gfx::SetGraphMode(gfx::kDriverMode);
+    PreparePointer();
+  }
+  static const gfx::DrawnText* FindText(const std::string& text) {
+    for (const auto& t : gfx::TextInventory()) {
+      if (t.text == text) return &t;
+    }
+    return nullptr;
+  }
+  static std::vector<uint8_t> Pixels() {
+    const auto& f = gfx::Framebuffer();
+    return std::vector<uint8_t>(f.begin(), f.end());
+  }
+  static int Pixel(int x, int y) {
+    return gfx::Framebuffer()[static_cast<size_t>(y * gfx::kWidth + x)];
+  }
+  static void Shot(const std::string& name) {
+    std::string error;
+    EXPECT_TRUE(gfx::WritePng(std::string(KSTX_BINARY_DIR) + "/" + name, &error)) << error;
+  }
+  // How often the failure signal (1000 Hz, then 500 Hz) sounded.
+  int FailureSignals() const {
+    int n = 0;
+    const auto& s = backend_->Sounds();
+    for (size_t i = 0; i + 1 < s.size(); ++i) n += s[i].hz == 1000 && s[i + 1].hz == 500;
+    return n;
+  }
+  std::vector<Transaction> Sent() { return Transactions(DecodeWrites(tee_->Log())); }
+
+  ScratchUnits units_;
+  TeePort* tee_ = nullptr;
+  platform::HeadlessBackend* backend_ = nullptr;
+  std::vector<std::string> warnings_;
+  std::filesystem::path old_cwd_;
+};
+
+}  // namespace link_test
