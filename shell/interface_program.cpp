@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "contest/collection.h"
 #include "contest/contest_record.h"
+#include "contest/registration.h"
 #include "contest/results_file.h"
 #include "contest/results_screen.h"
 #include "link/bus.h"
@@ -17,9 +19,6 @@
 
 // Screens still being written link weakly until they land (a weak reference does not pull
 // an object out of the library: every screen that exists is included above).
-void NewPilotList() __attribute__((weak));
-void AddToPilotList() __attribute__((weak));
-void CollectResults() __attribute__((weak));
 void PilotNameScreen(bool& named) __attribute__((weak));
 void SetUpUnit() __attribute__((weak));
 void ViewHits() __attribute__((weak));
