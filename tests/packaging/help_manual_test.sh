@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every option and command that kstx --help, kstx-sim --help and the installer's --help name
+# is in the manual page, and the other way round for the options.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+fail=0
+check() {  # PROGRAM MANUAL
+  local help manual
+  help=$("$1" --help)
+  manual=$(sed 's/\\-/-/g; s/\\f[BIR]//g' "$2")
+  for opt in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+    grep -qF -- "$opt" <<<"$manual" || { echo "FAIL: $opt of $1 is not in $2"; fail=1; }
+  done
+  for opt in $(sed 's/\\-/-/g' "$2" | grep -oE -- '^\.(B|BI|BR) +--[a-z][a-z-]*' |
+               grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "$opt" <<<"$help" || { echo "FAIL: $opt of $2 is not in $1 --help"; fail=1; }
+  done
+}
+check "$build/kstx" "$src/docs/man/kstx.1"
+check "$build/kstx-sim" "$src/docs/man/kstx-sim.1"
+check "$build/installer/installer" "$src/docs/man/kstx-installer.1"
+for cmd in new list show plug unplug fly set fault; do
+  "$build/kstx-sim" --help | grep -qE "^  $cmd\b" || { echo "FAIL: kstx-sim --help lacks $cmd"; fail=1; }
+  grep -qE "^\\\\fB$cmd\\\\fR|^\.B $cmd$|^\.BI $cmd " "$src/docs/man/kstx-sim.1" ||
+    { echo "FAIL: kstx-sim.1 lacks the command $cmd"; fail=1; }
+done
+exit $fail
