@@ -9,22 +9,18 @@
 #include "contest/results_file.h"
 #include "contest/results_screen.h"
 #include "link/bus.h"
+#include "maintenance/factory_restore.h"
+#include "maintenance/hits.h"
+#include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
+#include "maintenance/setup_editor.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"
 #include "screen/frame.h"
+#include "shell/port_screen.h"
 #include "shell/settings.h"
-
-// Screens still being written link weakly until they land (a weak reference does not pull
-// an object out of the library: every screen that exists is included above).
-void PilotNameScreen(bool& named) __attribute__((weak));
-void SetUpUnit() __attribute__((weak));
-void ViewHits() __attribute__((weak));
-void ClearHits() __attribute__((weak));
-void RestoreFactoryDefaults() __attribute__((weak));
-void SelectPrinterPort() __attribute__((weak));
 
 ShellStateRecord ShellState;
 
@@ -87,22 +83,44 @@ void DrawMainMenu() {
 }  // namespace
 
 void RunMenuChoice(int16_t choice) {
-  void (*const screens[])() = {NewPilotList,
-                               AddToPilotList,
-                               CollectResults,
-                               ViewLastResults,
-                               EditContestRules,
-                               nullptr,
-                               SetUpUnit,
-                               ViewHits,
-                               ClearHits,
-                               SelectPrinterPort,
-                               RestoreFactoryDefaults};
-  if (choice == 6) {
-    bool named = false;  // the pilot name screen's result is not needed here
-    if (PilotNameScreen) PilotNameScreen(named);
-  } else if (choice >= 1 && choice <= 11 && screens[choice - 1]) {
-    screens[choice - 1]();
+  switch (choice) {
+    case 1:
+      NewPilotList();
+      break;
+    case 2:
+      AddToPilotList();
+      break;
+    case 3:
+      CollectResults();
+      break;
+    case 4:
+      ViewLastResults();
+      break;
+    case 5:
+      EditContestRules();
+      break;
+    case 6: {
+      bool named = false;  // the pilot name screen's result is not needed here
+      PilotNameScreen(named);
+      break;
+    }
+    case 7:
+      SetUpUnit();
+      break;
+    case 8:
+      ViewHits();
+      break;
+    case 9:
+      ClearHits();
+      break;
+    case 10:
+      SelectPrinterPort();
+      break;
+    case 11:
+      RestoreFactoryDefaults();
+      break;
+    default:
+      break;  // 12: Quit ends the menu loop
   }
 }
 
