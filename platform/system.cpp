@@ -22,6 +22,7 @@ struct SystemRecord {
   uint64_t seed = 0;
   int text_colour = 7;
   int text_background = 0;
+  int pending_scan = -1;  // the scan code of a cursor or function key whose zero was read
   bool accept_quit = false;
   bool quit_escape_given = false;
 };
@@ -64,6 +65,7 @@ extern "C" void OnQuitSignal(int) {
 
 void InstallBackend(std::unique_ptr<Backend> backend) {
   System.backend = std::move(backend);
+  System.pending_scan = -1;
 }
 
 Backend& CurrentBackend() {
@@ -78,16 +80,26 @@ void ReleaseBackend() {
   System.backend.reset();
 }
 
+// A cursor or function key is one entry of the BIOS keyboard buffer: reading its zero takes
+// the entry out and keeps the scan code for the next read, so discarding the keys typed ahead
+// after the zero does not lose the scan code.
 bool KeyPressed() {
-  return QuitAtInputWait() || CurrentBackend().KeyPressed();
+  return System.pending_scan >= 0 || QuitAtInputWait() || CurrentBackend().KeyPressed();
 }
 
 uint8_t ReadKey() {
+  if (System.pending_scan >= 0) {
+    const auto scan = static_cast<uint8_t>(System.pending_scan);
+    System.pending_scan = -1;
+    return scan;
+  }
   if (QuitAtInputWait()) {
     System.quit_escape_given = true;
     return kKeyEsc;
   }
-  return CurrentBackend().ReadKey();
+  const uint8_t key = CurrentBackend().ReadKey();
+  if (key == 0 && CurrentBackend().KeyPressed()) System.pending_scan = CurrentBackend().ReadKey();
+  return key;
 }
 void DiscardKeys() {
   CurrentBackend().DiscardKeys();

@@ -188,3 +188,21 @@ TEST(HeadlessScript, QuitRequestGivesEscapeOnlyWhereAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Keyboard, DiscardingKeysAfterTheZeroKeepsTheScanCode) {
+  auto b = Make("burst ab\nkey UP\n");
+  ASSERT_TRUE(b);
+  platform::InstallBackend(std::move(b));
+  EXPECT_EQ(platform::ReadKey(), 'a');
+  platform::DiscardKeys();  // drops the 'b' typed ahead
+  EXPECT_EQ(platform::ReadKey(), 0);
+  platform::DiscardKeys();  // the scan code is not typed ahead: it belongs to the key read
+  EXPECT_TRUE(platform::KeyPressed());
+  EXPECT_EQ(platform::ReadKey(), 72);
+  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  platform::ReleaseBackend();
+}
+
+}  // namespace
