@@ -315,8 +315,8 @@ int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args, std:
     err << "kstx-sim: " << error << "\n";
     return kCliFailed;
   }
-  out << "combat round, seed " << seed << ": " << report.size()
-      << (report.size() == 1 ? " unit" : " units") << " flew\n";
+  out << "combat round, seed " << seed << (report.empty() ? ": no registered unit flew" : ":")
+      << "\n";
   for (const std::string& line : report) out << "  " << line << "\n";
   return kCliOk;
 }

@@ -394,7 +394,10 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
   std::vector<Flyer> flyers;
   for (const std::string& name : folder.UnitNames()) {
     Image image;
-    if (folder.LoadImage(name, &image) != UnitsFolder::Load::Ok) continue;
+    if (folder.LoadImage(name, &image) != UnitsFolder::Load::Ok) {
+      if (report) report->push_back(name + ": unusable image, stayed on the ground");
+      continue;
+    }
     const uint8_t ident = image[unit_addr::kIdent];
     if (ident >= 1 && ident <= 30) flyers.push_back({name, image, ident});
   }

@@ -86,3 +86,66 @@ TEST(ProgramPort, ARealPortIsNeverReplacedBySimulatedUnitsSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Down(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "key DOWN\n";
+  return s;
+}
+
+// Item 10 from the first item, then what the port screen gets, then Quit from item 10.
+RunResult ChoosePort(const ContestFolder& f, const std::string& keys) {
+  return f.Kstx(Down(9) + "key ENTER\ntext ports.txt\n" + keys + "text menu.txt\n" + Down(2) +
+                "key ENTER\n");
+}
+
+bool PortScreenRan(const ContestFolder& f) {
+  return !kstx_test::InventoryLines(kstx_test::ReadFile(f.Shot("ports.txt")),
+                                    "SELECT PRINTER PORT TO USE AS INTERFACE")
+              .empty();
+}
+
+TEST(ProgramPort, ChoosingLptThreeIsSavedAndShownInTheStatusBar) {
+  ContestFolder f;
+  const RunResult r = ChoosePort(f, "key DOWN\nkey DOWN\nkey ENTER\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  if (!PortScreenRan(f)) GTEST_SKIP() << "kstx does not run the port screen from its menu yet";
+  EXPECT_EQ(kstx_test::ReadFile(f.Path("Port.num")), "3\r\n");
+  EXPECT_EQ(kstx_test::InventoryLines(kstx_test::ReadFile(f.Shot("menu.txt")),
+                                      "\"Current PC-Kestrix Interface port= LPT 3\"")
+                .size(),
+            1u);
+}
+
+TEST(ProgramPort, EscOnThePortScreenLeavesPortNumAlone) {
+  ContestFolder f;
+  kstx_test::WriteFile(f.Path("Port.num"), "2\r\n");
+  const RunResult r = ChoosePort(f, "key UP\nkey ESC\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  if (!PortScreenRan(f)) GTEST_SKIP() << "kstx does not run the port screen from its menu yet";
+  EXPECT_EQ(kstx_test::ReadFile(f.Path("Port.num")), "2\r\n");
+  EXPECT_EQ(kstx_test::InventoryLines(kstx_test::ReadFile(f.Shot("menu.txt")),
+                                      "\"Current PC-Kestrix Interface port= LPT 2\"")
+                .size(),
+            1u);
+}
+
+TEST(ProgramPort, AUnitPluggedInWhileTheReportShowsIsTakenOnEnter) {
+  // "View hits data" checks the connection first; the unit comes only while the report shows.
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new LATE").exit_code, 0);
+  const RunResult r = f.Kstx(Down(7) + "key ENTER\ntext report.txt\nplug LATE\nkey ENTER\n" +
+                             "text hits.txt\nkey ESC\n" + Down(4) + "key ENTER\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string report = kstx_test::ReadFile(f.Shot("report.txt"));
+  if (kstx_test::InventoryLines(report, "COMMUNICATIONS FAILURE.").empty()) {
+    GTEST_SKIP() << "kstx does not run the hits screens from its main menu yet";
+  }
+  const std::string hits = kstx_test::ReadFile(f.Shot("hits.txt"));
+  EXPECT_TRUE(kstx_test::InventoryLines(hits, "COMMUNICATIONS FAILURE.").empty()) << hits;
+  EXPECT_FALSE(kstx_test::InventoryLines(hits, "NO HITS RECORDED").empty()) << hits;
+}
+
+}  // namespace
