@@ -77,6 +77,10 @@ new_y=419
 unplug_y=445
 
 cd "$work/contest" || exit 1
+# In a sanitizer build: the display libraries (X, D-Bus) keep allocations to the end of the
+# process, which the leak checker would count against kstx; leaks of our own are the business of
+# the headless and in-process tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$build/kstx" --port=sim --sim-dir="$work/units" --scale=1 >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 
@@ -155,7 +159,8 @@ wait_for '[ "$(plugged)" = "" ]' || fail "Unplug left plugged as '$(plugged)'"
 
 if [ -n "$convert" ]; then
   xdotool mousemove --window "$win" $px 8
-  sleep 0.5
+  last=""
+  wait_for 'sleep 0.3; now=$(panel_sum); [ "$now" = "$last" ] || { last=$now; false; }'
   xwd -silent -id "$win" >"$work/window.xwd"
   if [ -n "${KSTX_PANEL_SHOT:-}" ]; then "$convert" "$work/window.xwd" "$KSTX_PANEL_SHOT"; fi
   after=$(screen_sum)
@@ -167,8 +172,19 @@ if [ -n "$convert" ]; then
   wait_for '[ "$(screen_sum)" = "$after" ]' || fail "Up did not bring the highlight back"
 fi
 
-# Quit by its keys: eleven times down from the first item, then Enter.
-xdotool key --window "$win" Down Down Down Down Down Down Down Down Down Down Down Return
+# Quit by its keys: eleven times down from the first item, then Enter. The menu drops keys
+# typed ahead, so each key waits for the screen to show the one before.
+for _ in $(seq 11); do
+  if [ -n "$convert" ]; then
+    shown=$(screen_sum)
+    xdotool key --window "$win" Down
+    wait_for '[ "$(screen_sum)" != "$shown" ]' || fail "Down did not move the menu"
+  else
+    xdotool key --window "$win" Down
+    sleep 0.3
+  fi
+done
+xdotool key --window "$win" Return
 code=""
 if wait_for '! kill -0 $pid 2>/dev/null'; then
   wait "$pid"
