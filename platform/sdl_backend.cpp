@@ -1,10 +1,14 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <vector>
@@ -15,6 +19,30 @@ namespace platform {
 namespace {
 
 constexpr int kSampleRate = 44100;
+
+// Sends stderr to /dev/null for as long as it lives.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null_fd >= 0) ::dup2(null_fd, 2);
+    if (null_fd >= 0) ::close(null_fd);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 class SdlBackend : public Backend {
  public:
@@ -89,8 +117,21 @@ SdlBackend::~SdlBackend() {
 bool SdlBackend::Open(const SdlConfig& config, std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C and SIGTERM are ours
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  int init = 0;
+  {
+    QuietStderr quiet;  // the video drivers that find no display say so on stderr
+    init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+  }
+  if (init != 0) {
     if (error) *error = SDL_GetError();
+    return false;
+  }
+  // With no display SDL falls back to a driver that shows nothing; that is no window.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && *asked)) {
+    if (error) *error = "no X11 or Wayland display found";
     return false;
   }
   int scale = config.scale;
@@ -128,6 +169,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::string* error) {
   SDL_StartTextInput();
 
   // The speaker: silent when there is no audio device, never an error.
+  QuietStderr quiet;  // sound libraries complain on stderr when there is no sound card
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;

@@ -260,3 +260,28 @@ TEST_F(Graphics, PngShowsTheDrawnColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The glyph file delivered in data/ is the one the build makes from the console font.
+TEST(FontFiles, DeliveredGlyphFileMatchesTheBuiltOne) {
+  auto read = [](const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+  };
+  const auto built = read(std::string(KSTX_BINARY_DIR) + "/generated/FNTIMG.DAT");
+  const auto delivered = read(std::string(KSTX_SOURCE_DIR) + "/data/FNTIMG.DAT");
+  ASSERT_EQ(built.size(), 2048u);
+  EXPECT_EQ(built, delivered);
+  // Code 'A' has pixels; code 0 is blank; the box-drawing code 0xC4 is a horizontal line.
+  EXPECT_NE(std::count(built.begin() + 'A' * 8, built.begin() + 'A' * 8 + 8, 0), 8);
+  EXPECT_EQ(std::count(built.begin(), built.begin() + 8, 0), 8);
+  EXPECT_NE(std::count(built.begin() + 0xC4 * 8, built.begin() + 0xC4 * 8 + 8, 0xFF), 0);
+}
+
+}  // namespace

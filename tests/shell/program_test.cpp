@@ -1,6 +1,9 @@
 // The whole program, headless: start-up, the main menu, shutdown, and the start-up failures.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 #include "support/program_run.h"
 
 namespace {
@@ -182,6 +185,49 @@ TEST(Program, UsageErrors) {
   const auto ended = f.Kstx("key DOWN\n");
   EXPECT_EQ(ended.exit_code, 125);
   EXPECT_EQ(ended.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, WithoutADisplayTheWindowBackEndSaysWhatToDo) {
+  ContestFolder f;
+  const auto r =
+      kstx_test::RunCommand("cd " + kstx_test::Quote(f.Dir()) +
+                            " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                            kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --port=sim");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no display available"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// The last value of each wire in a bus trace.
+std::map<char, char> LastLevels(const std::string& vcd) {
+  std::map<char, char> last;
+  std::istringstream in(vcd);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() == 2 && (line[0] == '0' || line[0] == '1')) last[line[1]] = line[0];
+  }
+  return last;
+}
+
+TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
+  ContestFolder f;
+  const auto menu = f.Kstx("key ESC\n", "--trace=idle.vcd");  // ends (125) at the main menu
+  EXPECT_EQ(menu.exit_code, 125);
+  // Idle: clock low, data high, the enable line high (the data register holds 0x05).
+  const auto idle = LastLevels(ReadFile(f.Path("idle.vcd")));
+  EXPECT_EQ(idle.at('!'), '0');  // SCL
+  EXPECT_EQ(idle.at('"'), '1');  // SDA
+  EXPECT_EQ(idle.at('#'), '1');  // EN
+  const auto quit = f.Kstx(QuitKeys(), "--trace=quit.vcd");
+  EXPECT_EQ(quit.exit_code, 0);
+  for (const auto& [wire, level] : LastLevels(ReadFile(f.Path("quit.vcd")))) {
+    EXPECT_EQ(level, '0') << wire;
+  }
 }
 
 }  // namespace
