@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +49,17 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 // What the folder holds that the panel shows: every unit image, fault file and the plugged
 // file, each with its size, time and file number (a file written through a rename gets a new
-// one). A missing folder has the empty signature.
-std::string FolderSignature(const std::string& dir) {
+// one). A missing folder has the empty signature. *recent tells whether a file was written
+// within the last kSettleSeconds: file times are kept coarsely, so a second write soon after
+// the first (the port stores a unit's image in place) may leave the signature as it was.
+constexpr time_t kSettleSeconds = 2;
+
+std::string FolderSignature(const std::string& dir, bool* recent) {
+  *recent = false;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::string();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   std::vector<std::string> entries;
   const int fd = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
@@ -59,6 +67,7 @@ std::string FolderSignature(const std::string& dir) {
     if (name != "plugged" && !EndsWith(name, ".unit") && !EndsWith(name, ".fault")) continue;
     struct stat st {};
     if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;
+    if (st.st_mtim.tv_sec >= now.tv_sec - kSettleSeconds) *recent = true;
     entries.push_back(name + ' ' + std::to_string(st.st_size) + ' ' +
                       std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) +
                       ' ' + std::to_string(st.st_ino));
@@ -142,8 +151,13 @@ bool SimPanel::Refresh() {
 }
 
 bool SimPanel::Rescan(bool force) {
-  std::string signature = FolderSignature(folder_.Dir());
-  if (scanned_ && !force && signature == signature_) return false;
+  // The rows are read again when the signature changed, and also while files were written
+  // shortly before the last look, whose later writes the signature may not show.
+  bool recent = false;
+  std::string signature = FolderSignature(folder_.Dir(), &recent);
+  const bool trusted = !recent_writes_;
+  recent_writes_ = recent;
+  if (scanned_ && !force && trusted && signature == signature_) return false;
   scanned_ = true;
   signature_ = std::move(signature);
   std::vector<Row> rows;

@@ -90,7 +90,8 @@ class SimPanel : public platform::SidePanel {
   SeedSource seeds_;
   std::vector<uint32_t> pixels_;
   std::vector<Row> rows_;
-  std::string signature_;  // of the folder's entries when last scanned
+  std::string signature_;       // of the folder's entries when last scanned
+  bool recent_writes_ = false;  // a file was written shortly before the last scan
   bool scanned_ = false;
   uint64_t last_scan_ms_ = 0;
   int first_row_ = 0;

@@ -1,5 +1,8 @@
 // The simulated-units panel without a window: its rows from a units folder, where clicks land,
 // what they do to the folder, when it looks at the folder again, and what it draws.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -296,6 +299,33 @@ TEST_F(PanelModel, ChangesFromOutsideShowAtTheNextLookAtTheFolder) {
   ClickRow(0);
   EXPECT_TRUE(panel->Refresh());
   EXPECT_FALSE(panel->Refresh());
+}
+
+TEST_F(PanelModel, InPlaceStoresShowEvenWhenTheFileTimeStaysTheSame) {
+  // The port stores a unit's image in place; two stores within one tick of the file clock
+  // leave size, time and file number as they were.
+  units.NewUnit("A");
+  Open();
+  const std::string path = units.Dir() + "/A.unit";
+  sim::Image image = units.Image("A");
+  image[unit_addr::kIdent] = 9;
+  ASSERT_TRUE(units.Folder().StoreImage("A", image, nullptr));
+  struct stat first {};
+  ASSERT_EQ(::stat(path.c_str(), &first), 0);
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Rows()[0].ident, 9);
+
+  image[unit_addr::kIdent] = 10;
+  ASSERT_TRUE(units.Folder().StoreImage("A", image, nullptr));
+  const timespec times[2] = {first.st_atim, first.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat second {};
+  ASSERT_EQ(::stat(path.c_str(), &second), 0);
+  ASSERT_EQ(second.st_ino, first.st_ino);
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Rows()[0].ident, 10);
 }
 
 TEST_F(PanelModel, ManyUnitsScroll) {
