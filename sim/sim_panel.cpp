@@ -192,9 +192,10 @@ bool SimPanel::Rescan(bool force) {
     }
     rows.push_back(std::move(row));
   }
-  const bool changed =
-      rows.size() != rows_.size() || !std::equal(rows.begin(), rows.end(), rows_.begin(), SameRow);
+  const bool changed = plugged != plugged_name_ || rows.size() != rows_.size() ||
+                       !std::equal(rows.begin(), rows.end(), rows_.begin(), SameRow);
   rows_ = std::move(rows);
+  plugged_name_ = plugged;
   Scroll(0);
   return changed;
 }
@@ -468,7 +469,6 @@ void SimPanel::Draw() {
     }
   }
 
-  const std::string plugged = folder_.PluggedName();
   struct Button {
     Target target;
     const char* label;
@@ -476,7 +476,7 @@ void SimPanel::Draw() {
   };
   const Button buttons[] = {{Target::Fly, "Fly a round", true},
                             {Target::NewUnit, "New unit", true},
-                            {Target::Unplug, "Unplug", !plugged.empty()}};
+                            {Target::Unplug, "Unplug", !plugged_name_.empty()}};
   c.Fill(0, kButtonsTop, kWidth - 1, kButtonsTop, kRule);
   for (const Button& b : buttons) {
     const int top = ButtonTop(b.target);

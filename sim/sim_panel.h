@@ -91,6 +91,7 @@ class SimPanel : public platform::SidePanel {
   std::vector<uint32_t> pixels_;
   std::vector<Row> rows_;
   std::string signature_;       // of the folder's entries when last scanned
+  std::string plugged_name_;    // as the plugged file named it at the last scan
   bool recent_writes_ = false;  // a file was written shortly before the last scan
   bool scanned_ = false;
   uint64_t last_scan_ms_ = 0;
