@@ -2,6 +2,9 @@
 # The window back end under a virtual X server: a capture of the window shows the framebuffer's
 # pixels, and keys sent to the window arrive as DOS codes.
 set -u
+# The X, D-Bus and sound libraries a real window loads keep memory to the end of the program;
+# leaks of the program's own code are found by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 build=$1
 for tool in xvfb-run xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }

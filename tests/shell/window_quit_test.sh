@@ -2,6 +2,9 @@
 # kstx in a real window under a virtual X server: it reaches the main menu, and a quit request
 # there (Ctrl+C in the window, or SIGTERM) shuts it down in order with the closing line.
 set -u
+# The X, D-Bus and sound libraries a real window loads keep memory to the end of the program;
+# leaks of the program's own code are found by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 for tool in xvfb-run xdotool; do
