@@ -20,32 +20,15 @@
 namespace {
 
 // Real time and nothing else: delays sleep, the clock is the steady clock.
-class RealClock : public platform::Backend {
+class RealClock : public platform::NullBackend {
  public:
   std::string Name() const override { return "real-clock"; }
-  bool KeyPressed() override { return false; }
-  uint8_t ReadKey() override { return platform::kKeyEsc; }
-  void DiscardKeys() override {}
-  bool MouseDriverInstalled() override { return false; }
-  uint16_t MouseReset() override { return 0; }
-  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override { x = y = b = 0; }
-  void MouseSetPosition(int16_t, int16_t) override {}
-  void MouseSetRangeX(int16_t, int16_t) override {}
-  void MouseSetRangeY(int16_t, int16_t) override {}
-  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
-  void MouseSetPage(int16_t) override {}
-  void MouseShowDriverPointer() override {}
-  void MouseHideDriverPointer() override {}
-  void Sound(int) override {}
-  void NoSound() override {}
   void Delay(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   uint64_t Milliseconds() override {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - start_)
                                      .count());
   }
-  platform::DateTime Now() override { return {}; }
-  void Present() override {}
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

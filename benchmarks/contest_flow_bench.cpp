@@ -35,7 +35,7 @@ namespace {
 
 // Keys for the screens, each after an optional plug of a simulated unit; delays either pass on
 // a virtual clock or sleep. Adds up every pause the program asks for.
-class ScriptedUnits : public platform::Backend {
+class ScriptedUnits : public platform::NullBackend {
  public:
   struct Step {
     std::string plug;  // "" : none
@@ -55,19 +55,6 @@ class ScriptedUnits : public platform::Backend {
     if (!step.plug.empty()) sim::PlugUnit(units_, step.plug, nullptr);
     return step.key;
   }
-  void DiscardKeys() override {}
-  bool MouseDriverInstalled() override { return false; }
-  uint16_t MouseReset() override { return 0; }
-  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override { x = y = b = 0; }
-  void MouseSetPosition(int16_t, int16_t) override {}
-  void MouseSetRangeX(int16_t, int16_t) override {}
-  void MouseSetRangeY(int16_t, int16_t) override {}
-  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
-  void MouseSetPage(int16_t) override {}
-  void MouseShowDriverPointer() override {}
-  void MouseHideDriverPointer() override {}
-  void Sound(int) override {}
-  void NoSound() override {}
   void Delay(int ms) override {
     if (ms <= 0) return;
     paused_ms += static_cast<uint64_t>(ms);
@@ -84,7 +71,6 @@ class ScriptedUnits : public platform::Backend {
                                      .count());
   }
   platform::DateTime Now() override { return {2026, 6, 13, 6, 10, 30, 0, 0}; }
-  void Present() override {}
 
  private:
   std::string units_;

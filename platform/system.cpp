@@ -29,32 +29,6 @@ struct SystemRecord {
 
 SystemRecord System;
 
-// A back end for code that runs before one is installed (tools, early errors): no input, no
-// sound, time stands still.
-class NullBackend : public Backend {
- public:
-  std::string Name() const override { return "null"; }
-  bool KeyPressed() override { return false; }
-  uint8_t ReadKey() override { return kKeyEsc; }
-  void DiscardKeys() override {}
-  bool MouseDriverInstalled() override { return false; }
-  uint16_t MouseReset() override { return 0; }
-  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override { x = y = b = 0; }
-  void MouseSetPosition(int16_t, int16_t) override {}
-  void MouseSetRangeX(int16_t, int16_t) override {}
-  void MouseSetRangeY(int16_t, int16_t) override {}
-  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
-  void MouseSetPage(int16_t) override {}
-  void MouseShowDriverPointer() override {}
-  void MouseHideDriverPointer() override {}
-  void Sound(int) override {}
-  void NoSound() override {}
-  void Delay(int) override {}
-  uint64_t Milliseconds() override { return 0; }
-  DateTime Now() override { return DateTime{}; }
-  void Present() override {}
-};
-
 volatile std::sig_atomic_t quit_signal = 0;
 
 extern "C" void OnQuitSignal(int) {

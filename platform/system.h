@@ -59,6 +59,33 @@ class Backend {
   virtual void Present() = 0;
 };
 
+// A back end with no input, no mouse driver, no sound and a clock that stands still: what the
+// program sees before a back end is installed, and the base of back ends that provide only
+// some of the services (benchmarks, tools).
+class NullBackend : public Backend {
+ public:
+  std::string Name() const override { return "null"; }
+  bool KeyPressed() override { return false; }
+  uint8_t ReadKey() override { return kKeyEsc; }
+  void DiscardKeys() override {}
+  bool MouseDriverInstalled() override { return false; }
+  uint16_t MouseReset() override { return 0; }
+  void MouseRead(int16_t& x, int16_t& y, int16_t& b) override { x = y = b = 0; }
+  void MouseSetPosition(int16_t, int16_t) override {}
+  void MouseSetRangeX(int16_t, int16_t) override {}
+  void MouseSetRangeY(int16_t, int16_t) override {}
+  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
+  void MouseSetPage(int16_t) override {}
+  void MouseShowDriverPointer() override {}
+  void MouseHideDriverPointer() override {}
+  void Sound(int) override {}
+  void NoSound() override {}
+  void Delay(int) override {}
+  uint64_t Milliseconds() override { return 0; }
+  DateTime Now() override { return DateTime{}; }
+  void Present() override {}
+};
+
 // The back end in use. Install exactly one before the program runs.
 void InstallBackend(std::unique_ptr<Backend> backend);
 Backend& CurrentBackend();
