@@ -1,0 +1,160 @@
+// The settings files: the 11-byte rules record in "Rules.dat" and "DefRules.dat", and the port
+// number in "Port.num" with the port addresses it selects.
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "link/bus.h"
+
+namespace {
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/kstx-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    ASSERT_EQ(chmod(templ, 0755), 0);
+    dir_ = templ;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    BusState = BusStateRecord{};
+    CurrentRules = RulesRecord{};
+  }
+  void TearDown() override {
+    BusState = BusStateRecord{};
+    CurrentRules = RulesRecord{};
+    ASSERT_EQ(chdir(old_), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  char old_[4096] = {};
+};
+
+RulesRecord SampleRules() {
+  RulesRecord r;
+  r.BurstLength = 50;
+  r.AmmunitionSupply = 200;
+  r.FirstServoPosition = -25;
+  r.SecondServoPosition = 50;
+  r.ServoWags = 3;
+  r.FirstHoldTime = 25;
+  r.SecondHoldTime = 250;
+  r.NormalControlTime = 1;
+  return r;
+}
+
+// Field by field, low byte first; the ammunition is stored positive (only the unit negates it).
+const std::string kSampleBytes("\x32\xC8\x00\xE7\xFF\x32\x00\x03\x19\xFA\x01", 11);
+
+TEST_F(Settings, RulesAreElevenBytesFieldByFieldLowByteFirst) {
+  CurrentRules = SampleRules();
+  SaveRules();
+  EXPECT_EQ(Get("Rules.dat"), kSampleBytes);
+  CurrentRules = RulesRecord{};
+  LoadRules();
+  const auto back = EncodeRules(CurrentRules);
+  EXPECT_EQ(std::string(back.begin(), back.end()), kSampleBytes);
+  EXPECT_EQ(CurrentRules.FirstServoPosition, -25);
+  EXPECT_EQ(CurrentRules.AmmunitionSupply, 200);
+}
+
+TEST_F(Settings, OnlyTheFirstRulesRecordCountsAndASaveLeavesOne) {
+  Put("Rules.dat", kSampleBytes + std::string(11, '\x07'));
+  LoadRules();
+  EXPECT_EQ(CurrentRules.SecondHoldTime, 250);
+  SaveRules();
+  EXPECT_EQ(Get("Rules.dat"), kSampleBytes);
+}
+
+TEST_F(Settings, DefaultRulesComeFromTheirOwnFileAndAreNeverWritten) {
+  Put("Rules.dat", std::string(11, '\x01'));
+  Put("DefRules.dat", kSampleBytes);
+  LoadDefaultRules();
+  EXPECT_EQ(CurrentRules.AmmunitionSupply, 200);
+  SaveRules();
+  EXPECT_EQ(Get("DefRules.dat"), kSampleBytes);
+  EXPECT_EQ(Get("Rules.dat"), kSampleBytes);
+}
+
+TEST_F(Settings, ShortOrMissingRulesFilesEndTheProgram) {
+  Put("Rules.dat", kSampleBytes.substr(0, 10));
+  EXPECT_EXIT(LoadRules(), ::testing::ExitedWithCode(100), "Runtime error 100.*Rules.dat");
+  Put("DefRules.dat", "");
+  EXPECT_EXIT(LoadDefaultRules(), ::testing::ExitedWithCode(100),
+              "Runtime error 100.*DefRules.dat");
+  std::remove("Rules.dat");
+  EXPECT_EXIT(LoadRules(), ::testing::ExitedWithCode(2), "Runtime error 2 .*Rules.dat");
+}
+
+TEST_F(Settings, PortNumberSelectsTheAddressesOfItsPort) {
+  const struct {
+    const char* file;
+    int16_t lpt;
+    uint16_t data, status;
+  } cases[] = {{"1\r\n", 1, 0x378, 0x379},
+               {"2\r\n", 2, 0x278, 0x279},
+               {"   3\r\n", 3, 0x3BC, 0x3BD},
+               {"\r\n\t2 and the rest of the line", 2, 0x278, 0x279}};
+  for (const auto& c : cases) {
+    BusState = BusStateRecord{};
+    Put("Port.num", c.file);
+    LoadPortNumber();
+    EXPECT_EQ(BusState.LptNumber, c.lpt) << c.file;
+    EXPECT_EQ(BusState.DataPort, c.data) << c.file;
+    EXPECT_EQ(BusState.StatusPort, c.status) << c.file;
+  }
+}
+
+TEST_F(Settings, APortNumberThatNamesNoPortLeavesTheAddressesAsTheyWere) {
+  for (const char* file : {"", "0\r\n", "7\r\n", "-1\r\n"}) {
+    BusState = BusStateRecord{};
+    Put("Port.num", file);
+    LoadPortNumber();
+    EXPECT_EQ(BusState.LptNumber, std::atoi(file)) << '"' << file << '"';
+    EXPECT_EQ(BusState.DataPort, 0) << '"' << file << '"';
+    EXPECT_EQ(BusState.StatusPort, 0) << '"' << file << '"';
+  }
+  // A port in use stays in use.
+  BusState = BusStateRecord{};
+  Put("Port.num", "2\r\n");
+  LoadPortNumber();
+  Put("Port.num", "4\r\n");
+  LoadPortNumber();
+  EXPECT_EQ(BusState.LptNumber, 4);
+  EXPECT_EQ(BusState.DataPort, 0x278);
+  EXPECT_EQ(BusState.StatusPort, 0x279);
+}
+
+TEST_F(Settings, PortNumberErrors) {
+  Put("Port.num", "LPT1\r\n");
+  EXPECT_EXIT(LoadPortNumber(), ::testing::ExitedWithCode(106), "Runtime error 106.*Port.num");
+  std::remove("Port.num");
+  EXPECT_EXIT(LoadPortNumber(), ::testing::ExitedWithCode(2), "Runtime error 2 .*Port.num");
+}
+
+TEST_F(Settings, SavedPortNumberIsTheDigitAndALineEnd) {
+  Put("Port.num", "  3   \r\n\r\nmore\r\n");
+  for (int16_t lpt : {1, 2, 3}) {
+    BusState.LptNumber = lpt;
+    SavePortNumber();
+    EXPECT_EQ(Get("Port.num"), std::to_string(lpt) + "\r\n");
+  }
+}
+
+}  // namespace
