@@ -132,6 +132,31 @@ TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {
   EXPECT_EQ(k_.calls.size(), 4u);
 }
 
+TEST_F(PortChoice, AStandardPortNeverStandsInForAnotherLpt) {
+  // The only port sits at LPT2's address: LPT1 has no port, and LPT2 gets it.
+  k_.ports = {{0, 0x278}};
+  PortNum("1\r\n");
+  std::string error;
+  auto lone = Open("ppdev", &error);
+  ASSERT_TRUE(lone) << error;
+  EXPECT_TRUE(k_.calls.empty());
+  lone->WriteData(0x278, 0x05);
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport0", "claim /dev/parport0"}));
+  lone.reset();
+
+  // An add-in card first, the standard LPT1 second: LPT2's turn in the list is LPT1's port,
+  // which is never opened twice (a second claim of a claimed port waits for ever).
+  KernelState fresh;
+  k_ = fresh;
+  k_.ports = {{0, 0xD000}, {1, 0x378}};
+  auto both = Open("ppdev", &error);
+  ASSERT_TRUE(both) << error;
+  both->WriteData(0x278, 0x05);
+  both->WriteData(0x378, 0x05);
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "claim /dev/parport1"}));
+  EXPECT_EQ(k_.data.size(), 1u);
+}
+
 TEST_F(PortChoice, APortThatCannotBeHadSaysWhyAndWhatToDo) {
   struct Case {
     int open_error, claim_error;
