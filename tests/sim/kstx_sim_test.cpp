@@ -47,6 +47,22 @@ TEST(KstxSim, NewPlugListShowAndUnplug) {
   EXPECT_EQ(Line(f.Sim("list").out, "BRAVO").find("[plugged]"), std::string::npos);
 }
 
+TEST(KstxSim, NumbersWithALeadingZeroAreDecimal) {
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new A --number=0100").exit_code, 0);
+  ASSERT_EQ(f.Sim("set A 038 010").exit_code, 0);
+  ASSERT_EQ(f.Sim("set A 0x20 0X09 -0").exit_code, 0);
+  const std::string image = kstx_test::ReadFile(f.Path("units/A.unit"));
+  ASSERT_EQ(image.size(), 256u);
+  EXPECT_EQ(image[38], 10);  // ident 10 at address 38, not 8 at 30
+  EXPECT_EQ(image[30], 0);
+  EXPECT_EQ(image[32], 9);
+  EXPECT_EQ(image[33], 0);
+  EXPECT_NE(Line(f.Sim("show A").out, "unit number").find(" 100"), std::string::npos);
+  EXPECT_EQ(f.Sim("set A 08 1").exit_code, 0);  // no octal digit error either
+  EXPECT_EQ(f.Sim("set A 0x 1").exit_code, 64);
+}
+
 TEST(KstxSim, FlyWithASeedIsRepeatable) {
   ContestFolder one, two;
   for (const ContestFolder* f : {&one, &two}) {
