@@ -99,6 +99,7 @@ void CursesConsole::Start() {
   set_escdelay(25);
   initscr();
   started_ = true;
+  shown_valid_ = false;
   cbreak();
   noecho();
   nonl();
@@ -166,9 +167,20 @@ int CursesConsole::PairFor(unsigned char attribute) {
 void CursesConsole::Present() {
   if (!started_) return;
   std::vector<chtype> line(kScreenColumns + 1, 0);
+  shown_.resize(static_cast<std::size_t>(kScreenColumns * kScreenRows));
   for (int row = 1; row <= kScreenRows; ++row) {
+    // Only the rows that changed since they were last shown are drawn again: a copy writes
+    // one dot per block.
+    bool same = shown_valid_;
+    for (int column = 1; column <= kScreenColumns && same; ++column) {
+      const Cell& cell = Screen().At(column, row);
+      const Cell& shown = shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+      same = cell.character == shown.character && cell.attribute == shown.attribute;
+    }
+    if (same) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = Screen().At(column, row);
+      shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)] = cell;
       chtype c = cell.character >= 0x20 && cell.character < 0x7F ? cell.character : '?';
       chtype look = A_NORMAL;
       if (has_colors()) {
@@ -181,8 +193,13 @@ void CursesConsole::Present() {
     }
     mvaddchnstr(row - 1, 0, line.data(), kScreenColumns);
   }
+  shown_valid_ = true;
   move(Screen().CursorRow() - 1, Screen().CursorColumn() - 1);
   refresh();
+}
+
+void CursesConsole::TextWritten() {
+  Present();
 }
 
 int CursesConsole::ReadKey() {
@@ -195,6 +212,7 @@ int CursesConsole::ReadKey() {
     if (result == ERR) continue;
     if (result == KEY_CODE_YES) {
       if (key == KEY_RESIZE) {
+        shown_valid_ = false;
         Present();
         continue;
       }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "installer/text_console.h"
 
@@ -29,6 +30,9 @@ class CursesConsole : public TextConsole {
   void Silence() override;
   void Delay(int milliseconds) override;
 
+ protected:
+  void TextWritten() override;
+
  private:
   enum class Speaker { kBell, kInputDevice, kConsole };
 
@@ -43,6 +47,8 @@ class CursesConsole : public TextConsole {
   int speaker_fd_ = -1;
   bool bright_colours_ = false;
   std::map<unsigned char, int> pairs_;
+  std::vector<Cell> shown_;  // the screen as last drawn on the terminal
+  bool shown_valid_ = false;
 };
 
 }  // namespace installer

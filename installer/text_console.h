@@ -20,12 +20,19 @@ class TextConsole {
   void SetAttribute(std::uint8_t attribute) { screen_.SetAttribute(attribute); }
   virtual void ClearScreen() { screen_.Clear(); }
   void GotoXY(int column, int row) { screen_.GotoXY(column, row); }
-  void Write(std::string_view text) { screen_.Write(text); }
+  void Write(std::string_view text) {
+    screen_.Write(text);
+    TextWritten();
+  }
   void WriteLine(std::string_view text) {
     screen_.Write(text);
     screen_.LineEnd();
+    TextWritten();
   }
-  void LineEnd() { screen_.LineEnd(); }
+  void LineEnd() {
+    screen_.LineEnd();
+    TextWritten();
+  }
 
   const ScreenBuffer& Screen() const { return screen_; }
 
@@ -37,6 +44,11 @@ class TextConsole {
   virtual void Silence() = 0;
   // Waits `milliseconds`, showing the screen as it is.
   virtual void Delay(int milliseconds) = 0;
+
+ protected:
+  // Called after every write: a console on a device shows the text at once, so that the
+  // progress lines and dots appear while files are copied, not only at the next wait.
+  virtual void TextWritten() {}
 
  private:
   ScreenBuffer screen_;

@@ -124,6 +124,12 @@ TEST(InstallerInATerminal, InstallsAndRestoresTheTerminal) {
   ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find("KESTrix installation program closed\r\n"), std::string::npos);
+  // The copy page reaches the terminal while the files are copied, before the batch file page
+  // clears it (single words: the terminal may split text).
+  const std::size_t batch = run.output.find("Creating");
+  for (const char* word : {"Moving", "EMPTY.DAT", "FULL.DAT", "LONG.DAT", "4097"}) {
+    EXPECT_LT(run.output.find(word), batch) << word << " never shown";
+  }
   EXPECT_TRUE(SameTerminalModes(run.before, run.after));
   for (const char* name : {"EMPTY.DAT", "FULL.DAT", "LONG.DAT"}) {
     EXPECT_EQ(ReadBytes(c / "KSTX" / name), ReadBytes(a / name)) << name;
