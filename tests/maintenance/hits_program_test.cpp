@@ -36,7 +36,7 @@ TEST(HitsProgram, ViewClearAndViewAgain) {
 
   const std::string view1 = ReadFile(f.Shot("view1.txt"));
   if (InventoryLines(view1, "HITS SUFFERED BY THIS KESTRIX UNIT").empty()) {
-    GTEST_SKIP() << "kstx does not run the hits screens from its main menu yet";
+    FAIL() << "the main menu did not run the hits screens";
   }
   EXPECT_EQ(InventoryLines(view1, "266 126 0 \"3\"").size(), 1u) << view1;
   EXPECT_EQ(InventoryLines(view1, "310 126 0 \"2\"").size(), 1u) << view1;

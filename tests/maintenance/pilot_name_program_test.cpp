@@ -28,7 +28,7 @@ TEST(PilotNameProgram, ATypedNameIsCutToTwentyAndListedByKstxSim) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string none = ReadFile(f.Shot("none.txt"));
   if (InventoryLines(none, "CHANGING THE PILOT NAME STORED IN THIS KESTRIX UNIT").empty()) {
-    GTEST_SKIP() << "kstx does not run the pilot name screen from its main menu yet";
+    FAIL() << "the main menu did not run the pilot name screen";
   }
   EXPECT_EQ(InventoryLines(none, "30 176 0 \"No name currently set\"").size(), 1u) << none;
   const std::string named = ReadFile(f.Shot("named.txt"));

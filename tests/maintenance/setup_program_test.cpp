@@ -22,8 +22,7 @@ std::string Choose(int n, int from = 1) {
   return Downs(n - from) + "key ENTER\n";
 }
 
-// The screen's first input wait was captured in the inventory file; false when the main menu
-// does not run the screen yet.
+// The screen's first input wait was captured in the inventory file: the main menu ran it.
 bool ScreenRan(const ContestFolder& folder, const std::string& inventory,
                const std::string& title) {
   return !kstx_test::InventoryLines(ReadFile(folder.Shot(inventory)), title).empty();
@@ -38,7 +37,7 @@ TEST(SetupProgram, AmmunitionReachesTheUnitNegated) {
       folder.Kstx(Choose(7) + "text form.txt\nkey DOWN\nkey DOWN\nkey +\nshot setup.png\n" +
                   "key ENTER\n" + Choose(12, 7));
   if (!ScreenRan(folder, "form.txt", "ADJUSTING KESTRIX UNIT SETUP")) {
-    GTEST_SKIP() << "kstx does not run the setup editor from its main menu yet";
+    FAIL() << "the main menu did not run the setup editor";
   }
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string unit = ReadFile(folder.Path("units/alpha.unit"));
@@ -57,7 +56,7 @@ TEST(SetupProgram, StuckUnitEndsWithTheFailureToneInTheSoundLog) {
       Choose(7) + "text form.txt\nkey +\nkey ENTER\ntext failure.txt\nkey ESC\n" + Choose(12, 7),
       "--sound-log=sound.log");
   if (!ScreenRan(folder, "form.txt", "ADJUSTING KESTRIX UNIT SETUP")) {
-    GTEST_SKIP() << "kstx does not run the setup editor from its main menu yet";
+    FAIL() << "the main menu did not run the setup editor";
   }
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(folder.Path("units/alpha.unit")), before);
@@ -84,7 +83,7 @@ TEST(FactoryProgram, DamagedUnitIsRestored) {
   const auto r = folder.Kstx(
       Choose(11) + "text prompt.txt\nshot factory.png\nkey ENTER\nkey ESC\n" + Choose(12, 11));
   if (!ScreenRan(folder, "prompt.txt", "RESTORE KESTRIX UNIT TO FACTORY DEFAULT SETTINGS")) {
-    GTEST_SKIP() << "kstx does not run the factory restore from its main menu yet";
+    FAIL() << "the main menu did not run the factory restore";
   }
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string unit = ReadFile(folder.Path("units/alpha.unit"));
