@@ -84,7 +84,12 @@ bool ParseClock(const std::string& text, int64_t& seconds) {
   tm.tm_mday = d;
   tm.tm_hour = h;
   tm.tm_min = mi;
-  seconds = static_cast<int64_t>(timegm(&tm));
+  const std::time_t t = timegm(&tm);
+  // A day the month does not have (30 February) would roll over into the next month.
+  std::tm back{};
+  gmtime_r(&t, &back);
+  if (back.tm_year != y - 1900 || back.tm_mon != mo - 1 || back.tm_mday != d) return false;
+  seconds = static_cast<int64_t>(t);
   return true;
 }
 

@@ -51,6 +51,25 @@ TEST(HeadlessScript, BadLinesAreReportedWithFileAndLine) {
   }
 }
 
+TEST(HeadlessScript, ClockMustBeADateThatExists) {
+  for (const char* clock : {"2025-02-30T10:00", "2025-04-31T10:00", "2025-13-01T10:00",
+                            "2025-05-01 10:00", "2025-05-01T10:00x", "2025-05-01T24:00"}) {
+    HeadlessConfig c;
+    c.clock = clock;
+    std::string error;
+    EXPECT_EQ(HeadlessBackend::Create(c, &error), nullptr) << clock;
+    EXPECT_NE(error.find("bad clock"), std::string::npos) << clock;
+  }
+  HeadlessConfig c;
+  c.clock = "2024-02-29T23:59";  // a leap day
+  auto b = HeadlessBackend::Create(c, nullptr);
+  ASSERT_TRUE(b);
+  const platform::DateTime t = b->Now();
+  EXPECT_EQ(t.month, 2);
+  EXPECT_EQ(t.day, 29);
+  EXPECT_EQ(t.minute, 59);
+}
+
 TEST(HeadlessScript, KeysArriveAsDosCodes) {
   auto b = Make(
       "key ENTER\nkey ESC\nkey BACKSPACE\nkey UP\nkey DOWN\nkey F1\nkey F10\n"

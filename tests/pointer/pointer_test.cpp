@@ -544,7 +544,7 @@ TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
     const int ox = 8 + static_cast<int>(k % 9) * 70, oy = 8 + static_cast<int>(k / 9) * 80;
     for (int i = 0; i < 16; ++i) {
       for (int j = 0; j < 16; ++j) {
-        // Colour 255 (the cursor mask) is black in the start-up palette: white on the sheet.
+        // Colour 255 (the cursor mask) goes on the sheet as white, colour 15.
         const int p = drawn[k][static_cast<size_t>(i * 16 + j)];
         gfx::SetFillStyleSolid(p == 255 ? 15 : p);
         gfx::Bar(ox + j * 4, oy + i * 4, ox + j * 4 + 3, oy + i * 4 + 3);
