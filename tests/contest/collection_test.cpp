@@ -308,4 +308,34 @@ TEST(Collection, AnEmptyListChangesNothing) {
   flow::KeepShot(f, "collection_empty.png", "collection_empty.png");
 }
 
+TEST(Collection, SignalsFollowEveryKeyAsTheScreensSay) {
+  struct Case {
+    const char* what;
+    int pilots;
+    const char* between;  // keys between the two markers, from the first prompt on
+    std::vector<int> tones;
+  };
+  const Case cases[] = {
+      // Esc on the empty-list band: no acknowledge signal.
+      {"empty list", 0, "key ESC\n", {}},
+      // Enter (ack) on no unit: failure signal; R; Esc (ack), Esc on the omission question
+      // (ack), Esc (ack), Enter to omit (ack); Esc on "ALL DATA DOWNLOADED" (ack); Esc on the
+      // results screen (ack).
+      {"one pilot omitted after a refusal",
+       1,
+       "unplug\nkey ENTER\nkey R\nkey ESC\nkey ESC\nkey ESC\nkey ENTER\nkey ESC\nkey ESC\n",
+       {2000, 1000, 500, 2000, 2000, 2000, 2000, 2000, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    if (c.pilots > 0) RegisterAndFly(f, c.pilots);
+    Script s;
+    s.Choose(3).Add("wait 60000").Add(c.between).Add("wait 60000");
+    const auto r = f.Kstx(s.Quit(), "--sound-log=sound.txt");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(flow::TonesBetweenMarkers(ReadFile(f.Path("sound.txt"))), c.tones);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,21 @@ inline std::vector<std::string> CrLfLines(const std::string& text, bool* bare_lf
     if (bare_lf && line.find('\n') != std::string::npos) *bare_lf = true;
   }
   return lines;
+}
+
+// The tones (Hz, silences left out) of a sound log between the script's first and second
+// "wait 60000": what the program sounded for the keys between those two markers. Every minute
+// of silence in the log counts as one marker passed.
+inline std::vector<int> TonesBetweenMarkers(const std::string& log) {
+  std::istringstream in(log);
+  std::vector<int> tones;
+  int ms = 0, hz = 0, last = 0, markers = 0;
+  while (in >> ms >> hz) {
+    markers += (ms - last) / 60000;
+    if (markers == 1 && hz != 0) tones.push_back(hz);
+    last = ms;
+  }
+  return tones;
 }
 
 // Copies a PNG out of the test folder when KSTX_KEEP_SHOTS names a folder (for looking at).

@@ -173,4 +173,34 @@ TEST(Registration, AddingToAFullListTakesNobodyAndTouchesNoUnit) {
   flow::KeepShot(f, "registration_add_full.png", "registration_add_full.png");
 }
 
+TEST(Registration, OnlyAListClosedByEscIsAcknowledgedOnItsLastEsc) {
+  struct Case {
+    const char* what;
+    const char* before;   // keys after the list screen, before the first marker
+    const char* between;  // keys between the markers
+    std::vector<int> tones;
+    int pilots;
+  };
+  const Case cases[] = {
+      // Esc closes the list (acknowledged), Esc on the closing band (acknowledged).
+      {"closed by Esc", "", "key ESC\nkey ESC\n", {2000, 2000}, 29},
+      // Enter registers the 30th pilot (acknowledged); Esc on the full-list band is not.
+      {"full at 30", "plug u1\nkey ENTER\n", "key ESC\n", {}, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    flow::MakeUnits(f, 1);
+    Contest list = flow::LoadContest(f);
+    flow::SetWord(list.bytes, 3074, 29);
+    WriteFile(f.Path("Active.zol"), list.bytes);
+    Script s;
+    s.Choose(2).Add(c.before).Add("wait 60000").Add(c.between).Add("wait 60000");
+    const auto r = f.Kstx(s.Quit(), "--sound-log=sound.txt");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(flow::TonesBetweenMarkers(ReadFile(f.Path("sound.txt"))), c.tones);
+    EXPECT_EQ(flow::LoadContest(f).PilotCount(), c.pilots);
+  }
+}
+
 }  // namespace
