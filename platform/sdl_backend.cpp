@@ -63,8 +63,8 @@ class SdlBackend : public Backend {
   void MouseSetPage(int16_t) override {}
   void MouseShowDriverPointer() override {}
   void MouseHideDriverPointer() override {}
-  void Sound(int hz) override { tone_hz_.store(hz > 0 ? hz : 0); }
-  void NoSound() override { tone_hz_.store(0); }
+  void Sound(int hz) override { SetTone(hz > 0 ? hz : 0); }
+  void NoSound() override { SetTone(0); }
   void Delay(int ms) override;
   uint64_t Milliseconds() override { return SDL_GetTicks64() - start_ms_; }
   DateTime Now() override;
@@ -82,6 +82,7 @@ class SdlBackend : public Backend {
   void HandleKey(const SDL_KeyboardEvent& e);
   void UpdateMouse(int wx, int wy);
   static void AudioCallback(void* self, Uint8* stream, int len);
+  void SetTone(int hz);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -103,10 +104,19 @@ class SdlBackend : public Backend {
   bool panel_pending_ = false;
   std::vector<uint32_t> frame_;
   int width_ = gfx::kWidth;
-  bool force_next_ = true;  // present even if nothing changed (the window was exposed)
+  bool force_next_ = true;
+  std::FILE* sound_log_ = nullptr;  // present even if nothing changed (the window was exposed)
 };
 
+void SdlBackend::SetTone(int hz) {
+  if (tone_hz_.exchange(hz) != hz && sound_log_) {
+    std::fprintf(sound_log_, "%llu %d\n", static_cast<unsigned long long>(Milliseconds()), hz);
+    std::fflush(sound_log_);
+  }
+}
+
 SdlBackend::~SdlBackend() {
+  if (sound_log_) std::fclose(sound_log_);
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -182,6 +192,13 @@ bool SdlBackend::Open(const SdlConfig& config, std::string* error) {
     if (audio_) SDL_PauseAudioDevice(audio_, 0);
   }
   start_ms_ = SDL_GetTicks64();
+  if (!config.sound_log.empty()) {
+    sound_log_ = std::fopen(config.sound_log.c_str(), "w");
+    if (!sound_log_) {
+      if (error) *error = "cannot write the sound log " + config.sound_log;
+      return false;
+    }
+  }
   frame_.assign(static_cast<size_t>(width_ * gfx::kHeight), 0);
   PresentIfChanged(true);
   return true;

@@ -25,6 +25,7 @@ class SidePanel {
 struct SdlConfig {
   int scale = 0;  // 0: the largest whole factor that fits the desktop, at most 3
   std::string title = "KSTX";
+  std::string sound_log;  // file for "<ms> <Hz>" lines; empty: none
 };
 
 // Opens the window; null with a reason when there is no display.

@@ -63,44 +63,53 @@ std::string WindowTitle() {
   return "KSTX - " + port;
 }
 
+// Reads and checks the script before anything else happens, so that a bad line is reported
+// before any port or trace file is touched.
+std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options& options,
+                                                        int* code) {
+  std::ifstream in(options.script, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "kstx: cannot read script %s\n", options.script.c_str());
+    *code = platform::kExitUsage;
+    return nullptr;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  platform::HeadlessConfig config;
+  config.script_text = text.str();
+  config.script_name = options.script;
+  config.shots_dir = options.shots;
+  config.sound_log = options.sound_log;
+  config.clock = options.clock;
+  std::string error;
+  auto backend = platform::HeadlessBackend::Create(config, &error);
+  if (!backend) {
+    std::fprintf(stderr, "kstx: %s\n", error.c_str());
+    *code = platform::kExitUsage;
+    return nullptr;
+  }
+#ifdef KSTX_HAVE_SIM_HOOKS
+  backend->SetHooks(SimScriptHooks(options.sim_dir));
+#endif
+  return backend;
+}
+
 }  // namespace
 
 int SetUpPlatform(const platform::Options& options) {
   if (options.have_seed) platform::SetRandomSeed(options.seed);
-  std::string script_text;
   if (options.headless) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "kstx: cannot read script %s\n", options.script.c_str());
-      return platform::kExitUsage;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    script_text = text.str();
-  }
-  if (const int code = SetUpPort(options)) return code;
-
-  if (options.headless) {
-    platform::HeadlessConfig config;
-    config.script_text = script_text;
-    config.script_name = options.script;
-    config.shots_dir = options.shots;
-    config.sound_log = options.sound_log;
-    config.clock = options.clock;
-    std::string error;
-    auto backend = platform::HeadlessBackend::Create(config, &error);
-    if (!backend) {
-      std::fprintf(stderr, "kstx: %s\n", error.c_str());
-      return platform::kExitUsage;
-    }
-#ifdef KSTX_HAVE_SIM_HOOKS
-    backend->SetHooks(SimScriptHooks(options.sim_dir));
-#endif
+    int code = 0;
+    auto backend = MakeHeadless(options, &code);
+    if (!backend) return code;
+    if ((code = SetUpPort(options)) != 0) return code;
     platform::InstallBackend(std::move(backend));
   } else {
+    if (const int code = SetUpPort(options)) return code;
     platform::SdlConfig config;
     config.scale = options.scale;
     config.title = WindowTitle();
+    config.sound_log = options.sound_log;
     std::string error;
     auto backend = platform::CreateSdlBackend(config, &error);
     if (!backend) {

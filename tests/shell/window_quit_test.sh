@@ -22,7 +22,9 @@ cd "$1"
 fail=0
 for how in ctrl-c sigterm; do
   : >out.txt
-  SDL_AUDIODRIVER=dummy "$2/kstx" --port=sim --sim-dir=units --scale=1 >out.txt 2>err.txt &
+  rm -f sound.log
+  SDL_AUDIODRIVER=dummy "$2/kstx" --port=sim --sim-dir=units --scale=1 --sound-log=sound.log \
+    >out.txt 2>err.txt &
   pid=$!
   win=""
   for _ in $(seq 100); do
@@ -34,6 +36,13 @@ for how in ctrl-c sigterm; do
   sleep 1
   if [ "$how" = ctrl-c ]; then
     xdotool windowfocus --sync "$win" 2>/dev/null
+    # Into the port screen and back first: the choice sounds the acknowledge signal.
+    for k in Down Down Down Down Down Down Down Down Down Return; do
+      xdotool key --window "$win" $k
+      sleep 0.2
+    done
+    xdotool key --window "$win" Escape
+    sleep 0.5
     xdotool key --window "$win" ctrl+c
   else
     kill -TERM $pid
@@ -43,6 +52,9 @@ for how in ctrl-c sigterm; do
   if kill -0 $pid 2>/dev/null; then echo "still running after $how"; kill -9 $pid; fail=1; continue; fi
   wait $pid; code=$?
   if [ $code -ne 0 ]; then echo "$how: exit $code"; cat err.txt; fail=1; fi
+  if [ "$how" = ctrl-c ] && ! grep -qE '^[0-9]+ 2000$' sound.log; then
+    echo "no acknowledge signal in the sound log:"; cat sound.log; fail=1
+  fi
   if [ "$(cat out.txt)" != "Quorvel Kestrix Interface closed" ]; then
     echo "$how: output was:"; cat out.txt; fail=1
   fi
