@@ -411,16 +411,7 @@ DateTime HeadlessBackend::Now() {
   const auto t = static_cast<std::time_t>(clock_base_s_ + static_cast<int64_t>(now_ms_ / 1000));
   std::tm tm{};
   gmtime_r(&t, &tm);
-  DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.day_of_week = tm.tm_wday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  d.hundredths = static_cast<int>((now_ms_ % 1000) / 10);
-  return d;
+  return DateTimeFromTm(tm, static_cast<int>((now_ms_ % 1000) / 10));
 }
 
 }  // namespace platform

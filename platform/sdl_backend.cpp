@@ -482,16 +482,7 @@ DateTime SdlBackend::Now() {
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
   localtime_r(&ts.tv_sec, &tm);
-  DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.day_of_week = tm.tm_wday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  d.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  return d;
+  return DateTimeFromTm(tm, static_cast<int>(ts.tv_nsec / 10000000));
 }
 
 }  // namespace

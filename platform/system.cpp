@@ -37,6 +37,19 @@ extern "C" void OnQuitSignal(int) {
 
 }  // namespace
 
+DateTime DateTimeFromTm(const std::tm& tm, int hundredths) {
+  DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.day_of_week = tm.tm_wday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  d.hundredths = hundredths;
+  return d;
+}
+
 void InstallBackend(std::unique_ptr<Backend> backend) {
   System.backend = std::move(backend);
   System.pending_scan = -1;

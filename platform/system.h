@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ struct DateTime {
   int year = 2000, month = 1, day = 1, day_of_week = 6;  // day_of_week: 0 Sunday
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
+
+// The broken-down time of a C time structure.
+DateTime DateTimeFromTm(const std::tm& tm, int hundredths);
 
 class Backend {
  public:
