@@ -134,7 +134,13 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
     Command c;
     c.line = line;
     long long a = 0, bb = 0;
-    if (verb == "key") {
+    if (verb == "key" && rest.find_first_not_of(" \t") != std::string::npos &&
+        rest.substr(rest.find_first_not_of(" \t"), 1) == "#" &&
+        rest.find_first_not_of(" \t", rest.find_first_not_of(" \t") + 1) == std::string::npos) {
+      c.op = Command::Op::Keys;  // the key '#', which elsewhere starts a comment
+      c.keys.push_back('#');
+      c.key_ends.push_back(1);
+    } else if (verb == "key") {
       if (args.size() != 1) return fail(line, "key takes one key name");
       c.op = Command::Op::Keys;
       if (!KeyByName(args[0], c.keys)) return fail(line, "unknown key '" + args[0] + "'");

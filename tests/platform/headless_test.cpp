@@ -73,10 +73,10 @@ TEST(HeadlessScript, ClockMustBeADateThatExists) {
 TEST(HeadlessScript, KeysArriveAsDosCodes) {
   auto b = Make(
       "key ENTER\nkey ESC\nkey BACKSPACE\nkey UP\nkey DOWN\nkey F1\nkey F10\n"
-      "key SPACE\nkey a\ntype Hi #1\n");
+      "key SPACE\nkey a\ntype Hi #1\nkey #\n");
   ASSERT_TRUE(b);
-  const std::vector<int> want = {13, 27, 8,   0,   72,  0,   80,  0,   59,
-                                 0,  68, ' ', 'a', 'H', 'i', ' ', '#', '1'};
+  const std::vector<int> want = {13, 27,  8,   0,   72,  0,   80,  0,   59, 0,
+                                 68, ' ', 'a', 'H', 'i', ' ', '#', '1', '#'};
   EXPECT_EQ(ReadAll(*b), want);
 }
 
