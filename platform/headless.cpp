@@ -134,9 +134,10 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
     Command c;
     c.line = line;
     long long a = 0, bb = 0;
-    if (verb == "key" && rest.find_first_not_of(" \t") != std::string::npos &&
-        rest.substr(rest.find_first_not_of(" \t"), 1) == "#" &&
-        rest.find_first_not_of(" \t", rest.find_first_not_of(" \t") + 1) == std::string::npos) {
+    std::istringstream rest_words(rest);
+    std::string first_word, second_word;
+    rest_words >> first_word >> second_word;
+    if (verb == "key" && first_word == "#" && second_word.empty()) {
       c.op = Command::Op::Keys;  // the key '#', which elsewhere starts a comment
       c.keys.push_back('#');
       c.key_ends.push_back(1);
