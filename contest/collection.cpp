@@ -5,7 +5,6 @@
 #include <string>
 
 #include "contest/contest_record.h"
-#include "contest/contest_text.h"
 #include "contest/order_of_merit.h"
 #include "contest/registration.h"
 #include "contest/results_file.h"
@@ -14,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "screen/frame.h"
+#include "screen/text_format.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "contest/contest_record.h"
-#include "contest/contest_text.h"
 #include "link/connection.h"
 #include "link/unit.h"
 #include "maintenance/pilot_name.h"
@@ -13,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "screen/frame.h"
+#include "screen/text_format.h"
 
 namespace {
 

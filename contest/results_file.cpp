@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/files.h"
+#include "screen/text_format.h"
 
 std::string ResultsFileName;
 
@@ -13,13 +14,6 @@ constexpr const char* kLineEnd = "\r\n";
 const std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
                                                  "May",       "June",     "July",     "August",
                                                  "September", "October",  "November", "December"};
-
-// A number padded on the left with spaces to the width (a longer number is not cut).
-std::string Padded(int value, size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
 
 std::string PlaceSuffix(int k) {
   switch (k) {
@@ -87,11 +81,11 @@ std::string ResultsReportText(const ContestRecord& r, const std::string& name,
     const int p = HolderOfPlace(r, pilots, k);
     if (p == 0) continue;
     const std::string pilotName = ContestPilotName(r, p);
-    std::string row = Padded(k, 5) + "   " + pilotName;
+    std::string row = RightAligned(k, 5) + "   " + pilotName;
     row.append(22 - pilotName.size(), ' ');
-    row += Padded(r.HitsMade[p], 4) + Padded(r.HitsAgainst[p], 8);
-    row +=
-        r.AmmoUsed[p] > kContinuousFire ? std::string("    CONTINUOUS") : Padded(r.AmmoUsed[p], 10);
+    row += RightAligned(r.HitsMade[p], 4) + RightAligned(r.HitsAgainst[p], 8);
+    row += r.AmmoUsed[p] > kContinuousFire ? std::string("    CONTINUOUS")
+                                           : RightAligned(r.AmmoUsed[p], 10);
     line(row);
   }
 
@@ -100,7 +94,7 @@ std::string ResultsReportText(const ContestRecord& r, const std::string& name,
     if (p == 0) continue;
     line("*******************************************");
     line("DETAILS FOR: " + ContestPilotName(r, p));
-    line("RANKED:      " + Padded(k, 2) + PlaceSuffix(k));
+    line("RANKED:      " + RightAligned(k, 2) + PlaceSuffix(k));
     line("HITS MADE: " + std::to_string(r.HitsMade[p]));
     for (int l = 1; l <= pilots; ++l) {
       const int hits = r.HitMatrix[p][l];

@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "screen/frame.h"
+#include "screen/text_format.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr int kHeadingY = 73;
 constexpr int kRowPitch = 12;
 constexpr int kColumnLinesTop = 70;
 constexpr std::array<int, 6> kColumnLines = {102, 156, 342, 391, 459, 538};
-
-std::string RightAligned(int value, size_t cells) {
-  std::string text = std::to_string(value);
-  if (text.size() < cells) text.insert(0, cells - text.size(), ' ');
-  return text;
-}
 
 // The first pilot from 1 up to entry 31 holding place k, or 0.
 int HolderOfPlace(const ContestRecord& r, int k) {

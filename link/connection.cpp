@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "screen/frame.h"
+#include "screen/text_format.h"
 
 namespace {
 
@@ -43,10 +44,8 @@ void DrawErrorPanel(int state, int16_t type) {
          "If problem persists use RESTORE DEFAULT SETTINGS (see main menu)");
     Text(HorizJustify::Centre, 320, 295, kRetryPrompt);
   } else {
-    char number[16];
-    std::snprintf(number, sizeof number, "%4d", static_cast<int>(type));
     Text(HorizJustify::Centre, 320, 160, "THIS SETUP PROGRAM DOES NOT MATCH KESTRIX TYPE NUMBER");
-    Text(HorizJustify::Centre, 320, 180, std::string("( YOUR UNIT IS TYPE ") + number + " )");
+    Text(HorizJustify::Centre, 320, 180, "( YOUR UNIT IS TYPE " + RightAligned(type, 4) + " )");
     Text(HorizJustify::Centre, 320, 210, kRetryPrompt);
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "screen/frame.h"
+#include "screen/text_format.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ struct HitsViewRecord {
 };
 
 HitsViewRecord HitsView;
-
-// A number right-aligned in width character cells.
-std::string RightAligned(int value, size_t width) {
-  std::string s = std::to_string(value);
-  if (s.size() < width) s.insert(0, width - s.size(), ' ');
-  return s;
-}
 
 // Reads one key, upper-cased; a cursor or function key comes back as 0 with its scan code read.
 int ReadUpperKey() {

@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "pointer/pointer.h"
 #include "screen/frame.h"
+#include "screen/text_format.h"
 #include "shell/port_screen.h"
 #include "shell/settings.h"
 
@@ -60,9 +61,7 @@ void StartGraphics() {
 }
 
 std::string PortStatusText() {
-  std::string n = std::to_string(BusState.LptNumber);
-  while (n.size() < 2) n = " " + n;
-  return "Current PC-Kestrix Interface port= LPT" + n;
+  return "Current PC-Kestrix Interface port= LPT" + RightAligned(BusState.LptNumber, 2);
 }
 
 void DrawMainMenu() {
