@@ -10,12 +10,16 @@ struct RulesEditorRecord {
 };
 RulesEditorRecord RulesEditor;
 
-FormField ByteField(const char* label, uint8_t* value, const char* unit, float step, float min,
-                    float max, float scale, int16_t row, int16_t width, int16_t decimals) {
+}  // namespace
+
+namespace {
+
+// A numeric field of the two rules-style forms, anchored at text-cell column 54.
+FormField NumberField(uint8_t kind, const char* label, const char* unit, float step, float min,
+                      float max, float scale, int16_t row, int16_t width, int16_t decimals) {
   FormField f;
   f.Label = label;
-  f.Kind = ByteKind;
-  f.ByteValue = value;
+  f.Kind = kind;
   f.UnitText = unit;
   f.Step = step;
   f.Minimum = min;
@@ -28,25 +32,21 @@ FormField ByteField(const char* label, uint8_t* value, const char* unit, float s
   return f;
 }
 
-FormField IntegerField(const char* label, int16_t* value, const char* unit, float step, float min,
-                       float max, float scale, int16_t row, int16_t width) {
-  FormField f;
-  f.Label = label;
-  f.Kind = IntegerKind;
-  f.IntValue = value;
-  f.UnitText = unit;
-  f.Step = step;
-  f.Minimum = min;
-  f.Maximum = max;
-  f.Scale = scale;
-  f.Column = 54;
-  f.Row = row;
-  f.Width = width;
-  f.Decimals = 0;
+}  // namespace
+
+FormField ByteField(const char* label, uint8_t* value, const char* unit, float step, float min,
+                    float max, float scale, int16_t row, int16_t width, int16_t decimals) {
+  FormField f = NumberField(ByteKind, label, unit, step, min, max, scale, row, width, decimals);
+  f.ByteValue = value;
   return f;
 }
 
-}  // namespace
+FormField IntegerField(const char* label, int16_t* value, const char* unit, float step, float min,
+                       float max, float scale, int16_t row, int16_t width) {
+  FormField f = NumberField(IntegerKind, label, unit, step, min, max, scale, row, width, 0);
+  f.IntValue = value;
+  return f;
+}
 
 void FillRulesFields(int first, const RulesFieldTargets& t) {
   auto at = [first](int n) -> FormField& {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct RulesRecord;
+struct FormField;
 
 // Main-menu choice "Change contest rules", and the first step of a new pilot list.
 void EditContestRules();
@@ -27,3 +28,9 @@ struct RulesFieldTargets {
 // The eight rules fields (same labels, limits and rows in the rules form and in the unit setup
 // form) as fields first to first + 7 of the field form.
 void FillRulesFields(int first, const RulesFieldTargets& targets);
+
+// Numeric fields of the rules and setup forms, anchored at text-cell column 54 on the given row.
+FormField ByteField(const char* label, uint8_t* value, const char* unit, float step, float min,
+                    float max, float scale, int16_t row, int16_t width, int16_t decimals);
+FormField IntegerField(const char* label, int16_t* value, const char* unit, float step, float min,
+                       float max, float scale, int16_t row, int16_t width);

@@ -97,19 +97,8 @@ void FillSetupForm(SetupValues& v) {
   FieldForm.OkRow = 50;
   FieldForm.CancelColumn = 65;
   FieldForm.CancelRow = 46;
-  FormField& ident = FieldForm.Fields[1];
-  ident.Label = "Identification number";
-  ident.Kind = ByteKind;
-  ident.ByteValue = &v.Ident;
-  ident.UnitText = "";
-  ident.Step = 1.0f;
-  ident.Minimum = 0.0f;
-  ident.Maximum = 30.0f;
-  ident.Scale = 1.0f;
-  ident.Column = 54;
-  ident.Row = 13;
-  ident.Width = 2;
-  ident.Decimals = 0;
+  FieldForm.Fields[1] =
+      ByteField("Identification number", &v.Ident, "", 1.0f, 0.0f, 30.0f, 1.0f, 13, 2, 0);
   FillRulesFields(
       2, {&v.BurstLength, &v.AmmunitionSupply, &v.FirstServoPosition, &v.SecondServoPosition,
           &v.ServoWags, &v.FirstHoldTime, &v.SecondHoldTime, &v.NormalControlTime});
