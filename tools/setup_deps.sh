@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xdotool x11-apps)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(file dpkg-dev tmux)
+  packages+=(file dpkg-dev tmux imagemagick)
 fi
 missing=()
 for p in "${packages[@]}"; do
