@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the one line to run and fails.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
-          libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xdotool x11-apps)
+          libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps)
 if [ "${1:-}" = "--test" ]; then
   packages+=(file dpkg-dev tmux imagemagick)
 fi
