@@ -320,8 +320,7 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
 
     if (platform::KeyPressed()) {
       const int k = std::toupper(platform::ReadKey());
-      // The zero of a cursor key leaves its scan code waiting for the next pass.
-      if (k != 0) FlushTypeAhead();
+      FlushTypeAhead();  // the scan code of a cursor key whose zero was just read stays
       FormField& f = form.Fields[current];
       if (k == platform::kScanUp || k == platform::kScanDown) {
         const uint8_t old = current;
