@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -148,7 +150,34 @@ int Random(int n) {
   return dist(System.random);
 }
 
+// The text screen is the terminal the program was started from. On a terminal, clearing and
+// the colours show through its control sequences; written to a file or a pipe, only the text
+// goes out.
+namespace {
+
+bool OnTerminal() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+  return terminal;
+}
+
+// The PC colours 0 to 15 as the terminal's: its order of the eight base colours differs.
+std::string ColourSequence() {
+  static const int kBase[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int fg = System.text_colour & 15;
+  const int bg = System.text_background & 7;
+  return "\033[" + std::to_string((fg & 8 ? 90 : 30) + kBase[fg & 7]) + ";" +
+         std::to_string(40 + kBase[bg]) + "m";
+}
+
+void Emit(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 void TextClear() {
+  if (OnTerminal()) Emit(ColourSequence() + "\033[2J\033[H\033[0m");
   std::fflush(stdout);
 }
 void TextColour(int colour) {
@@ -158,8 +187,7 @@ void TextBackground(int colour) {
   System.text_background = colour;
 }
 void TextWrite(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  Emit(OnTerminal() ? ColourSequence() + text + "\033[0m" : text);
 }
 void TextWriteLine(const std::string& text) {
   TextWrite(text + "\n");
