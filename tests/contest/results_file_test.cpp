@@ -10,7 +10,7 @@
 #include "contest/order_of_merit.h"
 #include "platform/headless.h"
 #include "platform/system.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/system.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

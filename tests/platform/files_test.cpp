@@ -8,35 +8,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 // Runs each test in a fresh folder of its own.
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/kstx-files-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    ASSERT_EQ(chmod(templ, 0755), 0);
-    dir_ = templ;
-    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    ASSERT_EQ(chdir(old_), 0);
-    std::system(("rm -rf " + dir_).c_str());
-  }
   static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    WriteFileBytes(name, bytes);
   }
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
-  char old_[4096] = {};
+  static std::string Get(const std::string& name) { return ReadFileBytes(name); }
+  ScratchDir dir_;
 };
 
 TEST_F(Files, TextIntegerReadsLikeDosTextInput) {

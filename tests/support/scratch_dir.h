@@ -15,9 +15,11 @@ class ScratchDir {
  public:
   ScratchDir() {
     old_ = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "kstx-contest-XXXXXX").string();
+    std::string templ = (std::filesystem::temp_directory_path() / "kstx-scratch-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = templ;
+    // Readable by everyone, so that a test may look at it as an ordinary user too.
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
     std::filesystem::current_path(path_);
   }
   ~ScratchDir() {
