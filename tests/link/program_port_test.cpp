@@ -11,12 +11,8 @@ using kstx_test::ContestFolder;
 using kstx_test::RunResult;
 using link_test::BusEvent;
 
-// Start-up and Quit at once: from the first item, eleven times down to "Quit", then Enter.
-const std::string kQuitScript = [] {
-  std::string s;
-  for (int i = 0; i < 11; ++i) s += "key DOWN\n";
-  return s + "key ENTER\n";
-}();
+// Start-up and Quit at once.
+const std::string kQuitScript = kstx_test::QuitFromFirstItem();
 
 // The SCL and SDA levels of a trace, one sample per timestamp.
 std::vector<BusEvent> DecodeTrace(const std::string& vcd, int* en_rises, int* en_falls) {
@@ -89,11 +85,7 @@ TEST(ProgramPort, ARealPortIsNeverReplacedBySimulatedUnitsSilently) {
 
 namespace {
 
-std::string Down(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "key DOWN\n";
-  return s;
-}
+using kstx_test::Down;
 
 // Item 10 from the first item, then what the port screen gets, then Quit from item 10.
 RunResult ChoosePort(const ContestFolder& f, const std::string& keys) {

@@ -11,11 +11,7 @@ using kstx_test::ContestFolder;
 using kstx_test::InventoryLines;
 using kstx_test::ReadFile;
 
-std::string Down(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "key DOWN\n";
-  return s;
-}
+using kstx_test::Down;
 
 TEST(HitsProgram, ViewClearAndViewAgain) {
   ContestFolder f;

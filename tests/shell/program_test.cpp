@@ -24,11 +24,9 @@ int TraceChanges(const std::string& vcd) {
   return values - 3;
 }
 
-// Selects "Quit" from the first item: eleven times down, then Enter.
+// Selects "Quit" from the first item.
 std::string QuitKeys() {
-  std::string s;
-  for (int i = 0; i < 11; ++i) s += "key DOWN\n";
-  return s + "key ENTER\n";
+  return kstx_test::QuitFromFirstItem();
 }
 
 // The item texts drawn highlighted (white) in an inventory.

@@ -114,6 +114,16 @@ class ContestFolder {
   std::string dir_;
 };
 
+// Script lines: the cursor moved down n items, and "Quit" chosen from the first item.
+inline std::string Down(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "key DOWN\n";
+  return s;
+}
+inline std::string QuitFromFirstItem() {
+  return Down(11) + "key ENTER\n";
+}
+
 // Lines of a text inventory file whose text contains the given part.
 inline std::vector<std::string> InventoryLines(const std::string& inventory,
                                                const std::string& part) {
