@@ -18,20 +18,12 @@
 
 namespace link_test {
 
-class ScreenHarness : public ::testing::Test {
+class ScreenHarness : public SimBusFixture {
  protected:
   void SetUp() override {
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(units_.Dir());
-    BusState = BusStateRecord{};
-    auto tee = std::make_unique<TeePort>(std::make_unique<sim::SimPort>(
-        units_.Dir(), [this](const std::string& w) { warnings_.push_back(w); }));
-    tee_ = tee.get();
-    platform::InstallPort(std::move(tee));
-    BusState.LptNumber = 1;
-    SelectPortAddresses(1);
-    ResetBus();
-    tee_->Clear();
+    SimBusFixture::SetUp();
   }
   void TearDown() override {
     if (backend_) {
@@ -39,8 +31,7 @@ class ScreenHarness : public ::testing::Test {
       platform::ReleaseBackend();
     }
     gfx::ResetSurface();
-    platform::TakePort();
-    BusState = BusStateRecord{};
+    SimBusFixture::TearDown();
     std::filesystem::current_path(old_cwd_);
   }
   // Starts the screen's world: graphics mode, the pointer, and the script.
@@ -88,12 +79,7 @@ class ScreenHarness : public ::testing::Test {
     for (size_t i = 0; i + 1 < s.size(); ++i) n += s[i].hz == 1000 && s[i + 1].hz == 500;
     return n;
   }
-  std::vector<Transaction> Sent() { return Transactions(DecodeWrites(tee_->Log())); }
-
-  ScratchUnits units_;
-  TeePort* tee_ = nullptr;
   platform::HeadlessBackend* backend_ = nullptr;
-  std::vector<std::string> warnings_;
   std::filesystem::path old_cwd_;
 };
 
