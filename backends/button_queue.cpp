@@ -22,7 +22,7 @@ void ButtonQueue::Reset() {
 
 ButtonQueue::Reading ButtonQueue::Read(uint64_t now) {
   if (!pending_.empty() && shown_read_ && now - shown_since_ >= kMinShownMs) {
-    const Pending next = pending_.front();
+    const QueuedChange next = pending_.front();
     pending_.pop_front();
     shown_ = next.buttons;
     shown_x_ = next.x;

@@ -36,12 +36,14 @@ class ButtonQueue {
 
   // The buttons as they are after every change that has arrived.
   int16_t Held() const { return held_; }
+  // Changes are waiting to be shown.
+  bool Pending() const { return !pending_.empty(); }
 
  private:
-  struct Pending {
+  struct QueuedChange {
     int16_t buttons, x, y;
   };
-  std::deque<Pending> pending_;
+  std::deque<QueuedChange> pending_;
   int16_t held_ = 0;   // after the last change that arrived
   int16_t shown_ = 0;  // what the program is shown
   int16_t shown_x_ = 0, shown_y_ = 0;

@@ -27,6 +27,7 @@ struct SystemRecord {
   int pending_scan = -1;  // the scan code of a cursor or function key whose zero was read
   bool accept_quit = false;
   bool quit_escape_given = false;
+  std::function<void(const std::string&)> fatal_error_notice;
 };
 
 SystemRecord System;
@@ -217,6 +218,14 @@ void AcceptQuitAtInputWait(bool accept) {
 
 bool QuitAtInputWait() {
   return System.accept_quit && quit_signal != 0 && !System.quit_escape_given;
+}
+
+void SetFatalErrorNotice(std::function<void(const std::string&)> notice) {
+  System.fatal_error_notice = std::move(notice);
+}
+
+void NoticeFatalError(const std::string& text) {
+  if (System.fatal_error_notice) System.fatal_error_notice(text);
 }
 
 void AtProgramEnd(std::function<void()> hook) {

@@ -26,13 +26,16 @@ std::string UsageText() {
          "\n"
          "  --port=auto|sim|ppdev    printer port back end (default auto: ppdev when the\n"
          "                           system has a parallel port, else simulated units)\n"
+         "  --dir=FOLDER             work in FOLDER (a contest folder) instead of the current\n"
+         "                           directory; a leading ~ is the home folder\n"
          "  --sim-dir=DIR            folder of simulated units (default ./units)\n"
          "  --headless               no window; input from --script\n"
          "  --script=FILE            input script for the headless back end\n"
          "  --shots=DIR              where script shot and text commands write (default .)\n"
          "  --trace=FILE             record the printer-port lines as a VCD file\n"
          "  --sound-log=FILE         log every speaker change as '<ms> <Hz>'\n"
-         "  --scale=N                window scale factor\n"
+         "  --no-sound               keep the speaker silent (the sound log still records)\n"
+         "  --scale=N                window scale factor (Alt+Enter or F11: full screen)\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless)\n"
          "  --seed=N                 seed the random generator with N\n"
          "  --help, --version\n"
@@ -70,6 +73,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.headless = true;
     } else if (name == "--port" && need_value()) {
       o.port = value;
+    } else if (name == "--dir" && need_value()) {
+      o.dir = value;
+    } else if (name == "--no-sound" && !has_value) {
+      o.sound = false;
     } else if (name == "--sim-dir" && need_value()) {
       o.sim_dir = value;
     } else if (name == "--script" && need_value()) {

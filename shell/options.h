@@ -9,12 +9,14 @@ namespace platform {
 
 struct Options {
   std::string port = "auto";  // auto, sim or ppdev
+  std::string dir;            // the folder to work in; empty: the current directory
   std::string sim_dir = "units";
   bool headless = false;
   std::string script;
   std::string shots = ".";
   std::string trace;
   std::string sound_log;
+  bool sound = true;  // false: the speaker stays silent
   int scale = 0;
   std::string clock;
   bool have_seed = false;

@@ -1,6 +1,11 @@
 #include "shell/program_setup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +13,7 @@
 #include "backends/sdl_backend.h"
 #include "platform/port.h"
 #include "platform/system.h"
+#include "screen/emblem_icon.h"
 
 #if __has_include("shell/port_open.h")
 #include "shell/port_open.h"
@@ -28,24 +34,44 @@
 
 namespace {
 
+// Tells of an error that stops kstx before it runs: on stderr, and in a message box too when it
+// was to open a window (started from a desktop launcher, nobody sees stderr).
+int StartUpFailure(const platform::Options& options, const std::string& message, int code) {
+  std::fprintf(stderr, "kstx: %s\n", message.c_str());
+  if (!options.headless) platform::ShowErrorBox("KSTX", message);
+  return code;
+}
+
+// A leading ~ stands for the home folder: a desktop launcher passes its options as written.
+std::string ExpandHome(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
+  return path;
+}
+
+// Moves into the folder of --dir, so that everything after it works as if kstx had been
+// started there.
+bool EnterFolder(const platform::Options& options, std::string* error) {
+  if (options.dir.empty()) return true;
+  if (::chdir(ExpandHome(options.dir).c_str()) == 0) return true;
+  const int err = errno;
+  *error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
+  if (err == ENOENT) *error += " (kstx-installer sets up a contest folder)";
+  return false;
+}
+
 int SetUpPort([[maybe_unused]] const platform::Options& options) {
 #ifdef KSTX_HAVE_PORT_OPEN
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error);
-  if (!port) {
-    std::fprintf(stderr, "kstx: %s\n", error.c_str());
-    return 1;
-  }
+  if (!port) return StartUpFailure(options, error, 1);
   platform::InstallPort(std::move(port));
 #endif
 #ifdef KSTX_HAVE_TRACE
   if (!options.trace.empty()) {
     std::string trace_error;
     auto traced = MakeTracePort(platform::TakePort(), options.trace, &trace_error);
-    if (!traced) {
-      std::fprintf(stderr, "kstx: %s\n", trace_error.c_str());
-      return 1;
-    }
+    if (!traced) return StartUpFailure(options, trace_error, 1);
     platform::InstallPort(std::move(traced));
   }
 #endif
@@ -97,6 +123,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 }  // namespace
 
 int SetUpPlatform(const platform::Options& options) {
+  if (std::string error; !EnterFolder(options, &error)) return StartUpFailure(options, error, 1);
   if (options.have_seed) platform::SetRandomSeed(options.seed);
   if (options.headless) {
     int code = 0;
@@ -110,8 +137,18 @@ int SetUpPlatform(const platform::Options& options) {
     config.scale = options.scale;
     config.title = WindowTitle();
     config.sound_log = options.sound_log;
+    config.sound = options.sound;
+    config.icon_size = 64;
+    config.icon = EmblemIcon(config.icon_size);
+    std::unique_ptr<platform::SidePanel> panel;
+#ifdef KSTX_HAVE_SIM_PANEL
+    // With simulated units the window shows them beside the program screen.
+    if (platform::CurrentPort().Name() == "sim") {
+      panel = std::make_unique<sim::SimPanel>(options.sim_dir);
+    }
+#endif
     std::string error;
-    auto backend = platform::CreateSdlBackend(config, &error);
+    auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {
       std::fprintf(stderr,
                    "kstx: no display available (%s).\n"
@@ -120,13 +157,9 @@ int SetUpPlatform(const platform::Options& options) {
                    error.c_str());
       return 1;
     }
-#ifdef KSTX_HAVE_SIM_PANEL
-    // With simulated units the window shows them beside the program screen.
-    if (platform::CurrentPort().Name() == "sim") {
-      platform::AttachSidePanel(*backend, std::make_unique<sim::SimPanel>(options.sim_dir));
-    }
-#endif
     platform::InstallBackend(std::move(backend));
+    platform::SetFatalErrorNotice(
+        [](const std::string& report) { platform::ShowErrorBox("KSTX", report); });
   }
   platform::InstallQuitSignals();
   return 0;

@@ -27,13 +27,10 @@ TEST(WindowLayout, TheDefaultScaleIsTheLargestWholeFactorWhoseWindowFits) {
   } cases[] = {
       {kWithPanel, {1920, 1080}, 2},  // 1680 x 960; 2520 is too wide
       {kWithPanel, {1920, 1040}, 2},  // a task bar takes 40 rows
-      {kWithPanel, {1024, 768}, 1},
-      {kWithPanel, {2560, 1440}, 3},  // 2520 x 1440 just fits
-      {kWithPanel, {2560, 1400}, 2},
-      {kWithPanel, {3840, 2160}, 4},
+      {kWithPanel, {1024, 768}, 1},   {kWithPanel, {2560, 1440}, 3},  // 2520 x 1440 just fits
+      {kWithPanel, {2560, 1400}, 2},  {kWithPanel, {3840, 2160}, 4},
       {kWithPanel, {800, 600}, 1},  // never below 1: the window is then shrunk by resizing
-      {kScreenOnly, {1920, 1080}, 2},
-      {kScreenOnly, {1920, 1440}, 3},
+      {kScreenOnly, {1920, 1080}, 2}, {kScreenOnly, {1920, 1440}, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::DefaultScale(c.canvas, c.area), c.want)
@@ -48,9 +45,9 @@ TEST(WindowLayout, TheWindowIsCentredInTheUsableArea) {
     std::string want;
   } cases[] = {
       {{0, 0, 1920, 1080}, {1680, 960}, "120,60 1680x960"},
-      {{0, 32, 1920, 1048}, {1680, 960}, "120,76 1680x960"},     // a panel along the top
-      {{1920, 0, 1280, 1024}, {840, 480}, "2140,272 840x480"},   // a second display
-      {{0, 0, 800, 600}, {840, 480}, "0,60 840x480"},            // wider than the area
+      {{0, 32, 1920, 1048}, {1680, 960}, "120,76 1680x960"},    // a panel along the top
+      {{1920, 0, 1280, 1024}, {840, 480}, "2140,272 840x480"},  // a second display
+      {{0, 0, 800, 600}, {840, 480}, "0,60 840x480"},           // wider than the area
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Text(platform::CentreIn(c.area, c.window)), c.want) << Text(c.area);
@@ -82,10 +79,10 @@ TEST(WindowLayout, TheCanvasIsShownAtTheLargestWholeFactorOrShrunkToFit) {
 // A changed rectangle redrawn alone must give the same pixels as a redraw of the whole canvas:
 // the drawable pixels it names are exactly those that show one of its canvas pixels.
 TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
-  const LayoutSize drawables[] = {{840, 480}, {2520, 1440}, {1920, 1080}, {600, 480},
-                                  {701, 333}, {420, 240}};
-  const LayoutRect rects[] = {{0, 0, 840, 480}, {10, 20, 16, 16}, {639, 0, 2, 480},
-                              {833, 470, 7, 10}, {100, 100, 1, 1}};
+  const LayoutSize drawables[] = {{840, 480}, {2520, 1440}, {1920, 1080},
+                                  {600, 480}, {701, 333},   {420, 240}};
+  const LayoutRect rects[] = {
+      {0, 0, 840, 480}, {10, 20, 16, 16}, {639, 0, 2, 480}, {833, 470, 7, 10}, {100, 100, 1, 1}};
   for (const LayoutSize& d : drawables) {
     const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, d);
     for (const LayoutRect& r : rects) {
@@ -119,8 +116,11 @@ TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
     bool inside;
     int cx, cy;
   } cases[] = {
-      {120, 60, true, 0, 0},     {123, 65, true, 1, 2},    {1799, 1019, true, 839, 479},
-      {100, 50, false, 0, 0},    {1900, 1070, false, 839, 479},
+      {120, 60, true, 0, 0},
+      {123, 65, true, 1, 2},
+      {1799, 1019, true, 839, 479},
+      {100, 50, false, 0, 0},
+      {1900, 1070, false, 839, 479},
       {120 + 1279, 300, true, 639, 120},  // the last column of the program screen
   };
   for (const Case& c : cases) {
