@@ -26,6 +26,8 @@ constexpr int kFallbackRefreshHz = 60;  // when the display does not say
 constexpr uint64_t kQuickPollMs = 2;    // polls this close together: the program is only waiting
 constexpr int kQuickPolls = 4;
 constexpr size_t kMaxCanvasChanges = 64;
+constexpr uint64_t kNever = ~uint64_t{0};
+constexpr uint64_t kAudioLingerMs = 3000;  // an audio device left open after the last tone
 
 // How long a poll of a waiting program may sleep (an input event ends the sleep at once): the
 // longer nothing has happened, the longer.
@@ -114,6 +116,7 @@ class SdlBackend : public Backend {
   void MarkCanvas(const LayoutRect& r);
   bool ChangesPending() const { return redraw_all_ || push_all_ || !changes_.empty(); }
   void PresentChanges(bool now);
+  void PresentOverdue();
   bool PrepareTarget();
   void Convert(const LayoutRect& r);
   void Scale(const LayoutRect& r, SDL_Surface* target);
@@ -123,10 +126,13 @@ class SdlBackend : public Backend {
   int SleepLimit(int ms) const;
 
   static void AudioCallback(void* self, Uint8* stream, int len);
+  void CloseSilentAudio();
   void SetTone(int hz);
 
   SDL_Window* window_ = nullptr;
+  bool have_audio_ = false;
   SDL_AudioDeviceID audio_ = 0;
+  uint64_t silent_since_ = 0;
   std::atomic<int> tone_hz_{0};
   double phase_ = 0;
   std::FILE* sound_log_ = nullptr;
@@ -157,14 +163,31 @@ class SdlBackend : public Backend {
   bool push_all_ = false;            // the frame buffer is right but the display lost it
   uint64_t frame_ms_ = 17;
   uint64_t last_present_ = 0;
+  uint64_t pending_since_ = kNever;  // when the changes not yet presented began
 
   uint64_t last_poll_ = 0;
   int quick_polls_ = 0;
   uint64_t last_activity_ = 0;
 };
 
+// The audio device is open only while tones sound and for kAudioLingerMs after: an open device
+// wakes its thread for every buffer, silent or not, which would be most of an idle window's CPU.
 void SdlBackend::SetTone(int hz) {
-  if (tone_hz_.exchange(hz) != hz && sound_log_) {
+  if (hz > 0 && !audio_ && have_audio_) {
+    QuietStderr quiet;  // sound libraries complain on stderr when there is no sound card
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &SdlBackend::AudioCallback;
+    want.userdata = this;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  }
+  if (hz <= 0) silent_since_ = SDL_GetTicks64();
+  if (tone_hz_.exchange(hz) == hz) return;
+  if (sound_log_) {
     std::fprintf(sound_log_, "%llu %d\n", static_cast<unsigned long long>(Milliseconds()), hz);
     std::fflush(sound_log_);
   }
@@ -248,17 +271,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
   // The speaker: silent when there is no audio device, never an error.
   if (config.sound) {
     QuietStderr quiet;  // sound libraries complain on stderr when there is no sound card
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{}, have{};
-      want.freq = kSampleRate;
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = 512;
-      want.callback = &SdlBackend::AudioCallback;
-      want.userdata = this;
-      audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (audio_) SDL_PauseAudioDevice(audio_, 0);
-    }
+    have_audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
   start_ms_ = SDL_GetTicks64();
   last_activity_ = start_ms_;
@@ -502,7 +515,7 @@ void SdlBackend::Pump() {
         break;
     }
   }
-  PresentChanges(false);
+  PresentOverdue();
 }
 
 // --- Output --------------------------------------------------------------------------------------
@@ -550,6 +563,7 @@ void SdlBackend::CollectChanges() {
   if (panel_ && panel_->Refresh()) {
     MarkCanvas({gfx::kWidth, 0, panel_->Width(), gfx::kHeight});
   }
+  if (ChangesPending() && pending_since_ == kNever) pending_since_ = SDL_GetTicks64();
 }
 
 // The surface drawn into and where the canvas goes in it, made again when the window's size
@@ -641,7 +655,10 @@ void SdlBackend::Scale(const LayoutRect& r, SDL_Surface* target) {
 }
 
 // Sends what changed to the display: at once when `now`, else only when a display frame has
-// passed since the last time (the next poll or the end of the wait sends it then).
+// passed since the last time (the end of the wait, or the next poll, sends it then). The program
+// draws a screen in many steps and then waits for input: frames are sent when it waits (in its
+// polls, delays and key waits), so that a frame shows the finished screen, and from any poll
+// once a change has waited a whole display frame.
 void SdlBackend::PresentChanges(bool now) {
   CollectChanges();
   if (!ChangesPending()) return;
@@ -684,8 +701,16 @@ void SdlBackend::PresentChanges(bool now) {
   }
   changes_.clear();
   redraw_all_ = push_all_ = false;
+  pending_since_ = kNever;
   last_present_ = t;
   last_activity_ = t;
+}
+
+void SdlBackend::PresentOverdue() {
+  CollectChanges();
+  if (pending_since_ != kNever && SDL_GetTicks64() - pending_since_ >= frame_ms_) {
+    PresentChanges(false);
+  }
 }
 
 // --- Waiting -------------------------------------------------------------------------------------
@@ -702,6 +727,13 @@ int SdlBackend::SleepLimit(int ms) const {
   return std::max(ms, 1);
 }
 
+void SdlBackend::CloseSilentAudio() {
+  if (audio_ && tone_hz_.load() == 0 && SDL_GetTicks64() - silent_since_ >= kAudioLingerMs) {
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+  }
+}
+
 // The program polls in tight loops while it waits for input. When polls follow each other with
 // nothing in between (no delay of the program's own), the poll sleeps until an event comes or
 // the sleep ends, longer the longer nothing has happened.
@@ -711,6 +743,7 @@ void SdlBackend::IdleWait() {
   last_poll_ = now;
   if (quick_polls_ < kQuickPolls) return;
   PresentChanges(false);
+  CloseSilentAudio();
   SDL_WaitEventTimeout(nullptr, SleepLimit(IdleSleepMs(now - last_activity_)));
   last_poll_ = SDL_GetTicks64();  // the next poll still counts as one of a tight loop
 }
@@ -725,6 +758,7 @@ uint8_t SdlBackend::ReadKey() {
   Pump();
   while (keys_.empty()) {
     PresentChanges(false);
+    CloseSilentAudio();
     SDL_WaitEventTimeout(nullptr, SleepLimit(IdleSleepMs(SDL_GetTicks64() - last_activity_)));
     Pump();
     if (QuitAtInputWait()) break;
@@ -777,6 +811,7 @@ void SdlBackend::Delay(int ms) {
     Pump();
     const uint64_t now = SDL_GetTicks64();
     if (now >= end) break;
+    PresentChanges(false);
     SDL_WaitEventTimeout(nullptr, SleepLimit(static_cast<int>(end - now)));
   }
   quick_polls_ = 0;
