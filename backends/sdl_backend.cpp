@@ -106,7 +106,7 @@ class SdlBackend : public Backend {
   void HandleMotion(int wx, int wy);
   void HandleButton(const SDL_MouseButtonEvent& e);
   void HandleWheel(const SDL_MouseWheelEvent& e);
-  bool ToCanvas(int wx, int wy, int* cx, int* cy) const;
+  bool ToCanvas(int wx, int wy, int* cx, int* cy);
   void MoveProgramPointer(int cx, int cy);
   void ShowDesktopPointer(bool show);
   void ToggleFullScreen();
@@ -144,7 +144,6 @@ class SdlBackend : public Backend {
   int16_t range_x1_ = 0, range_x2_ = 639, range_y1_ = 0, range_y2_ = 199;
   bool desktop_pointer_ = false;
   bool full_screen_ = false;
-  int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
 
   std::unique_ptr<SidePanel> panel_;
   int canvas_w_ = gfx::kWidth;
@@ -389,7 +388,8 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
 
 // The canvas pixel under a window position (window coordinates are points; on a high-density
 // display the frame buffer has more pixels than the window has points). False outside the canvas.
-bool SdlBackend::ToCanvas(int wx, int wy, int* cx, int* cy) const {
+bool SdlBackend::ToCanvas(int wx, int wy, int* cx, int* cy) {
+  PrepareTarget();  // the window may have changed its size since the last frame
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   const int px = ww > 0 && target_w_ > 0 ? static_cast<int>(1LL * wx * target_w_ / ww) : wx;
@@ -451,18 +451,11 @@ void SdlBackend::HandleWheel(const SDL_MouseWheelEvent& e) {
   }
 }
 
+// Desktop full screen: the window manager gives the window the whole display, and the canvas is
+// drawn at the largest whole factor that fits, with black bars round it.
 void SdlBackend::ToggleFullScreen() {
-  if (!full_screen_) {
-    SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
-    SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
-    full_screen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-  } else {
-    SDL_SetWindowFullscreen(window_, 0);
-    // Without a window manager nothing else would give the window its old place back.
-    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
-    SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
-    full_screen_ = false;
-  }
+  full_screen_ = !full_screen_;
+  SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   redraw_all_ = true;
 }
 

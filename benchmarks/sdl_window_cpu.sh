@@ -68,4 +68,4 @@ done
 INNER
 echo "kstx window, % of one core (goals: idle < 0.3 %, moving pointer < 5 % at scale 3):"
 xvfb-run -a -s "-screen 0 2560x1600x24" bash "$work/measure.sh" "$work" "$build" \
-  "$src/benchmarks/window_probe.py"
+  "$src/tools/window_probe.py"

@@ -5,7 +5,11 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(file dpkg-dev tmux imagemagick)
+  # The window tests: x11-utils (xwininfo, xprop), python3 with libxtst6 and libxfixes3 (the
+  # pointer driven and looked at as a device would), jwm (a window manager, for full screen);
+  # desktop-file-utils and appstream check the launcher and the AppStream file.
+  packages+=(file dpkg-dev tmux imagemagick x11-utils python3 libxtst6 libxfixes3 jwm
+             desktop-file-utils appstream)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,9 @@
   window_probe.py latency WINDOW COUNT X Y W H KEY1 KEY2
       presses KEY1 and KEY2 in turn, COUNT times, and prints for each press the milliseconds
       until the window's rectangle X Y W H shows a change
+  window_probe.py cursor WINDOW X Y
+      moves the pointer to X Y in the window and prints "shown" when the display shows a pointer
+      there, "hidden" when the pointer is invisible (XFIXES tells the pointer's image)
 
 Input goes through the XTEST extension, as a real device's would; the window is read with
 XGetImage. Only the system's libX11 and libXtst are needed.
@@ -18,6 +21,7 @@ import time
 
 x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
 
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -39,6 +43,17 @@ x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                       ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+
+
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong))]
+
+
+xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
 
 ZPIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
@@ -114,9 +129,27 @@ def latency(window, count, x, y, w, h, keys):
           f"max {max(times):.1f} ms over {count} keys")
 
 
+def cursor(window, x, y):
+    display = open_display()
+    ox, oy = window_origin(display, window)
+    # Two moves, so that the window sees the pointer move within it.
+    for dx in (1, 0):
+        xtst.XTestFakeMotionEvent(display, -1, ox + x + dx, oy + y, 0)
+        x11.XSync(display, 0)
+        time.sleep(0.4)
+    image = xfixes.XFixesGetCursorImage(display)
+    if not image:
+        sys.exit("window_probe: no cursor image")
+    c = image.contents
+    opaque = sum(1 for i in range(c.width * c.height) if (c.pixels[i] >> 24) & 0xFF)
+    print("shown" if opaque else "hidden")
+
+
 def main(argv):
     if len(argv) >= 9 and argv[1] == "move":
         move(int(argv[2], 0), float(argv[3]), float(argv[4]), *map(int, argv[5:9]))
+    elif len(argv) >= 5 and argv[1] == "cursor":
+        cursor(int(argv[2], 0), int(argv[3]), int(argv[4]))
     elif len(argv) >= 10 and argv[1] == "latency":
         latency(int(argv[2], 0), int(argv[3]), *map(int, argv[4:8]), argv[8:])
     else:

@@ -1,0 +1,87 @@
+# Helpers for the script tests that run kstx in a window under a virtual X server. Source it
+# after setting `work` (a scratch folder); the test calls `wt_finish` at its end.
+#   KSTX_WINDOW_SHOTS=DIR keeps the captures the test names (wt_keep) as PNG files in DIR.
+
+# The X, D-Bus and sound libraries a real window loads keep memory to the end of the program;
+# leaks of the program's own code are found by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+# The tools a window test needs; in CI a missing one is a failure, elsewhere the test is skipped.
+wt_need() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null && continue
+    if [ "${CI:-}" = true ]; then echo "FAIL: $tool is not installed"; exit 1; fi
+    echo "skipped: $tool is not installed"
+    exit 77
+  done
+}
+
+wt_failures=0
+wt_fail() {
+  echo "FAIL: $*"
+  wt_failures=$((wt_failures + 1))
+}
+
+# Waits (up to about 20 s) until the command succeeds.
+wt_wait_for() {
+  for _ in $(seq 200); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sets `win` to the first window whose name matches.
+wt_find_window() {
+  win=""
+  wt_name=$1
+  wt_wait_for 'win=$(xdotool search --name "$wt_name" 2>/dev/null | head -n 1); [ -n "$win" ]'
+}
+
+# "WxH+X+Y" of the window on the screen.
+wt_geometry() {
+  xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h "+" x "+" y}'
+}
+
+# Captures the window (or, with "root", the whole screen) into $work/NAME.png.
+wt_capture() {
+  local name=$1 what=${2:-$win}
+  if [ "$what" = root ]; then xwd -silent -root >"$work/$name.xwd"; else xwd -silent -id "$what" >"$work/$name.xwd"; fi
+  /usr/bin/convert "$work/$name.xwd" "$work/$name.png" && rm -f "$work/$name.xwd"
+}
+
+# A checksum of the pixels of a capture, or of the part GEOMETRY (WxH+X+Y) of it.
+wt_sum() {
+  local crop=()
+  [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+  /usr/bin/convert "$work/$1.png" "${crop[@]}" rgb:- | md5sum | cut -d' ' -f1
+}
+
+# The colour of one pixel of a capture, as srgb(R,G,B).
+wt_pixel() {
+  /usr/bin/convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
+
+# Captures until two captures in a row are the same: the window has stopped changing.
+wt_settle() {
+  wt_settle_name=$1 wt_settle_what=${2:-$win} wt_settle_last=""
+  wt_wait_for 'sleep 0.3; wt_capture "$wt_settle_name" "$wt_settle_what";
+    wt_settle_now=$(wt_sum "$wt_settle_name");
+    [ "$wt_settle_now" = "$wt_settle_last" ] || { wt_settle_last=$wt_settle_now; false; }'
+}
+
+wt_keep() {
+  [ -n "${KSTX_WINDOW_SHOTS:-}" ] || return 0
+  mkdir -p "$KSTX_WINDOW_SHOTS" && cp "$work/$1.png" "$KSTX_WINDOW_SHOTS/$2.png"
+}
+
+wt_finish() {
+  if [ "$wt_failures" -gt 0 ]; then
+    echo "$wt_failures check(s) failed"
+    exit 1
+  fi
+  echo "passed"
+  exit 0
+}
