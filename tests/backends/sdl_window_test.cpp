@@ -112,13 +112,16 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
   EXPECT_EQ(mismatches, 0);
 
   Shell("xdotool windowfocus --sync " + win + " 2>/dev/null; xdotool key --window " + win +
-        " Return Escape BackSpace Up Down F1 F10 a Z 2>/dev/null");
+        " Return Escape BackSpace Up Down F1 F10 a Z"
+        // The keypad with Num Lock off: the cursor keys the BIOS gives, and Enter.
+        " KP_Up KP_Down KP_Left KP_Right KP_Home KP_End KP_Prior KP_Next KP_Enter 2>/dev/null");
+  const std::vector<int> want = {13, 27, 8, 0,  72, 0,  80, 0,  59, 0,  68, 'a', 'Z', 0,  72,
+                                 0,  80, 0, 75, 0,  77, 0,  71, 0,  79, 0,  73,  0,   81, 13};
   std::vector<int> keys;
-  for (int tries = 0; tries < 200 && keys.size() < 13; ++tries) {
+  for (int tries = 0; tries < 200 && keys.size() < want.size(); ++tries) {
     while (backend->KeyPressed()) keys.push_back(backend->ReadKey());
     backend->Delay(10);
   }
-  const std::vector<int> want = {13, 27, 8, 0, 72, 0, 80, 0, 59, 0, 68, 'a', 'Z'};
   EXPECT_EQ(keys, want);
 }
 
