@@ -93,23 +93,37 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
   const std::string id = Shell("xdotool search --name 'KSTX window test' | head -n 1");
   ASSERT_FALSE(id.empty());
   const std::string win = id.substr(0, id.find('\n'));
-  Dump dump;
-  ASSERT_TRUE(ReadXwd(Shell("xwd -silent -id " + win), dump));
-  ASSERT_EQ(dump.width, 640u);
-  ASSERT_EQ(dump.height, 480u);
-  const auto& fb = gfx::Framebuffer();
-  const auto& pal = gfx::Palette();
-  int mismatches = 0;
-  for (uint32_t y = 0; y < 480; ++y) {
-    for (uint32_t x = 0; x < 640; ++x) {
-      const gfx::Rgb c = pal[fb[y * 640 + x]];
-      const uint32_t want = (static_cast<uint32_t>(c.r * 255 / 63) << 16) |
-                            (static_cast<uint32_t>(c.g * 255 / 63) << 8) |
-                            static_cast<uint32_t>(c.b * 255 / 63);
-      mismatches += dump.pixels[y * 640 + x] != want;
+  // The pixels of the window that differ from the framebuffer through the palette.
+  auto mismatches = [&win]() {
+    Dump dump;
+    if (!ReadXwd(Shell("xwd -silent -id " + win), dump) || dump.width != 640 ||
+        dump.height != 480) {
+      return -1;
     }
-  }
-  EXPECT_EQ(mismatches, 0);
+    const auto& fb = gfx::Framebuffer();
+    const auto& pal = gfx::Palette();
+    int wrong = 0;
+    for (uint32_t y = 0; y < 480; ++y) {
+      for (uint32_t x = 0; x < 640; ++x) {
+        const gfx::Rgb c = pal[fb[y * 640 + x]];
+        const uint32_t want = (static_cast<uint32_t>(c.r * 255 / 63) << 16) |
+                              (static_cast<uint32_t>(c.g * 255 / 63) << 8) |
+                              static_cast<uint32_t>(c.b * 255 / 63);
+        wrong += dump.pixels[y * 640 + x] != want;
+      }
+    }
+    return wrong;
+  };
+  EXPECT_EQ(mismatches(), 0);
+  // Small changes are sent alone; a palette change redraws every pixel of its colour.
+  gfx::SetFillStyleSolid(2);
+  gfx::Bar(600, 400, 610, 420);
+  gfx::PutPixel(5, 5, 14);
+  backend->Delay(100);
+  EXPECT_EQ(mismatches(), 0) << "after two small changes";
+  gfx::SetRGBPalette(4, 10, 60, 30);
+  backend->Delay(100);
+  EXPECT_EQ(mismatches(), 0) << "after a palette change";
 
   Shell("xdotool windowfocus --sync " + win + " 2>/dev/null; xdotool key --window " + win +
         " Return Escape BackSpace Up Down F1 F10 a Z"

@@ -9,26 +9,13 @@
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/kstx-desktop-XXXXXX)
 source "$src/tests/support/window_test_lib.sh"
 wt_need xvfb-run xdotool xwd xwininfo xprop python3 jwm /usr/bin/convert
-if [ -z "${KSTX_DESKTOP_INNER:-}" ]; then
-  rm -rf "$work"
-  export KSTX_DESKTOP_INNER=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
+wt_under_xvfb 1920x1080 "$0" "$@"
 probe="$src/tools/window_probe.py"
-pid=""
-wm=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm"; rm -rf "$work"' EXIT
-
-mkdir -p "$work/contest/units"
-cp "$src"/data/* "$work/contest/"
+wt_contest
 "$build/kstx-sim" --sim-dir="$work/contest/units" new ALPHA >/dev/null
-cd "$work/contest" || exit 1
-"$build/kstx" --port=sim >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-wt_find_window "KSTX - simulated units" || { echo "FAIL: no kstx window"; cat "$work/err.txt"; exit 1; }
+wt_start_kstx --port=sim
 
 # Placement: 2x (1680 x 960 with the panel) is the largest whole factor that fits 1920 x 1080;
 # centred, the window lies wholly on the screen.
@@ -105,6 +92,10 @@ for check in "0 200 $yellow" "599 200 srgb(228,228,228)" "300 28 srgb(0,0,0)" \
   set -- $check
   [ "$(wt_pixel small "$1" "$2")" = "$3" ] || wt_fail "small window at $1,$2: $(wt_pixel small "$1" "$2"), not $3"
 done
+# Never smaller than half the picture.
+xdotool windowsize "$win" 200 100
+sleep 1
+[ "$(wt_geometry | cut -d+ -f1)" = "420x240" ] || wt_fail "the window became $(wt_geometry), below 420x240"
 xdotool windowsize "$win" 1680 960
 wt_wait_for '[ "$(wt_geometry | cut -d+ -f1)" = "1680x960" ]' || wt_fail "the window did not grow back"
 park
@@ -130,10 +121,6 @@ for pair in "Down KP_Down"; do
 done
 wt_keep down 5-menu-after-down
 
-kill -TERM "$pid"
-wt_wait_for '! kill -0 $pid 2>/dev/null' || wt_fail "kstx did not end on SIGTERM"
-wait "$pid"
-code=$?
-pid=""
-[ "$code" = 0 ] || wt_fail "kstx ended with $code; stderr: $(cat "$work/err.txt")"
+wt_stop_kstx
+[ "$wt_stop_code" = 0 ] || wt_fail "kstx ended with $wt_stop_code; stderr: $(cat "$work/err.txt")"
 wt_finish

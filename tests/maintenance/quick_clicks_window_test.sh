@@ -6,25 +6,13 @@
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/kstx-clicks-XXXXXX)
 source "$src/tests/support/window_test_lib.sh"
 wt_need xvfb-run xdotool xwd /usr/bin/convert
-if [ -z "${KSTX_CLICKS_INNER:-}" ]; then
-  rm -rf "$work"
-  export KSTX_CLICKS_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-mkdir -p "$work/contest/units"
-cp "$src"/data/* "$work/contest/"
-cd "$work/contest" || exit 1
-burst() { od -An -tu1 -N1 Rules.dat | tr -d ' '; }
+wt_under_xvfb 1024x768 "$0" "$@"
+wt_contest
+burst() { od -An -tu1 -N1 "$work/contest/Rules.dat" | tr -d ' '; }
 [ "$(burst)" = 50 ] || { echo "FAIL: the delivered Rules.dat has burst length $(burst), not 50"; exit 1; }
-"$build/kstx" --port=sim --scale=1 >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-wt_find_window "KSTX - simulated units" || { echo "FAIL: no kstx window"; cat "$work/err.txt"; exit 1; }
+wt_start_kstx --port=sim --scale=1
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 740 8  # over the panel's header, out of the way
 wt_settle menu
@@ -48,7 +36,5 @@ wt_wait_for '[ "$(burst)" != 50 ]' || wt_fail "the rules were not saved"
 [ "$(burst)" = 56 ] ||
   wt_fail "three quick clicks made the burst length $(burst), not 56 (three steps of 2 from 50)"
 
-kill -TERM "$pid"
-wt_wait_for '! kill -0 $pid 2>/dev/null' || wt_fail "kstx did not end on SIGTERM"
-pid=""
+wt_stop_kstx
 wt_finish

@@ -8,16 +8,10 @@
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/kstx-start-XXXXXX)
 source "$src/tests/support/window_test_lib.sh"
-wt_need xvfb-run xdotool xwd /usr/bin/convert
-if [ -z "${KSTX_START_INNER:-}" ]; then
-  rm -rf "$work"
-  export KSTX_START_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+wt_need xvfb-run xdotool xwd xwininfo /usr/bin/convert
+wt_under_xvfb 1024x768 "$0" "$@"
+wt_contest
 
 # Runs kstx with the arguments, expects a message box saying TEXT, closes it with Return and
 # expects kstx to end with CODE and to have said TEXT on stderr too.
@@ -46,8 +40,7 @@ expect_box() {  # NAME CODE TEXT ARGS...
   [ "$got" = "$code" ] || wt_fail "$name: exit $got, not $code"
 }
 
-mkdir -p "$work/contest/units" "$work/broken"
-cp "$src"/data/* "$work/contest/"
+mkdir -p "$work/broken"
 cp "$src"/data/* "$work/broken/"
 rm "$work/broken/Rules.dat"
 expect_box missing-folder 1 "cannot work in the folder $work/none" --dir="$work/none" --port=sim

@@ -5,24 +5,12 @@
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/kstx-wheel-XXXXXX)
 source "$src/tests/support/window_test_lib.sh"
 wt_need xvfb-run xdotool xwd /usr/bin/convert
-if [ -z "${KSTX_WHEEL_INNER:-}" ]; then
-  rm -rf "$work"
-  export KSTX_WHEEL_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-mkdir -p "$work/contest/units"
-cp "$src"/data/* "$work/contest/"
+wt_under_xvfb 1024x768 "$0" "$@"
+wt_contest
 for i in $(seq 30); do "$build/kstx-sim" --sim-dir="$work/contest/units" new "P$i" >/dev/null; done
-cd "$work/contest" || exit 1
-"$build/kstx" --port=sim --scale=1 >"$work/out.txt" 2>"$work/err.txt" &
-pid=$!
-wt_find_window "KSTX - simulated units" || { echo "FAIL: no kstx window"; cat "$work/err.txt"; exit 1; }
+wt_start_kstx --port=sim --scale=1
 panel=200x480+640+0
 xdotool mousemove --window "$win" 740 200  # over the list
 wt_settle top
@@ -54,7 +42,5 @@ wheel 40 4
 wt_settle back
 [ "$(wt_sum back $panel)" = "$(wt_sum top $panel)" ] || wt_fail "the wheel did not come back to the top"
 
-kill -TERM "$pid"
-wt_wait_for '! kill -0 $pid 2>/dev/null' || wt_fail "kstx did not end on SIGTERM"
-pid=""
+wt_stop_kstx
 wt_finish

@@ -1,5 +1,6 @@
-# Helpers for the script tests that run kstx in a window under a virtual X server. Source it
-# after setting `work` (a scratch folder); the test calls `wt_finish` at its end.
+# Helpers for the script tests that run kstx in a window under a virtual X server. A test sets
+# `build` and `src`, sources this file, checks its tools (wt_need), runs itself again under the
+# server (wt_under_xvfb), makes its scratch contest folder (wt_contest) and ends with wt_finish.
 #   KSTX_WINDOW_SHOTS=DIR keeps the captures the test names (wt_keep) as PNG files in DIR.
 
 # The X, D-Bus and sound libraries a real window loads keep memory to the end of the program;
@@ -15,6 +16,43 @@ wt_need() {
     echo "skipped: $tool is not installed"
     exit 77
   done
+}
+
+# Runs the test script again under a virtual X server with a screen of SIZE (WxH).
+wt_under_xvfb() {  # SIZE SCRIPT ARGS...
+  local size=$1
+  shift
+  [ -n "${KSTX_WINDOW_TEST_INNER:-}" ] && return 0
+  export KSTX_WINDOW_TEST_INNER=1
+  exec xvfb-run -a -s "-screen 0 ${size}x24" bash "$@"
+}
+
+# A scratch folder `work` holding a contest folder made from data/ (work/contest, with an empty
+# units folder); at the end it goes, with the kstx (pid) and window manager (wm) still running.
+wt_contest() {
+  work=$(mktemp -d /tmp/kstx-window-XXXXXX)
+  pid=""
+  wm=""
+  trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm"; rm -rf "$work"' EXIT
+  mkdir -p "$work/contest/units"
+  cp "$src"/data/* "$work/contest/"
+}
+
+# Starts kstx in the contest folder with the arguments and finds its window (win).
+wt_start_kstx() {
+  (cd "$work/contest" && exec "$build/kstx" "$@") >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  wt_find_window "KSTX - simulated units" ||
+    { echo "FAIL: no kstx window"; cat "$work/err.txt"; exit 1; }
+}
+
+# Ends kstx with a quit request (it is at the main menu).
+wt_stop_kstx() {
+  kill -TERM "$pid"
+  wt_wait_for '! kill -0 $pid 2>/dev/null' || { wt_fail "kstx did not end on SIGTERM"; kill -9 "$pid"; }
+  wait "$pid"
+  wt_stop_code=$?
+  pid=""
 }
 
 wt_failures=0
