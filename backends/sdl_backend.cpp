@@ -657,7 +657,10 @@ void SdlBackend::PresentChanges(bool now) {
   if (!ChangesPending()) return;
   const uint64_t t = SDL_GetTicks64();
   if (!now && t - last_present_ < frame_ms_) return;
-  if (!PrepareTarget()) return;
+  if (!PrepareTarget()) {
+    last_present_ = t;  // try again a frame later, not at every poll
+    return;
+  }
   SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
   SDL_Surface* target = shadow_ ? shadow_ : window_surface;
   std::vector<SDL_Rect> sent;
