@@ -144,8 +144,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 std::string RoundMessage(const std::vector<Flight>& flights, const std::string& plugged,
                          uint64_t seed) {
-  const std::string seed_text = "Seed " + std::to_string(seed) + ".";
-  if (flights.empty()) return "No unit flew (ident 1 to 30 flies). " + seed_text;
+  const std::string seed_text = "Seed " + std::to_string(seed) + ": ";
+  if (flights.empty()) return seed_text + "no unit flew (ident 1 to 30 flies).";
   int shots = 0, hits = 0, continuous = 0;
   const Flight* mine = nullptr;
   for (const Flight& f : flights) {
@@ -157,17 +157,18 @@ std::string RoundMessage(const std::vector<Flight>& flights, const std::string& 
   auto count = [](int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  std::string text = count(static_cast<int>(flights.size()), "unit flew", "units flew") + ": " +
-                     count(shots, "shot", "shots") + ", " + count(hits, "hit", "hits");
+  std::string text =
+      seed_text + count(static_cast<int>(flights.size()), "unit flew", "units flew") + ", " +
+      count(shots, "shot", "shots") + " fired, " + count(hits, "hit", "hits") + " made";
   if (continuous > 0) text += ", " + std::to_string(continuous) + " in continuous fire";
   text += ".";
   if (mine) {
     text +=
         " " + mine->name + " (plugged in): " +
         (mine->continuous ? std::string("continuous fire") : count(mine->shots, "shot", "shots")) +
-        ", " + count(mine->hits_made, "hit", "hits") + ".";
+        ", " + count(mine->hits_made, "hit", "hits") + " made.";
   }
-  return text + " " + seed_text;
+  return text;
 }
 
 uint64_t FreshRoundSeed() {
@@ -550,7 +551,7 @@ void SimPanel::Draw() {
     c.Centred(kMargin, kWidth - 1 - kMargin, top + 7, b.label, b.enabled ? kBlack : kDisabled);
   }
 
-  const std::vector<std::string> lines = Wrap(status_, kCells, 4);
+  const std::vector<std::string> lines = Wrap(status_, kCells, 5);
   for (size_t i = 0; i < lines.size(); ++i) {
     c.Text(kTextX, kHeight - kStatusHeight + 2 + static_cast<int>(i) * 10, lines[i], kBlack);
   }

@@ -28,7 +28,7 @@ class SimPanel : public platform::SidePanel {
   static constexpr int kRowHeight = 36;
   static constexpr int kButtonHeight = 22;
   static constexpr int kButtonGap = 4;
-  static constexpr int kStatusHeight = 44;  // four lines at the bottom
+  static constexpr int kStatusHeight = 54;  // five lines at the bottom
   static constexpr int kButtonCount = 3;
   static constexpr int kButtonsTop =
       kHeight - kStatusHeight - kButtonCount * (kButtonHeight + kButtonGap);
@@ -108,8 +108,9 @@ uint64_t FreshRoundSeed();
 // Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
 bool NaturalLess(const std::string& a, const std::string& b);
 
-// What the panel says after a round: how many units flew, their shots and hits, those of the
-// plugged-in unit, and the seed that repeats the round.
+// What the panel says after a round: the seed that repeats it (first, so that it is never cut
+// off), how many units flew, the shots they fired and the hits they made, and those of the
+// plugged-in unit.
 std::string RoundMessage(const std::vector<Flight>& flights, const std::string& plugged,
                          uint64_t seed);
 

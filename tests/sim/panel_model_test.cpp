@@ -234,10 +234,10 @@ TEST_F(PanelModel, FlyARoundFliesWithAFreshSeedEachTime) {
   }
   const int shots_by_a = sim::ImageWord(twin.Image("A"), unit_addr::kShotCount) -
                          sim::ImageWord(before_last["A"], unit_addr::kShotCount);
-  EXPECT_EQ(panel->Status(), "3 units flew: " + std::to_string(shots) + " shots, " +
+  EXPECT_EQ(panel->Status(), "Seed 12: 3 units flew, " + std::to_string(shots) + " shots fired, " +
                                  std::to_string(hits) +
-                                 " hits. A (plugged in): " + std::to_string(shots_by_a) +
-                                 " shots, " + std::to_string(hits_by_a) + " hits. Seed 12.");
+                                 " hits made. A (plugged in): " + std::to_string(shots_by_a) +
+                                 " shots, " + std::to_string(hits_by_a) + " hits made.");
   EXPECT_EQ(units.Image("D"), [] {
     sim::Image d = sim::FactoryImage(1001);
     d[unit_addr::kIdent] = 0;
@@ -258,7 +258,7 @@ TEST_F(PanelModel, FlyWithNoRegisteredUnitSaysSo) {
   const sim::Image before = units.Image("A");
   ClickButton(Target::Fly);
   EXPECT_EQ(units.Image("A"), before);
-  EXPECT_EQ(panel->Status(), "No unit flew (ident 1 to 30 flies). Seed 11.");
+  EXPECT_EQ(panel->Status(), "Seed 11: no unit flew (ident 1 to 30 flies).");
 }
 
 TEST_F(PanelModel, NewUnitTakesTheNextFreeNameAndNumber) {
@@ -330,14 +330,14 @@ TEST(RoundMessage, SaysWhatTheRoundDidAndCallsTheSeedASeed) {
     std::string want;
   } cases[] = {
       {three, "ALPHA",
-       "3 units flew: 35 shots, 8 hits, 1 in continuous fire. ALPHA (plugged in): 15 shots, "
-       "4 hits. Seed 77."},
+       "Seed 77: 3 units flew, 35 shots fired, 8 hits made, 1 in continuous fire. ALPHA (plugged "
+       "in): 15 shots, 4 hits made."},
       {three, "CHARLIE",
-       "3 units flew: 35 shots, 8 hits, 1 in continuous fire. CHARLIE (plugged in): continuous "
-       "fire, 1 hit. Seed 77."},
-      {three, "DELTA", "3 units flew: 35 shots, 8 hits, 1 in continuous fire. Seed 77."},
-      {{{"ALPHA", 1, 1, false, 0, 0}}, "", "1 unit flew: 1 shot, 0 hits. Seed 77."},
-      {{}, "ALPHA", "No unit flew (ident 1 to 30 flies). Seed 77."},
+       "Seed 77: 3 units flew, 35 shots fired, 8 hits made, 1 in continuous fire. CHARLIE "
+       "(plugged in): continuous fire, 1 hit made."},
+      {three, "DELTA", "Seed 77: 3 units flew, 35 shots fired, 8 hits made, 1 in continuous fire."},
+      {{{"ALPHA", 1, 1, false, 0, 0}}, "", "Seed 77: 1 unit flew, 1 shot fired, 0 hits made."},
+      {{}, "ALPHA", "Seed 77: no unit flew (ident 1 to 30 flies)."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sim::RoundMessage(c.flights, c.plugged, 77), c.want) << c.plugged;
