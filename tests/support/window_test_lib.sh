@@ -24,7 +24,9 @@ wt_under_xvfb() {  # SIZE SCRIPT ARGS...
   shift
   [ -n "${KSTX_WINDOW_TEST_INNER:-}" ] && return 0
   export KSTX_WINDOW_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 ${size}x24" bash "$@"
+  # xvfb-run -a takes the first free display from its start number on; tests started together
+  # with the same start number can take the same one, so each starts somewhere of its own.
+  exec xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 ${size}x24" bash "$@"
 }
 
 # A scratch folder `work` holding a contest folder made from data/ (work/contest, with an empty
