@@ -24,7 +24,9 @@ cat >"$work/measure.sh" <<'INNER'
 set -eu
 cd "$1"
 build=$2
-probe=$3
+src=$3
+probe="$src/tools/window_probe.py"
+source "$src/tests/support/window_test_lib.sh"  # wt_find_window
 hz=$(getconf CLK_TCK)
 xserver=$(pgrep -f "Xvfb $DISPLAY( |$)" | head -n 1)
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -33,13 +35,7 @@ for scale in 1 3; do
   LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$build/kstx" --port=sim --sim-dir=units \
     --scale=$scale >/dev/null 2>&1 &
   pid=$!
-  win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --name 'KSTX' 2>/dev/null | head -n 1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { echo "no kstx window"; kill $pid; exit 1; }
+  wt_find_window KSTX || { echo "no kstx window"; kill $pid; exit 1; }
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 3  # start-up and the first frames
 
@@ -67,5 +63,4 @@ for scale in 1 3; do
 done
 INNER
 echo "kstx window, % of one core (goals: idle < 0.3 %, moving pointer < 5 % at scale 3):"
-xvfb-run -a -s "-screen 0 2560x1600x24" bash "$work/measure.sh" "$work" "$build" \
-  "$src/tools/window_probe.py"
+xvfb-run -a -s "-screen 0 2560x1600x24" bash "$work/measure.sh" "$work" "$build" "$src"
