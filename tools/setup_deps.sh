@@ -6,6 +6,9 @@ packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-d
           libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps)
 if [ "${1:-}" = "--test" ]; then
   packages+=(file dpkg-dev tmux imagemagick)
+  # The package test builds the Debian package (dpkg-buildpackage wants build-essential) and
+  # checks it with lintian.
+  packages+=(build-essential debhelper lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do
