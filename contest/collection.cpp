@@ -257,11 +257,11 @@ void ResumeCollection(const CollectionJournal& journal) {
   MessageBand(14, 0);
   CentredText(319, 60, "THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:");
   CentredText(319, 74, PilotList(collected));
-  CentredText(319, 88,
-              Collection.Contestant > journal.PilotCount
-                  ? std::string("Press Enter to finish the collection")
-                  : "Press Enter to go on with contestant no:" +
-                        RightAligned(Collection.Contestant, 2));
+  CentredText(
+      319, 88,
+      Collection.Contestant > journal.PilotCount
+          ? std::string("Press Enter to finish the collection")
+          : "Press Enter to go on with contestant no:" + RightAligned(Collection.Contestant, 2));
   LeftJustify();
   WaitForKey(platform::kKeyEnter);
   AcknowledgeSignal();
@@ -352,7 +352,8 @@ void CollectResults() {
     Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
     Collection.Contestant = 1;
     c.HitsMade.fill(0);
-    const std::vector<uint8_t> start = JournalStartRecord(c.SessionCode, Collection.NextCode, pilots);
+    const std::vector<uint8_t> start =
+        JournalStartRecord(c.SessionCode, Collection.NextCode, pilots);
     platform::CreateJournal(kJournalFileName, start);
     Collection.JournalSize = start.size();
   }

@@ -18,7 +18,7 @@ namespace {
 
 // Working state of one registration run (never stored).
 struct RegistrationRecord {
-  int16_t ListCount = 0;  // pilots in the list so far; the next one gets ListCount + 1
+  int16_t ListCount = 0;   // pilots in the list so far; the next one gets ListCount + 1
   int16_t SavedCount = 0;  // the pilots the contest file holds
   bool Closed = false;
   bool NameOk = false;  // the connected unit holds a pilot name

@@ -16,7 +16,7 @@ namespace {
 // errors; a failed open keeps its own number.
 [[noreturn]] void WriteFailed(int err, const std::string& name) {
   RunError(err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO ? kErrDiskWrite
-                                                                         : ErrorNumberFromErrno(err),
+                                                                        : ErrorNumberFromErrno(err),
            name);
 }
 

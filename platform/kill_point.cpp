@@ -33,7 +33,8 @@ bool ArmKillPointsFromEnvironment() {
   KillPoints.armed = true;
   KillPoints.kill_at = n;
   AtProgramEnd([] {
-    for (const std::string& s : KillPoints.steps) std::fprintf(stderr, "kill point %s\n", s.c_str());
+    for (const std::string& s : KillPoints.steps)
+      std::fprintf(stderr, "kill point %s\n", s.c_str());
     std::fprintf(stderr, "kill points: %lu\n", KillPoints.passed);
   });
   return true;
