@@ -49,21 +49,23 @@ void SyncFolder(const std::string& path) {
   ::close(fd);
 }
 
-// Writes the bytes at the end of an open journal and flushes them; closes it.
-void WriteAndClose(int fd, const std::string& name, const std::vector<uint8_t>& bytes) {
+// Writes the bytes at the end of an open journal and flushes them; closes it. A journal that
+// was being created and could not be written is removed again.
+void WriteAndClose(int fd, const std::string& name, const std::string& created,
+                   const std::vector<uint8_t>& bytes) {
   KillPoint("journal opened");
-  if (!WriteAll(fd, bytes.data(), bytes.size())) {
-    const int err = errno;
-    ::close(fd);
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  if (ok) KillPoint("journal written");
+  ok = ok && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    if (!created.empty()) ::unlink(created.c_str());
     WriteFailed(err, name);
   }
-  KillPoint("journal written");
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    WriteFailed(err, name);
-  }
-  if (::close(fd) != 0) WriteFailed(errno, name);
   KillPoint("journal flushed");
 }
 
@@ -74,7 +76,7 @@ void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = ResolveFileName(name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) RunError(ErrorNumberFromErrno(errno), name);
-  WriteAndClose(fd, name, bytes);
+  WriteAndClose(fd, name, path, bytes);
   SyncFolder(path);
   KillPoint("journal folder flushed");
 }
@@ -89,7 +91,7 @@ void AppendToJournal(const std::string& name, size_t keep, const std::vector<uin
     ::close(fd);
     WriteFailed(err, name);
   }
-  WriteAndClose(fd, name, bytes);
+  WriteAndClose(fd, name, "", bytes);
 }
 
 void RemoveJournal(const std::string& name) {

@@ -16,6 +16,7 @@ struct KillPointRecord {
   bool armed = false;
   unsigned long kill_at = 0;
   unsigned long passed = 0;
+  int signal = SIGKILL;            // KSTX_TEST_KILL_SIGNAL: another signal to send instead, once
   std::vector<std::string> steps;  // "N what" for the points that were not port accesses
 };
 
@@ -32,6 +33,9 @@ bool ArmKillPointsFromEnvironment() {
   KillPoints = KillPointRecord{};
   KillPoints.armed = true;
   KillPoints.kill_at = n;
+  if (const char* sig = std::getenv("KSTX_TEST_KILL_SIGNAL"); sig != nullptr && *sig != '\0') {
+    KillPoints.signal = std::atoi(sig);
+  }
   AtProgramEnd([] {
     for (const std::string& s : KillPoints.steps)
       std::fprintf(stderr, "kill point %s\n", s.c_str());
@@ -46,9 +50,9 @@ bool KillPointsArmed() {
 
 void KillPoint(const char* what) {
   if (!KillPoints.armed) return;
-  if (++KillPoints.passed >= KillPoints.kill_at) {
+  if (++KillPoints.passed == KillPoints.kill_at) {
     std::fflush(stdout);
-    std::raise(SIGKILL);
+    std::raise(KillPoints.signal);
   }
   if (std::strcmp(what, "port") != 0) {
     KillPoints.steps.push_back(std::to_string(KillPoints.passed) + " " + what);

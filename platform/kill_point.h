@@ -3,7 +3,8 @@
 // kill points are every printer-port access and every step of a journal write or a save, the
 // moments at which what is on the disk or in a unit can change. A run that ends before its Nth
 // point writes, on stderr, the points it passed that were not port accesses and their count, so
-// that a test can choose where to stop the next run.
+// that a test can choose where to stop the next run. KSTX_TEST_KILL_SIGNAL=NUMBER sends that
+// signal at the point instead (a quit request, for example), and the run goes on.
 #pragma once
 
 namespace platform {

@@ -16,6 +16,7 @@ namespace {
 
 using crash::ContestFolder;
 using crash::Files;
+using flow::Script;
 using kstx_test::Exists;
 using kstx_test::InventoryLines;
 using kstx_test::Quote;
@@ -102,6 +103,207 @@ TEST(InterruptedCollection, KilledAtSeededMomentsIsTakenUpWithNothingLost) {
   std::vector<std::pair<unsigned long, std::string>> kills;
   for (int i = 0; i < 12; ++i) kills.emplace_back(pick(random), "seeded moment");
   KillAndTakeUp(kills);
+}
+
+}  // namespace
+
+namespace {
+
+// A small file system of its own (a tmpfs; mounting needs root) holding a contest folder, with
+// the units and the scripts outside it.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const ContestFolder& f) : f_(f), disk_(f.Path("disk")) {
+    mkdir(disk_.c_str(), 0755);
+    mounted_ = ::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount(disk_.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  std::string Path(const std::string& name) const { return disk_ + "/" + name; }
+
+  // Fills the disk until only pages_left pages of 4096 bytes are free.
+  void Fill(unsigned long pages_left) {
+    struct statvfs s = {};
+    ASSERT_EQ(::statvfs(disk_.c_str(), &s), 0);
+    ASSERT_GE(s.f_bavail, pages_left);
+    const std::string filler(static_cast<size_t>((s.f_bavail - pages_left) * s.f_bsize), 'x');
+    kstx_test::WriteFile(Path("filler"), filler);
+    ASSERT_EQ(::statvfs(disk_.c_str(), &s), 0);
+    ASSERT_EQ(s.f_bavail, pages_left);
+  }
+  void MakeRoom() { std::remove(Path("filler").c_str()); }
+
+  // kstx in the folder on the disk.
+  kstx_test::RunResult Kstx(const std::string& script) const {
+    kstx_test::WriteFile(f_.Path("script.txt"), script);
+    return RunCommand("cd " + Quote(disk_) + " && " + Quote(kstx_test::BuildDir() + "/kstx") +
+                      " --headless --script=../script.txt --port=sim --sim-dir=../units"
+                      " --shots=../shots --clock=2026-06-13T10:30 " +
+                      crash::kSeed);
+  }
+
+ private:
+  const ContestFolder& f_;
+  std::string disk_;
+  bool mounted_ = false;
+};
+
+// The collection's files, from the disk and the units folder.
+Files TakeFromDisk(const ContestFolder& f, const SmallDisk& disk) {
+  Files files = crash::Take(f);
+  for (const std::string& name : crash::CollectionFileNames()) {
+    if (name.rfind("units/", 0) == 0) continue;
+    files.erase(name);
+    if (Exists(disk.Path(name))) files[name] = ReadFile(disk.Path(name));
+  }
+  return files;
+}
+
+TEST(InterruptedCollection, FullDiskStopsItAndALaterRunWithRoomRecoversTheFullResults) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "mounting a small tmpfs needs root";
+    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  }
+  struct Case {
+    std::string what;
+    unsigned long pages_left;
+    std::string file_named;  // in the run-time error report
+    bool units_untouched;    // the collection stopped before the first unit was reset
+  };
+  const Case cases[] = {
+      {"no room for the journal: stopped before the first unit is reset", 0, "Active.jnl", true},
+      {"room for the journal only: the final save fails, the journal stays", 1, "TFile.num", false},
+  };
+  const Files before = crash::BeforeCollection();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    crash::Restore(f, before);
+    SmallDisk disk(f);
+    ASSERT_TRUE(disk.Mounted()) << "mount a tmpfs";
+    for (const char* name :
+         {"Active.zol", "TFile.num", "Rules.dat", "DefRules.dat", "Port.num", "FNTIMG.DAT"}) {
+      kstx_test::WriteFile(disk.Path(name), ReadFile(f.Path(name)));
+    }
+    disk.Fill(c.pages_left);
+
+    const auto full = disk.Kstx(crash::CollectionScript());
+    EXPECT_EQ(full.exit_code, 101) << full.err;
+    EXPECT_NE(full.err.find("Runtime error 101 (disk write error): " + c.file_named),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(ReadFile(disk.Path("Active.zol")), before.at("Active.zol"));
+    EXPECT_FALSE(Exists(disk.Path(crash::kReport)));
+    EXPECT_EQ(Exists(disk.Path(crash::kJournal)), !c.units_untouched);
+    for (int i = 1; i <= crash::kPilots; ++i) {
+      const std::string unit = "units/u" + std::to_string(i) + ".unit";
+      EXPECT_EQ(ReadFile(f.Path(unit)) == before.at(unit), c.units_untouched) << unit;
+    }
+
+    disk.MakeRoom();
+    const auto later = disk.Kstx(c.units_untouched ? crash::CollectionScript()
+                                                   : crash::ResumeScript(crash::kPilots + 1, ""));
+    ASSERT_EQ(later.exit_code, 0) << later.err;
+    crash::ExpectSameFiles(TakeFromDisk(f, disk), crash::ReferenceCollection(), c.what);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kSigHup = 1;
+constexpr int kSigTerm = 15;
+
+const std::string kClosingLine = "Quorvel Kestrix Interface closed\n";
+
+// The kill points a run passes, with the hook armed beyond its end.
+KillPoints PointsOf(const ContestFolder& f, const std::string& script) {
+  const auto r = f.Kstx(script, crash::kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  KillPoints points;
+  std::istringstream in(r.err);
+  std::string line;
+  while (std::getline(in, line)) {
+    unsigned long n = 0;
+    char what[64] = {};
+    if (std::sscanf(line.c_str(), "kill point %lu %63[^\n]", &n, what) == 2) {
+      points.steps.emplace_back(n, what);
+    }
+  }
+  return points;
+}
+
+std::string SignalAt(unsigned long point, int sig) {
+  return "KSTX_TEST_KILL_AFTER=" + std::to_string(point) +
+         " KSTX_TEST_KILL_SIGNAL=" + std::to_string(sig);
+}
+
+TEST(QuitRequest, DuringRegistrationWaitsUntilTheListIsSavedAndThenClosesKstx) {
+  // The list's save is the first save of the run; a third of the way to it, the program is
+  // busy with the second unit.
+  Script reg;
+  reg.NewList().Register(flow::Units(1, crash::kPilots)).Key("ESC").Text("menu.txt");
+  const std::string script = reg.Add("key ESC").Quit();
+  unsigned long save = 0;
+  {
+    ContestFolder f;
+    flow::MakeUnits(f, crash::kPilots);
+    for (const auto& step : PointsOf(f, script).steps) {
+      if (step.second == "save written" && save == 0) save = step.first;
+    }
+  }
+  ASSERT_GT(save, 0u);
+  for (const int sig : {kSigHup, kSigTerm}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    ContestFolder f;
+    flow::MakeUnits(f, crash::kPilots);
+    const auto r = f.Kstx(script, crash::kSeed, SignalAt(save / 3, sig));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, kClosingLine);
+    // Every unit registered and the list saved: the request waited for the closing band, and
+    // the program closed there, before the main menu came back.
+    const flow::Contest c = flow::LoadContest(f);
+    EXPECT_EQ(c.PilotCount(), crash::kPilots);
+    for (int p = 1; p <= crash::kPilots; ++p) {
+      const flow::Image u = flow::LoadUnit(f, "u" + std::to_string(p));
+      EXPECT_EQ(flow::Byte(u, 38), p);
+      EXPECT_EQ(flow::Word(u, 36), c.SessionCode());
+      EXPECT_EQ(c.Name(p), "Pilot " + std::to_string(p));
+    }
+    EXPECT_FALSE(Exists(f.Shot("menu.txt")));
+  }
+}
+
+TEST(QuitRequest, DuringACollectionLetsTheResetFinishAndClosesAtTheNextPromptLosingNothing) {
+  const KillPoints points = CollectionKillPoints();
+  // The start record's four steps, then three for each record: pilot 3's download record is
+  // the fifth, his reset record the sixth.
+  ASSERT_GE(points.steps.size(), 4u + 3 * 6);
+  const unsigned long downloaded = points.steps[4 + 3 * 4 + 2].first;
+  const unsigned long reset = points.steps[4 + 3 * 5].first;
+  ASSERT_EQ(points.steps[4 + 3 * 5].second, "journal opened");
+  for (const int sig : {kSigHup, kSigTerm}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    ContestFolder f;
+    crash::Restore(f, crash::BeforeCollection());
+    const auto r =
+        f.Kstx(crash::CollectionScript(), crash::kSeed, SignalAt((downloaded + reset) / 2, sig));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, kClosingLine);
+    // Pilot 3's unit was reset to the end; pilot 4's was never plugged in.
+    EXPECT_TRUE(ReadFile(f.Path("units/u3.unit")) ==
+                crash::ReferenceCollection().at("units/u3.unit"));
+    EXPECT_EQ(ReadFile(f.Path("units/plugged")), "u3\n");
+    EXPECT_TRUE(Exists(f.Path(crash::kJournal)));
+    crash::FinishCollection(f, "after the quit");
+    crash::ExpectSameFiles(crash::Take(f), crash::ReferenceCollection(), "after the quit");
+  }
 }
 
 }  // namespace
