@@ -307,3 +307,74 @@ TEST(QuitRequest, DuringACollectionLetsTheResetFinishAndClosesAtTheNextPromptLos
 }
 
 }  // namespace
+
+namespace {
+
+// The names shown in the results table (x 164), top to bottom, without the heading.
+std::vector<std::string> ShownNames(const std::string& inventory) {
+  std::vector<std::pair<int, std::string>> rows;
+  std::istringstream in(inventory);
+  std::string line;
+  while (std::getline(in, line)) {
+    int x = 0, y = 0, colour = 0;
+    if (std::sscanf(line.c_str(), "%d %d %d", &x, &y, &colour) != 3 || x != 164) continue;
+    const size_t q = line.find('"');
+    const std::string text = line.substr(q + 1, line.size() - q - 2);
+    if (text != "Name") rows.emplace_back(y, text);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> names;
+  for (const auto& r : rows) names.push_back(r.second);
+  return names;
+}
+
+TEST(ViewResults, AfterTheListChangedShowsNoFiguresUnderTheWrongName) {
+  // The ranking of the last collection, from its report: rows 8 to 12, the name in columns
+  // 9 to 30.
+  std::vector<std::string> ranking;
+  {
+    std::istringstream report(crash::ReferenceCollection().at(crash::kReport));
+    std::string line;
+    for (int n = 1; std::getline(report, line) && n <= 12; ++n) {
+      if (n < 8) continue;
+      std::string name = line.substr(8, 22);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      ranking.push_back(name);
+    }
+  }
+  ASSERT_EQ(ranking.size(), 5u);
+  struct Case {
+    std::string what;
+    std::string registration;  // script lines from the main menu's first item
+    std::vector<std::string> shown;
+  };
+  Script renew;
+  renew.NewList().Register({"u5", "u4"}).CloseList().Choose(4);
+  Script extend;
+  extend.Choose(2).Register({"u1"}).CloseList().Choose(4);
+  const Case cases[] = {
+      // Pilots 1 and 2 are new; the others hold places beyond the new list.
+      {"a new list of two", renew.Str(), {}},
+      {"one pilot added", extend.Str(), ranking},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    crash::Restore(f, crash::ReferenceCollection());
+    Script s;
+    s.Add(c.registration).Text("view.txt").Shot("view.png").Key("ESC");
+    const auto r = f.Kstx(s.Add(kstx_test::Down(8)).Add("key ENTER").Str(), crash::kSeed);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string view = ReadFile(f.Shot("view.txt"));
+    EXPECT_EQ(ShownNames(view), c.shown) << view;
+    EXPECT_EQ(InventoryLines(view, "\"The pilot list has changed since these results\"").size(),
+              1u);
+    EXPECT_EQ(
+        InventoryLines(view, "\"Full details have been saved in file \\\"ZOL0001.txt\\\"\"").size(),
+        1u)
+        << view;
+    flow::KeepShot(f, "view.png", "view_results_new_list_" + std::to_string(&c - cases) + ".png");
+  }
+}
+
+}  // namespace
