@@ -272,8 +272,10 @@ void ReportDamagedJournal(const std::string& problem) {
   platform::RenameJournal(kJournalFileName, kDamagedJournalFileName);
   MessageBand(4, 15);
   CentredText(319, 60, "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
-  CentredText(319, 73, std::string("Renamed ") + kDamagedJournalFileName + ": " + problem);
+  CentredText(319, 73, std::string("Set aside as ") + kDamagedJournalFileName + ": " + problem);
   CentredText(319, 88, "Press Esc. to continue");
+  LeftJustify();
+  FailureSignal();
   WaitForKey(platform::kKeyEsc);
 }
 

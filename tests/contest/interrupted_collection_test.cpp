@@ -378,3 +378,75 @@ TEST(ViewResults, AfterTheListChangedShowsNoFiguresUnderTheWrongName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose collection was killed once pilot 2's unit had been reset.
+void KilledAfterTwoPilots(const ContestFolder& f) {
+  const KillPoints points = CollectionKillPoints();
+  ASSERT_GE(points.steps.size(), 4u + 3 * 4);
+  crash::Restore(f, crash::BeforeCollection());
+  const auto r =
+      f.Kstx(crash::CollectionScript(), crash::kSeed,
+             "KSTX_TEST_KILL_AFTER=" + std::to_string(points.steps[4 + 3 * 3 + 2].first + 1));
+  ASSERT_EQ(r.exit_code, kKilled) << r.err;
+  ASSERT_TRUE(Exists(f.Path(crash::kJournal)));
+}
+
+TEST(InterruptedCollection, NewListAddAndRulesAreRefusedUntilTheCollectionIsFinished) {
+  ContestFolder f;
+  KilledAfterTwoPilots(f);
+  const Files killed = crash::Take(f);
+  const std::string rules = ReadFile(f.Path("Rules.dat"));
+  // Each choice, then Esc on its band; the menu comes back on the same item.
+  Script s;
+  for (const int item : {1, 2, 5}) {
+    s.Choose(item).Text("refused" + std::to_string(item) + ".txt");
+    s.Shot("refused" + std::to_string(item) + ".png").Key("ESC");
+  }
+  const auto r = f.Kstx(s.Quit(), crash::kSeed);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const int item : {1, 2, 5}) {
+    SCOPED_TRACE("menu item " + std::to_string(item));
+    const std::string band = ReadFile(f.Shot("refused" + std::to_string(item) + ".txt"));
+    EXPECT_EQ(InventoryLines(band, "\"THE LAST COLLECTION OF RESULTS IS NOT FINISHED\"").size(), 1u)
+        << band;
+    EXPECT_EQ(InventoryLines(band, "\"Choose \\\"Collect results\\\" to finish it first\"").size(),
+              1u);
+  }
+  flow::KeepShot(f, "refused1.png", "refused_new_list.png");
+  crash::ExpectSameFiles(crash::Take(f), killed, "after the refusals");
+  EXPECT_EQ(ReadFile(f.Path("Rules.dat")), rules);
+
+  crash::FinishCollection(f, "after the refusals");
+  crash::ExpectSameFiles(crash::Take(f), crash::ReferenceCollection(), "after the refusals");
+}
+
+TEST(InterruptedCollection, ADamagedJournalIsReportedSetAsideAndNeverUsed) {
+  ContestFolder f;
+  KilledAfterTwoPilots(f);
+  std::string journal = ReadFile(f.Path(crash::kJournal));
+  journal[20] = static_cast<char>(journal[20] ^ 0x10);  // in pilot 1's hit table
+  kstx_test::WriteFile(f.Path(crash::kJournal), journal);
+  Files damaged = crash::Take(f);
+
+  Script s;
+  s.Choose(3).Text("damaged.txt").Shot("damaged.png").Key("ESC").Text("menu.txt");
+  const auto r = f.Kstx(s.Quit(), crash::kSeed);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string band = ReadFile(f.Shot("damaged.txt"));
+  EXPECT_EQ(InventoryLines(band, "\"THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED\"").size(),
+            1u)
+      << band;
+  EXPECT_EQ(InventoryLines(band, "\"Set aside as Active.bad: record check failed\"").size(), 1u);
+  EXPECT_TRUE(Exists(f.Shot("menu.txt")));
+  // Kept for a look, and nothing else changed: no unit, no contest file, no report.
+  EXPECT_EQ(ReadFile(f.Path("Active.bad")), journal);
+  Files now = crash::Take(f);
+  EXPECT_EQ(now.count(crash::kJournal), 0u);
+  damaged.erase(crash::kJournal);
+  crash::ExpectSameFiles(now, damaged, "after the report");
+  flow::KeepShot(f, "damaged.png", "damaged_journal.png");
+}
+
+}  // namespace
