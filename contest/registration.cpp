@@ -20,6 +20,7 @@ namespace {
 struct RegistrationRecord {
   int16_t ListCount = 0;   // pilots in the list so far; the next one gets ListCount + 1
   int16_t SavedCount = 0;  // the pilots the contest file holds
+  RegistrationMode Mode = RegistrationMode::New;
   bool Closed = false;
   bool NameOk = false;  // the connected unit holds a pilot name
   int16_t UnitNumber = 0;
@@ -177,6 +178,7 @@ Outcome TryRegisterConnectedUnit() {
 // The unit stopped answering: the user may plug it back and try again (Enter), or go on
 // without it (Esc). True for another try.
 bool RetryLostUnit() {
+  DrawRegistrationScreen(Registration.Mode, Registration.ListCount);
   MessageBand(4, 0);
   CentredText(319, 60, "NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED");
   CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
@@ -233,6 +235,7 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
 
 void RegisterPilots(RegistrationMode mode) {
   Registration = RegistrationRecord{};
+  Registration.Mode = mode;
   if (mode == RegistrationMode::New) {
     CurrentContest.SessionCode = DrawSessionCode();
     CurrentContest.PlacedFlags.fill(1);
