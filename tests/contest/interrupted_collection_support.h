@@ -27,22 +27,22 @@ constexpr const char* kSeed = "--seed=8";  // the collection's next code comes f
 // The files of a contest folder a collection reads or changes; an absent file maps to nothing.
 using Files = std::map<std::string, std::string>;
 
-inline std::vector<std::string> CollectionFileNames() {
+inline std::vector<std::string> CollectionFileNames(int pilots = kPilots) {
   std::vector<std::string> names = {"Active.zol", "TFile.num", kReport, kJournal};
-  for (int i = 1; i <= kPilots; ++i) names.push_back("units/u" + std::to_string(i) + ".unit");
+  for (int i = 1; i <= pilots; ++i) names.push_back("units/u" + std::to_string(i) + ".unit");
   return names;
 }
 
-inline Files Take(const ContestFolder& f) {
+inline Files Take(const ContestFolder& f, int pilots = kPilots) {
   Files files;
-  for (const std::string& name : CollectionFileNames()) {
+  for (const std::string& name : CollectionFileNames(pilots)) {
     if (Exists(f.Path(name))) files[name] = ReadFile(f.Path(name));
   }
   return files;
 }
 
-inline void Restore(const ContestFolder& f, const Files& files) {
-  for (const std::string& name : CollectionFileNames()) {
+inline void Restore(const ContestFolder& f, const Files& files, int pilots = kPilots) {
+  for (const std::string& name : CollectionFileNames(pilots)) {
     std::remove(f.Path(name).c_str());
     const auto it = files.find(name);
     if (it != files.end()) WriteFile(f.Path(name), it->second);
@@ -50,8 +50,9 @@ inline void Restore(const ContestFolder& f, const Files& files) {
 }
 
 // Every file as the other run left it, named in the failure.
-inline void ExpectSameFiles(const Files& got, const Files& want, const std::string& what) {
-  for (const std::string& name : CollectionFileNames()) {
+inline void ExpectSameFiles(const Files& got, const Files& want, const std::string& what,
+                            int pilots = kPilots) {
+  for (const std::string& name : CollectionFileNames(pilots)) {
     const auto g = got.find(name);
     const auto w = want.find(name);
     EXPECT_EQ(g != got.end(), w != want.end()) << what << ": " << name << " present";
@@ -77,9 +78,9 @@ inline Files BeforeCollection() {
 }
 
 // The whole collection, uninterrupted.
-inline std::string CollectionScript() {
+inline std::string CollectionScript(int pilots = kPilots) {
   Script s;
-  s.Choose(3).Collect(flow::Units(1, kPilots)).FinishCollection();
+  s.Choose(3).Collect(flow::Units(1, pilots)).FinishCollection();
   return s.Quit();
 }
 
@@ -94,10 +95,10 @@ inline std::string LookScript() {
 // still in the port from the run that stopped is not plugged again: plugging powers a unit up,
 // and its firmware then computes a new response word, which an uninterrupted collection would
 // not have made it do.
-inline std::string ResumeScript(int next, const std::string& plugged) {
+inline std::string ResumeScript(int next, const std::string& plugged, int pilots = kPilots) {
   Script s;
   s.Choose(3).Key("ENTER");
-  for (int i = next; i <= kPilots; ++i) {
+  for (int i = next; i <= pilots; ++i) {
     const std::string unit = "u" + std::to_string(i);
     if (i > next || unit != plugged) s.Plug(unit);
     s.Key("ENTER");
@@ -106,14 +107,13 @@ inline std::string ResumeScript(int next, const std::string& plugged) {
   return s.Quit();
 }
 
-// The contestant the band says the collection goes on with (kPilots + 1: only the end is
+// The contestant the band says the collection goes on with (pilots + 1: only the end is
 // left), or 0 when no interrupted collection was found.
-inline int ResumePoint(const std::string& band) {
+inline int ResumePoint(const std::string& band, int pilots) {
   if (band.find("THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:") == std::string::npos) {
     return 0;
   }
-  if (band.find("\"Press Enter to finish the collection\"") != std::string::npos)
-    return kPilots + 1;
+  if (band.find("\"Press Enter to finish the collection\"") != std::string::npos) return pilots + 1;
   const std::string marker = "Press Enter to go on with contestant no:";
   const size_t at = band.find(marker);
   return at == std::string::npos ? 0 : std::atoi(band.c_str() + at + marker.size());
@@ -133,9 +133,10 @@ inline Files ReferenceCollection() {
 
 // Takes up whatever collection the folder holds, as a user would: a look at "Collect results",
 // then, from the contestant it asks for, the rest of the collection.
-inline void FinishCollection(const ContestFolder& f, const std::string& what) {
+inline void FinishCollection(const ContestFolder& f, const std::string& what,
+                             const Files& before = BeforeCollection(), int pilots = kPilots) {
   if (!Exists(f.Path(crash::kJournal)) &&
-      ReadFile(f.Path("Active.zol")) != BeforeCollection().at("Active.zol")) {
+      ReadFile(f.Path("Active.zol")) != before.at("Active.zol")) {
     return;  // stopped after the collection had ended
   }
   int next = 0;
@@ -143,7 +144,7 @@ inline void FinishCollection(const ContestFolder& f, const std::string& what) {
   for (int look = 0; look < 2 && next == 0; ++look) {
     const auto a = f.Kstx(LookScript(), kSeed);
     ASSERT_EQ(a.exit_code, 125) << what << ": " << a.err;
-    next = ResumePoint(ReadFile(f.Shot("band.txt")));
+    next = ResumePoint(ReadFile(f.Shot("band.txt")), pilots);
   }
   ASSERT_GE(next, 1) << what << ": no band " << ReadFile(f.Shot("band.txt"));
   if (next > 1) {
@@ -152,7 +153,7 @@ inline void FinishCollection(const ContestFolder& f, const std::string& what) {
   }
   std::string plugged = ReadFile(f.Path("units/plugged"));
   while (!plugged.empty() && (plugged.back() == '\n' || plugged.back() == ' ')) plugged.pop_back();
-  const auto b = f.Kstx(ResumeScript(next, plugged), kSeed);
+  const auto b = f.Kstx(ResumeScript(next, plugged, pilots), kSeed);
   ASSERT_EQ(b.exit_code, 0) << what << ": " << b.err;
 }
 

@@ -450,3 +450,55 @@ TEST(InterruptedCollection, ADamagedJournalIsReportedSetAsideAndNeverUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal that cannot grow (here the file size limit, as a full disk or a removed stick
+// would refuse the write) stops the collection at once, before the unit just read is reset.
+TEST(InterruptedCollection, AJournalThatCannotGrowStopsItBeforeTheUnitIsReset) {
+  constexpr int kList = 30;  // a journal of 30 pilots outgrows a limit of 1024 bytes
+  ContestFolder f;
+  flow::MakeUnits(f, kList);
+  Script reg;
+  reg.NewList().Register(flow::Units(1, kList)).Key("ESC");
+  ASSERT_EQ(f.Kstx(reg.Quit()).exit_code, 0);
+  ASSERT_EQ(f.Sim("fly --seed=99").exit_code, 0);
+  const Files before = crash::Take(f, kList);
+  Files reference;
+  {
+    ContestFolder g;
+    crash::Restore(g, before, kList);
+    ASSERT_EQ(g.Kstx(crash::CollectionScript(kList), crash::kSeed).exit_code, 0);
+    reference = crash::Take(g, kList);
+  }
+
+  kstx_test::WriteFile(f.Path("script.txt"), crash::CollectionScript(kList));
+  const std::string kstx = Quote(kstx_test::BuildDir() + "/kstx") +
+                           " --headless --script=script.txt --port=sim --sim-dir=units"
+                           " --shots=shots --clock=2026-06-13T10:30 " +
+                           crash::kSeed;
+  const auto r = RunCommand("cd " + Quote(f.Dir()) + " && bash -c " +
+                            Quote("trap '' XFSZ; ulimit -f 1; exec " + kstx));
+  EXPECT_EQ(r.exit_code, 101) << r.err;
+  EXPECT_NE(r.err.find("Runtime error 101 (disk write error): Active.jnl"), std::string::npos)
+      << r.err;
+
+  // Units 1 to m were collected and reset; unit m + 1 was read but keeps its figures and its
+  // code; the later ones were not touched.
+  int m = 0;
+  auto unit = [](int i) { return "units/u" + std::to_string(i) + ".unit"; };
+  while (m < kList && ReadFile(f.Path(unit(m + 1))) == reference.at(unit(m + 1))) ++m;
+  ASSERT_GE(m, 1);
+  ASSERT_LT(m, kList);
+  const std::string stopped = ReadFile(f.Path(unit(m + 1)));
+  EXPECT_EQ(stopped.substr(0, 34), before.at(unit(m + 1)).substr(0, 34)) << "figures of " << m + 1;
+  EXPECT_EQ(stopped.substr(36, 3), before.at(unit(m + 1)).substr(36, 3)) << "code of " << m + 1;
+  for (int i = m + 2; i <= kList; ++i) EXPECT_EQ(ReadFile(f.Path(unit(i))), before.at(unit(i)));
+  EXPECT_EQ(ReadFile(f.Path("Active.zol")), before.at("Active.zol"));
+  EXPECT_FALSE(Exists(f.Path(crash::kReport)));
+
+  crash::FinishCollection(f, "after the limit", before, kList);
+  crash::ExpectSameFiles(crash::Take(f, kList), reference, "after the limit", kList);
+}
+
+}  // namespace
