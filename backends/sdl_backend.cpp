@@ -106,6 +106,8 @@ class SdlBackend : public Backend {
   int width_ = gfx::kWidth;
   bool force_next_ = true;
   std::FILE* sound_log_ = nullptr;  // present even if nothing changed (the window was exposed)
+  std::string title_;
+  bool quit_titled_ = false;  // the title says the program will close
 };
 
 void SdlBackend::SetTone(int hz) {
@@ -155,6 +157,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::string* error) {
       }
     }
   }
+  title_ = config.title;
   window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              width_ * scale, gfx::kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!window_) {
@@ -306,6 +309,11 @@ void SdlBackend::UpdateMouse(int wx, int wy) {
 }
 
 void SdlBackend::Pump() {
+  // A quit request that must wait for a safe point says so in the title meanwhile.
+  if (QuitRequested() != quit_titled_ && window_ != nullptr) {
+    quit_titled_ = QuitRequested();
+    SDL_SetWindowTitle(window_, WindowTitle(title_, quit_titled_).c_str());
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     last_activity_ = SDL_GetTicks64();
@@ -486,6 +494,10 @@ DateTime SdlBackend::Now() {
 }
 
 }  // namespace
+
+std::string WindowTitle(const std::string& title, bool quitWaiting) {
+  return quitWaiting ? title + " - will close once nothing can be lost" : title;
+}
 
 std::unique_ptr<Backend> CreateSdlBackend(const SdlConfig& config, std::string* error) {
   auto b = std::make_unique<SdlBackend>();

@@ -16,6 +16,10 @@ struct SdlConfig {
   std::string sound_log;  // file for "<ms> <Hz>" lines; empty: none
 };
 
+// The window's title; while a quit request waits for a point where quitting loses nothing, the
+// title says that the program will close.
+std::string WindowTitle(const std::string& title, bool quitWaiting);
+
 // Opens the window; null with a reason when there is no display.
 std::unique_ptr<Backend> CreateSdlBackend(const SdlConfig& config, std::string* error);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kill_point.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -163,11 +164,13 @@ void WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) 
     RunError(written ? kErrDiskWrite : ErrorNumberFromErrno(write_errno), name);
   }
   ::chmod(temp.c_str(), 0644);
+  KillPoint("save written");
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int e = errno;
     ::unlink(temp.c_str());
     RunError(ErrorNumberFromErrno(e), name);
   }
+  KillPoint("save renamed");
 }
 
 int16_t ReadTextInteger(const std::string& name) {

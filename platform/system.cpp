@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,8 +26,9 @@ struct SystemRecord {
   int text_colour = 7;
   int text_background = 0;
   int pending_scan = -1;  // the scan code of a cursor or function key whose zero was read
-  bool accept_quit = false;
+  bool quit_held = false;
   bool quit_escape_given = false;
+  std::function<void()> quit_handler;
 };
 
 SystemRecord System;
@@ -72,7 +74,19 @@ void ReleaseBackend() {
 // A cursor or function key is one entry of the BIOS keyboard buffer: reading its zero takes
 // the entry out and keeps the scan code for the next read, so discarding the keys typed ahead
 // after the zero does not lose the scan code.
+//
+// Every look for a key is an input wait, where a waiting quit request is honoured when nothing
+// holds it: the handler ends the program; without one, the look finds a single Esc.
+namespace {
+
+void HonourQuitRequest() {
+  if (QuitAtInputWait() && System.quit_handler) System.quit_handler();
+}
+
+}  // namespace
+
 bool KeyPressed() {
+  HonourQuitRequest();
   return System.pending_scan >= 0 || QuitAtInputWait() || CurrentBackend().KeyPressed();
 }
 
@@ -82,11 +96,14 @@ uint8_t ReadKey() {
     System.pending_scan = -1;
     return scan;
   }
+  HonourQuitRequest();
   if (QuitAtInputWait()) {
     System.quit_escape_given = true;
     return kKeyEsc;
   }
   const uint8_t key = CurrentBackend().ReadKey();
+  // A back end waiting for a key returns when a request comes that may be honoured.
+  HonourQuitRequest();
   if (key == 0 && CurrentBackend().KeyPressed()) System.pending_scan = CurrentBackend().ReadKey();
   return key;
 }
@@ -194,8 +211,13 @@ void TextWriteLine(const std::string& text) {
 }
 
 void InstallQuitSignals() {
-  std::signal(SIGINT, OnQuitSignal);
-  std::signal(SIGTERM, OnQuitSignal);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a file operation under way goes on
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 void RequestQuit() {
@@ -210,13 +232,20 @@ void ClearQuitRequest() {
   System.quit_escape_given = false;
 }
 
-void AcceptQuitAtInputWait(bool accept) {
-  System.accept_quit = accept;
-  System.quit_escape_given = false;
+void HoldQuitRequests(bool hold) {
+  System.quit_held = hold;
+}
+
+bool QuitRequestsHeld() {
+  return System.quit_held;
+}
+
+void SetQuitHandler(std::function<void()> handler) {
+  System.quit_handler = std::move(handler);
 }
 
 bool QuitAtInputWait() {
-  return System.accept_quit && quit_signal != 0 && !System.quit_escape_given;
+  return !System.quit_held && quit_signal != 0 && !System.quit_escape_given;
 }
 
 void AtProgramEnd(std::function<void()> hook) {

@@ -127,15 +127,19 @@ void TextWrite(const std::string& text);
 void TextWriteLine(const std::string& text);
 
 // --- Quit requests ---
-// A close of the window, Ctrl+C or SIGTERM asks the program to quit. It is acted on only where
-// the program accepts it (the main menu): while accepted, the next look for a key finds an Esc,
-// so the waiting menu returns and the program can shut down in order.
-void InstallQuitSignals();  // SIGINT and SIGTERM become quit requests
+// A close of the window, Ctrl+C, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT asks the
+// program to quit. A request is kept until it can be honoured without losing anything: at the
+// first look for input while no hold is on, the quit handler runs (the program's shutdown; it
+// does not return). A screen holds requests while it has contest state that is not saved or a
+// unit half written. Without a handler, that look for input finds one Esc instead.
+void InstallQuitSignals();  // SIGINT, SIGTERM, SIGHUP and SIGQUIT become quit requests
 void RequestQuit();         // safe to call from a signal handler
 bool QuitRequested();
 void ClearQuitRequest();
-void AcceptQuitAtInputWait(bool accept);
-bool QuitAtInputWait();  // a quit was asked for and is accepted now
+void HoldQuitRequests(bool hold);
+bool QuitRequestsHeld();
+void SetQuitHandler(std::function<void()> handler);
+bool QuitAtInputWait();  // a request waits and may be honoured now
 
 // --- Program end ---
 // Hooks run, last registered first, whenever the program ends through ProgramExit (after Quit,

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "backends/headless.h"
+#include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
+#include "platform/kill_point.h"
 #include "platform/port.h"
 #include "platform/system.h"
 
@@ -49,6 +51,10 @@ int SetUpPort([[maybe_unused]] const platform::Options& options) {
     platform::InstallPort(std::move(traced));
   }
 #endif
+  // The crash tests' hook: every port access becomes a kill point.
+  if (platform::ArmKillPointsFromEnvironment()) {
+    platform::InstallPort(std::make_unique<platform::KillPointPort>(platform::TakePort()));
+  }
   // The port lines are handed back at every end of the program.
   platform::AtProgramEnd([] {
     if (platform::HavePort()) platform::CurrentPort().Release();

@@ -190,19 +190,35 @@ TEST(HeadlessScript, ShotAndTextWriteFilesAndHooksRun) {
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
-TEST(HeadlessScript, QuitRequestGivesEscapeOnlyWhereAccepted) {
-  auto b = Make("key a\n");
+TEST(HeadlessScript, QuitRequestWaitsWhileHeldAndIsHonouredAtTheNextInputWait) {
+  auto b = Make("key a\nkey b\n");
   ASSERT_TRUE(b);
   platform::InstallBackend(std::move(b));
   platform::RequestQuit();
-  EXPECT_TRUE(platform::KeyPressed());  // not accepted: the script's key
+  platform::HoldQuitRequests(true);
+  EXPECT_TRUE(platform::KeyPressed());  // held: the script's key
   EXPECT_EQ(platform::ReadKey(), 'a');
-  platform::AcceptQuitAtInputWait(true);
-  EXPECT_TRUE(platform::KeyPressed());
+  EXPECT_TRUE(platform::QuitRequested());  // kept, not forgotten
+  platform::HoldQuitRequests(false);
+  EXPECT_TRUE(platform::KeyPressed());  // no handler: one Esc
   EXPECT_EQ(platform::ReadKey(), 27);
-  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);  // only one Esc
-  platform::AcceptQuitAtInputWait(false);
+  EXPECT_EQ(platform::ReadKey(), 'b');
   platform::ClearQuitRequest();
+
+  int handled = 0;
+  platform::SetQuitHandler([&handled] {
+    ++handled;
+    platform::ClearQuitRequest();
+  });
+  platform::HoldQuitRequests(true);
+  platform::RequestQuit();
+  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  EXPECT_EQ(handled, 0);
+  platform::HoldQuitRequests(false);
+  // The handler runs at this look for a key (a real one does not return).
+  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  EXPECT_EQ(handled, 1);
+  platform::SetQuitHandler(nullptr);
   platform::ReleaseBackend();
 }
 
