@@ -195,4 +195,20 @@ void PpdevPort::Release() {
   released_ = true;
 }
 
+std::vector<std::string> PpdevSystem::ListUsbPrinters(const std::string& dir) {
+  std::vector<std::string> list;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return list;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > 2 && name.compare(0, 2, "lp") == 0 &&
+        name.find_first_not_of("0123456789", 2) == std::string::npos) {
+      list.push_back(dir + "/" + name);
+    }
+  }
+  ::closedir(d);
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
 }  // namespace platform

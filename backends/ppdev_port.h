@@ -32,6 +32,12 @@ class PpdevSystem {
   virtual int WriteData(int fd, uint8_t value) = 0;
   virtual int ReadStatus(int fd, uint8_t* status) = 0;
   virtual void Close(int fd) = 0;
+  // The USB printer adapters' device nodes (/dev/usb/lpN). They speak the printer protocol
+  // only and cannot drive a unit's lines; they are listed to say so.
+  virtual std::vector<std::string> UsbPrinters() { return ListUsbPrinters(); }
+
+  // The lpN entries of dir, sorted, with dir in front.
+  static std::vector<std::string> ListUsbPrinters(const std::string& dir = "/dev/usb");
 };
 
 // The real thing: /proc/sys/dev/parport and /dev/parportN with the ppdev ioctls.

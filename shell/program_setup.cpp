@@ -31,7 +31,7 @@ namespace {
 int SetUpPort([[maybe_unused]] const platform::Options& options) {
 #ifdef KSTX_HAVE_PORT_OPEN
   std::string error;
-  auto port = OpenPortBackend(options.port, options.sim_dir, &error);
+  auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) {
     std::fprintf(stderr, "kstx: %s\n", error.c_str());
     return 1;
@@ -60,6 +60,7 @@ std::string WindowTitle() {
   const std::string port = platform::CurrentPort().Name();
   if (port == "sim") return "KSTX - simulated units";
   if (port == "ppdev") return "KSTX - printer port (real units)";
+  if (port == "i2c") return "KSTX - I2C adapter (real units)";
   return "KSTX - " + port;
 }
 

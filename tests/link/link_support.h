@@ -83,6 +83,8 @@ class TeePort : public platform::PortBackend {
     pauses_.push_back(ms);
     inner_->Pause(ms);
   }
+  platform::MemoryBus* Transactions() override { return inner_->Transactions(); }
+  void Release() override { inner_->Release(); }
   std::vector<Access>& Log() { return log_; }
   std::vector<int>& Pauses() { return pauses_; }
   void Clear() {
@@ -142,6 +144,23 @@ inline std::vector<BusEvent> DecodeWrites(const std::vector<TeePort::Access>& lo
     if (a.write) d.Sample((a.value & 0xF0) != 0, (a.value & 0x01) != 0);
   }
   return d.Events();
+}
+
+// Both sides of the lines as the memory sees them (the wired-AND of the PC's data line and the
+// memory's output), from the writes and status reads of a log.
+inline std::vector<BusEvent> DecodeWire(const std::vector<TeePort::Access>& log) {
+  LineDecoder seen;
+  bool pc_data = true, released = true, scl = false;
+  for (const auto& a : log) {
+    if (a.write) {
+      pc_data = (a.value & 1) != 0;
+      scl = (a.value & 0xF0) != 0;
+    } else if (pc_data) {
+      released = (a.value & kDataIn) != 0;  // what the memory does with the line
+    }
+    seen.Sample(scl, pc_data && released);
+  }
+  return seen.Events();
 }
 
 // One memory transaction as the PC asked for it.
