@@ -25,6 +25,7 @@ struct KernelState {
   std::vector<std::string> calls;
   std::map<int, std::string> open_fds;                // fd -> path
   std::vector<std::pair<std::string, uint8_t>> data;  // path, value
+  std::vector<std::string> usb_printers;
   int next_fd = 10;
 };
 
@@ -58,6 +59,7 @@ class FakeKernel : public platform::PpdevSystem {
     *status = k_->status;
     return 0;
   }
+  std::vector<std::string> UsbPrinters() override { return k_->usb_printers; }
   void Close(int fd) override {
     k_->calls.push_back("close " + k_->open_fds.at(fd));
     k_->open_fds.erase(fd);
@@ -208,6 +210,40 @@ TEST_F(PortChoice, NoPortForTheChosenNumberIsNoUnit) {
     EXPECT_TRUE(k_.calls.empty()) << text;
     EXPECT_EQ(port->ReadStatus(0x279), 0xFF);  // nothing there: the input floats high
   }
+}
+
+TEST_F(PortChoice, AUsbPrinterAdapterIsNoParallelPortAndKstxSaysWhatIs) {
+  PortNum("1\r\n");
+  k_.usb_printers = {"/dev/usb/lp0"};
+  std::string error;
+  EXPECT_FALSE(Open("ppdev", &error));
+  for (const char* part : {"no parallel port", "/dev/usb/lp0", "cannot drive a unit's lines",
+                           "PCI or PCIe parallel-port card", "--port=ppdev", "--port=i2c:"}) {
+    EXPECT_NE(error.find(part), std::string::npos) << part << ": " << error;
+  }
+  // auto takes simulated units, and says why the adapter is not used.
+  testing::internal::CaptureStderr();
+  auto port = Open("auto", &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->Name(), "sim");
+  EXPECT_NE(said.find("/dev/usb/lp0 is no parallel port"), std::string::npos) << said;
+  EXPECT_NE(said.find("Using simulated units."), std::string::npos) << said;
+  // A real port beside the adapter is the one used, without a word about the adapter.
+  k_.ports = {{0, 0x378}};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Open("auto", &error)->Name(), "ppdev");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(UsbPrinters, AreTheLpNodesOfTheFolder) {
+  link_test::ScratchUnits dev;
+  for (const char* name : {"lp10", "lp0", "lp", "lpx", "hiddev0"}) {
+    std::ofstream(dev.Dir() + "/" + name) << "";
+  }
+  EXPECT_EQ(platform::PpdevSystem::ListUsbPrinters(dev.Dir()),
+            (std::vector<std::string>{dev.Dir() + "/lp0", dev.Dir() + "/lp10"}));
+  EXPECT_TRUE(platform::PpdevSystem::ListUsbPrinters(dev.Dir() + "/none").empty());
 }
 
 }  // namespace
