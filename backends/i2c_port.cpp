@@ -199,6 +199,7 @@ void I2cPort::Release() {
 }
 
 void I2cPort::Failed(int err) {
+  acknowledged_ = false;
   if (NoAcknowledge(err) || !told_.insert(err).second) return;
   std::fprintf(stderr, "kstx: i2c:%s: a transfer to the unit's memory failed: %s\n",
                device_.c_str(), std::strerror(err));
@@ -218,6 +219,7 @@ bool I2cPort::Address(int address) {
 // Each transaction goes to the device address 0x50 + block (the control byte's upper seven
 // bits), with the word address as its first byte.
 void I2cPort::Write(int16_t address, const uint8_t* data, uint16_t count) {
+  acknowledged_ = mode_ != Mode::Closed;
   if (mode_ == Mode::Closed) return;
   const auto a = static_cast<uint16_t>(address);
   const int device = kMemoryAddress + a / 256;
@@ -242,6 +244,7 @@ void I2cPort::Write(int16_t address, const uint8_t* data, uint16_t count) {
 
 void I2cPort::Read(int16_t address, uint8_t* data, uint16_t count) {
   std::memset(data, 0xFF, count);
+  acknowledged_ = mode_ != Mode::Closed;
   if (mode_ == Mode::Closed) return;
   const auto a = static_cast<uint16_t>(address);
   const int device = kMemoryAddress + a / 256;

@@ -70,6 +70,7 @@ class I2cPort : public PortBackend, public MemoryBus {
   void WriteMemoryWord(int16_t address, uint16_t value) override;
   uint8_t ReadMemoryByte(int16_t address) override;
   uint16_t ReadMemoryWord(int16_t address) override;
+  bool Acknowledged() const override { return acknowledged_; }
 
  private:
   void Write(int16_t address, const uint8_t* data, uint16_t count);
@@ -83,7 +84,8 @@ class I2cPort : public PortBackend, public MemoryBus {
   int adapter_ = -1;  // N of /dev/i2c-N; -1 when the name does not say
   int fd_ = -1;
   Mode mode_ = Mode::Closed;
-  int address_ = -1;    // the address set for SMBus calls
+  int address_ = -1;  // the address set for SMBus calls
+  bool acknowledged_ = true;
   std::set<int> told_;  // errors already reported
 };
 

@@ -26,6 +26,10 @@ class MemoryBus {
   virtual uint8_t ReadMemoryByte(int16_t address) = 0;
   virtual uint16_t ReadMemoryWord(int16_t address) = 0;  // the byte at address is the low byte
 
+  // Whether the memory acknowledged the last transaction's control byte (traces draw it; the
+  // program, like the printer-port bus, does not look).
+  virtual bool Acknowledged() const { return true; }
+
   // The line sequences run once at start-up and once at shutdown. A link whose adapter keeps its
   // own lines has nothing to do in them.
   virtual void ResetBus() {}

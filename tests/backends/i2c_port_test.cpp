@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "backends/i2c_port.h"
+#include "backends/trace_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
 #include "sim/units.h"
+#include "support/program_run.h"
 
 using link_test::BusEvent;
 
@@ -209,6 +211,34 @@ TEST_F(I2cLink, EachTransactionPutsThePrinterPortBusBytesOnTheWire) {
     platform::CurrentPort().Release();
     EXPECT_EQ(k_.open_fds, 0) << c.name;
     EXPECT_EQ(ReadMemoryByte(38), 0xFF) << c.name << ": released";
+  }
+}
+
+TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
+  const std::vector<BusEvent> lpt_wire = (RunTransactions(), link_test::DecodeWire(tee_->Log()));
+  link_test::ScratchUnits dir;
+  const std::string file = dir.Dir() + "/bus.vcd";
+  for (const bool unit : {true, false}) {
+    k_ = KernelState{};
+    k_.memory_present = unit;
+    Install();
+    std::string error;
+    platform::WrapPort([&](std::unique_ptr<platform::PortBackend> port) {
+      return MakeTracePort(std::move(port), file, &error);
+    });
+    ASSERT_TRUE(platform::HavePort()) << error;
+    ResetBus();
+    k_.wire.clear();
+    RunTransactions();
+    ReleaseBus();
+    platform::CurrentPort().Release();
+    int rises = 0, falls = 0;
+    EXPECT_EQ(link_test::DecodeVcd(kstx_test::ReadFile(file), &rises, &falls), k_.wire) << unit;
+    if (unit) {
+      EXPECT_EQ(k_.wire, lpt_wire);
+    }
+    EXPECT_EQ(rises, 1);
+    EXPECT_EQ(falls, 1);
   }
 }
 

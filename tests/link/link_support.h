@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,36 @@ inline std::vector<BusEvent> DecodeWire(const std::vector<TeePort::Access>& log)
     seen.Sample(scl, pc_data && released);
   }
   return seen.Events();
+}
+
+// The SCL and SDA levels of a trace, one sample per timestamp.
+inline std::vector<BusEvent> DecodeVcd(const std::string& vcd, int* en_rises, int* en_falls) {
+  LineDecoder d;
+  std::istringstream in(vcd.substr(vcd.find("$enddefinitions")));
+  std::string line;
+  std::getline(in, line);
+  bool scl = false, sda = false, en = false, pending = false;
+  *en_rises = *en_falls = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (pending) d.Sample(scl, sda);
+      pending = false;
+      continue;
+    }
+    const bool level = line[0] == '1';
+    const std::string id = line.substr(1);
+    if (id == "!") scl = level;
+    if (id == "\"") sda = level;
+    if (id == "#") {
+      if (level && !en) ++*en_rises;
+      if (!level && en) ++*en_falls;
+      en = level;
+    }
+    pending = true;
+  }
+  if (pending) d.Sample(scl, sda);
+  return d.Events();
 }
 
 // One memory transaction as the PC asked for it.

@@ -14,36 +14,6 @@ using link_test::BusEvent;
 // Start-up and Quit at once.
 const std::string kQuitScript = kstx_test::QuitFromFirstItem();
 
-// The SCL and SDA levels of a trace, one sample per timestamp.
-std::vector<BusEvent> DecodeTrace(const std::string& vcd, int* en_rises, int* en_falls) {
-  link_test::LineDecoder d;
-  std::istringstream in(vcd.substr(vcd.find("$enddefinitions")));
-  std::string line;
-  std::getline(in, line);
-  bool scl = false, sda = false, en = false, pending = false;
-  *en_rises = *en_falls = 0;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    if (line[0] == '#') {
-      if (pending) d.Sample(scl, sda);
-      pending = false;
-      continue;
-    }
-    const bool level = line[0] == '1';
-    const std::string id = line.substr(1);
-    if (id == "!") scl = level;
-    if (id == "\"") sda = level;
-    if (id == "#") {
-      if (level && !en) ++*en_rises;
-      if (!level && en) ++*en_falls;
-      en = level;
-    }
-    pending = true;
-  }
-  if (pending) d.Sample(scl, sda);
-  return d.Events();
-}
-
 TEST(ProgramPort, TraceShowsTheIdleSequenceAtStartAndTheReleaseAtQuit) {
   ContestFolder f;
   const RunResult r = f.Kstx(kQuitScript, "--trace=bus.vcd");
@@ -53,7 +23,7 @@ TEST(ProgramPort, TraceShowsTheIdleSequenceAtStartAndTheReleaseAtQuit) {
   EXPECT_EQ(vcd.back(), '\n');
   int rises = 0, falls = 0;
   using E = BusEvent;
-  EXPECT_EQ(DecodeTrace(vcd, &rises, &falls),
+  EXPECT_EQ(link_test::DecodeVcd(vcd, &rises, &falls),
             (std::vector<BusEvent>{
                 {E::Start}, {E::Stop}, {E::Start}, {E::Stop}, {E::Stop}, {E::Start}, {E::Stop}}));
   EXPECT_EQ(rises, 1);
