@@ -2,7 +2,8 @@
 # kstx --port=i2c: on the kernel's own i2c-dev and i2c-stub in the test VM: factory restore,
 # unit setup, pilot name, a registration and a collection leave the unit memory, the contest
 # file and the results file byte for byte as the same scripts leave them on a simulated unit
-# here. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
+# here; and kstx refuses to start without the i2c-dev module, on a missing adapter and on an
+# adapter that offers neither plain I2C messages nor SMBus I2C-block transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
 # the test with the reason.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -44,6 +45,19 @@ if [ "$(cat "$vm/status")" != 0 ]; then
   cat "$vm/case.log"
   exit 1
 fi
+
+refused() {  # NAME TEXT: the start was refused with exit status 1 and a message saying TEXT
+  local err
+  err=$(cat "$vm/refused/$1.err" 2>/dev/null)
+  if [ "$(cat "$vm/refused/$1.status" 2>/dev/null)" != 1 ] || ! grep -qF -- "$2" <<<"$err"; then
+    echo "FAIL: $1: status $(cat "$vm/refused/$1.status" 2>/dev/null), not 1 with \"$2\": $err"
+    fail=1
+  fi
+}
+refused no_i2c_dev "the i2c-dev kernel module is not loaded"
+refused no_adapter "/dev/i2c-9 does not exist"
+refused no_adapter "(SMBus stub driver)"
+refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
 
 for step in 1_factory 2_setup 3_name 4_register 5_collect; do
   if [ "$(cat "$vm/$step.status" 2>/dev/null)" != 0 ]; then

@@ -4,23 +4,38 @@
 # --port=i2c:, and after each the memory is dumped into /out as one hex byte a line. The stub
 # has no firmware, so before the collection kstx-sim powers up a copy of the unit's memory
 # (counting the powering and computing the response word, as a unit does) and the result is
-# written back into the stub.
+# written back into the stub. Before that, three starts that must be refused: without the
+# i2c-dev module, on an adapter that does not exist, and on one that offers too little.
 set -e
-modprobe i2c-dev
+mkdir -p /tmp/contest/units /out/shots /out/refused
+cp /kstx/data/* /tmp/contest/
+cd /tmp/contest
+refused() {  # NAME DEVICE: a start that must be refused; its status and message go to /out
+  status=0
+  kstx --headless --script=/case/1_factory.txt --port="i2c:$2" >/dev/null \
+    2>"/out/refused/$1.err" || status=$?
+  echo "$status" >"/out/refused/$1.status"
+}
 modprobe i2c-stub chip_addr=0x50
+refused no_i2c_dev /dev/i2c-0
+modprobe i2c-dev
 bus=""
 for a in /sys/class/i2c-dev/i2c-*; do
   grep -q "SMBus stub" "$a/name" && bus=${a##*-}
 done
 [ -n "$bus" ] || { echo "no i2c-stub adapter in /sys/class/i2c-dev"; exit 1; }
+refused no_adapter /dev/i2c-9
+# The stub says what it offers as it is told: byte reads alone are no way to the unit.
+funcs=/sys/module/i2c_stub/parameters/functionality
+offered=$(cat "$funcs")
+echo 0x00080000 >"$funcs"
+refused neither "/dev/i2c-$bus"
+echo "$offered" >"$funcs"
 
 dump() {  # FILE
   i2cdump -y "$bus" 0x50 b | awk '/^[0-9a-f]0:/ { for (i = 2; i <= 17; i++) print "0x" $i }' >"$1"
 }
 
-mkdir -p /tmp/contest/units /out/shots
-cp /kstx/data/* /tmp/contest/
-cd /tmp/contest
 run() {  # SCRIPT
   status=0
   kstx --headless --script="/case/$1.txt" --port="i2c:/dev/i2c-$bus" --shots=/out/shots \
