@@ -25,6 +25,7 @@ class TracePort : public PortBackend {
   void WriteData(uint16_t data_port, uint8_t value) override;
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
+  bool RealTime() const override { return inner_ && inner_->RealTime(); }
   // Ends the file (one last timestamp) and releases the wrapped port.
   void Release() override;
 

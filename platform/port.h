@@ -18,6 +18,10 @@ class PortBackend {
   // Time passes without port access (the pause after a memory write). Back ends that keep
   // their own time (traces) count it; the pause itself is made by the caller.
   virtual void Pause(int /*ms*/) {}
+  // Whether a real memory sits behind the port: it needs its write cycle in real time, so the
+  // pause after a write waits in real time even when the program's clock is virtual. Only
+  // simulated units may take the pause in virtual time.
+  virtual bool RealTime() const { return false; }
   // Hands the port back (end of program). Safe to call more than once.
   virtual void Release() {}
 };
