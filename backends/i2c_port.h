@@ -64,6 +64,7 @@ class I2cPort : public PortBackend, public MemoryBus {
   void WriteData(uint16_t, uint8_t) override {}
   uint8_t ReadStatus(uint16_t) override { return 0xFF; }
   MemoryBus* Transactions() override { return this; }
+  bool RealTime() const override { return true; }  // a real memory behind the adapter
   void Release() override;
 
   void WriteMemoryByte(int16_t address, uint8_t value) override;

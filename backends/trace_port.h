@@ -31,6 +31,7 @@ class TracePort : public PortBackend {
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
   MemoryBus* Transactions() override;
+  bool RealTime() const override { return inner_ && inner_->RealTime(); }
   // Ends the file (one last timestamp) and releases the wrapped port.
   void Release() override;
 

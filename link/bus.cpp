@@ -26,10 +26,20 @@ void CountedDelay(int reads) {
   for (int i = 0; i < reads; ++i) port.ReadStatus(BusState.StatusPort);
 }
 
-// The pause that gives the memory time to store what it was sent.
+// The pause that gives the memory time to store what it was sent. A real memory needs it in
+// real time, whatever the program's clock.
 void WritePause() {
-  if (BusState.DataPort != 0) platform::CurrentPort().Pause(kWritePauseMs);
-  platform::Delay(kWritePauseMs);
+  if (BusState.DataPort == 0) {
+    platform::Delay(kWritePauseMs);
+    return;
+  }
+  platform::PortBackend& port = platform::CurrentPort();
+  port.Pause(kWritePauseMs);
+  if (port.RealTime()) {
+    platform::RealTimeDelay(kWritePauseMs);
+  } else {
+    platform::Delay(kWritePauseMs);
+  }
 }
 
 void SendAddress(int16_t address) {

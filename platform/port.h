@@ -24,6 +24,10 @@ class PortBackend {
   // The memory transactions, for a link that makes them itself; the bus then leaves the
   // registers alone. Null for a printer port, whose lines the bus drives.
   virtual MemoryBus* Transactions() { return nullptr; }
+  // Whether a real memory sits behind the port: it needs its write cycle in real time, so the
+  // pause after a write waits in real time even when the program's clock is virtual. Only
+  // simulated units may take the pause in virtual time.
+  virtual bool RealTime() const { return false; }
   // Hands the port back (end of program). Safe to call more than once.
   virtual void Release() {}
 };

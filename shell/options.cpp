@@ -43,6 +43,8 @@ std::string UsageText() {
          "  --shots=DIR              where script shot and text commands write (default .)\n"
          "  --trace=FILE             record the printer-port lines as a VCD file\n"
          "  --sound-log=FILE         log every speaker change as '<ms> <Hz>'\n"
+         "  --unit-dock=DIR          test rig on a real port (headless): script plug, unplug\n"
+         "                           and fly move units between --sim-dir and the rig's DIR\n"
          "  --scale=N                window scale factor\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless)\n"
          "  --seed=N                 seed the random generator with N\n"
@@ -95,6 +97,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.shots = value;
     } else if (name == "--trace" && need_value()) {
       o.trace = value;
+    } else if (name == "--unit-dock" && need_value()) {
+      o.unit_dock = value;
     } else if (name == "--sound-log" && need_value()) {
       o.sound_log = value;
     } else if (name == "--scale" && need_value()) {
@@ -118,6 +122,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   if (o.headless && o.script.empty() && !o.help && !o.version) {
     return fail("--headless needs --script=FILE");
   }
+  if (!o.unit_dock.empty() && !o.headless) return fail("--unit-dock needs --headless");
   return true;
 }
 

@@ -15,6 +15,7 @@ struct Options {
   std::string script;
   std::string shots = ".";
   std::string trace;
+  std::string unit_dock;  // test rig folder of a unit on a real port; "" without one
   std::string sound_log;
   int scale = 0;
   std::string clock;

@@ -104,6 +104,16 @@ int SetUpPlatform(const platform::Options& options) {
     auto backend = MakeHeadless(options, &code);
     if (!backend) return code;
     if ((code = SetUpPort(options)) != 0) return code;
+#ifdef KSTX_HAVE_SIM_HOOKS
+    if (!options.unit_dock.empty()) {
+      // With simulated units the units folder is where the units live: a rig has no place.
+      if (platform::CurrentPort().Name() == "sim") {
+        std::fprintf(stderr, "kstx: --unit-dock is for a real port, not simulated units\n");
+        return platform::kExitUsage;
+      }
+      backend->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
+    }
+#endif
     platform::InstallBackend(std::move(backend));
   } else {
     if (const int code = SetUpPort(options)) return code;

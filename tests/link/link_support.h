@@ -85,6 +85,7 @@ class TeePort : public platform::PortBackend {
     inner_->Pause(ms);
   }
   platform::MemoryBus* Transactions() override { return inner_->Transactions(); }
+  bool RealTime() const override { return inner_->RealTime(); }
   void Release() override { inner_->Release(); }
   std::vector<Access>& Log() { return log_; }
   std::vector<int>& Pauses() { return pauses_; }
