@@ -2,8 +2,9 @@
 # kstx --port=i2c: on the kernel's own i2c-dev and i2c-stub in the test VM: factory restore,
 # unit setup, pilot name, a registration and a collection leave the unit memory, the contest
 # file and the results file byte for byte as the same scripts leave them on a simulated unit
-# here; and kstx refuses to start without the i2c-dev module, on a missing adapter and on an
-# adapter that offers neither plain I2C messages nor SMBus I2C-block transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
+# here; and kstx refuses to start without the i2c-dev module, on a missing adapter, for a user
+# without permission and on an adapter that offers neither plain I2C messages nor SMBus
+# I2C-block transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
 # the test with the reason.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -57,6 +58,7 @@ refused() {  # NAME TEXT: the start was refused with exit status 1 and a message
 refused no_i2c_dev "the i2c-dev kernel module is not loaded"
 refused no_adapter "/dev/i2c-9 does not exist"
 refused no_adapter "(SMBus stub driver)"
+refused permission "permission denied. Add your user to the group i2c"
 refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
 
 for step in 1_factory 2_setup 3_name 4_register 5_collect; do

@@ -4,8 +4,9 @@
 # --port=i2c:, and after each the memory is dumped into /out as one hex byte a line. The stub
 # has no firmware, so before the collection kstx-sim powers up a copy of the unit's memory
 # (counting the powering and computing the response word, as a unit does) and the result is
-# written back into the stub. Before that, three starts that must be refused: without the
-# i2c-dev module, on an adapter that does not exist, and on one that offers too little.
+# written back into the stub. Before that, four starts that must be refused: without the
+# i2c-dev module, on an adapter that does not exist, by a user without permission, and on an
+# adapter that offers too little.
 set -e
 mkdir -p /tmp/contest/units /out/shots /out/refused
 cp /kstx/data/* /tmp/contest/
@@ -25,6 +26,13 @@ for a in /sys/class/i2c-dev/i2c-*; do
 done
 [ -n "$bus" ] || { echo "no i2c-stub adapter in /sys/class/i2c-dev"; exit 1; }
 refused no_adapter /dev/i2c-9
+# A user outside the group that may use the adapter (the device node is root's alone here).
+mkdir -p /etc
+echo "pilot:x:1000:1000::/tmp:/bin/sh" >>/etc/passwd
+status=0
+su pilot -c "kstx --headless --script=/case/1_factory.txt --port=i2c:/dev/i2c-$bus" \
+  >/dev/null 2>/out/refused/permission.err || status=$?
+echo "$status" >/out/refused/permission.status
 # The stub says what it offers as it is told: byte reads alone are no way to the unit.
 funcs=/sys/module/i2c_stub/parameters/functionality
 offered=$(cat "$funcs")
