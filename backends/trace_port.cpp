@@ -123,11 +123,11 @@ MemoryBus* TracePort::Transactions() {
 }
 
 void TracePort::Draw(bool scl, bool pc_data, bool memory_released) {
+  now_us_ += kDrawnStepUs;
   scl_next_ = scl;
   pc_data_ = pc_data;
   memory_released_ = memory_released;
   if (!finished_) Record();
-  now_us_ += kDrawnStepUs;
 }
 
 // assert: scl is low, or both lines are high (idle after a stop)

@@ -41,7 +41,7 @@ class TracePort : public PortBackend {
   class DrawnTransactions;
   void Record();
   void Finish();
-  // Drawing a transaction: each step sets the lines and lets a quarter of a clock period pass.
+  // Drawing a transaction: each step lets half a clock period pass and then sets the lines.
   void Draw(bool scl, bool pc_data, bool memory_released = true);
   void DrawStart();
   void DrawStop();
