@@ -203,9 +203,10 @@ std::string ClaimAdvice(const std::string& what, int err,
       return what + " is busy: " + Holders(programs) + " has it for its exclusive use." +
              kStopAndRetry;
     case EAGAIN:  // another device took it between the look and the claim
-    case EBUSY:
       return what + " is busy: " + Holders(programs) + " claimed it at the same moment." +
              kStopAndRetry;
+    case EBUSY:
+      return what + " is busy: " + Holders(programs) + " has it." + kStopAndRetry;
     default:
       return what + " cannot be claimed: " + std::strerror(err) + ".";
   }

@@ -28,7 +28,8 @@
  *			counts the powering and computes the response word
  *			from the session code
  *	plugged		0 or 1: whether the unit is on the connector
- *	refused		control bytes left without acknowledge since load
+ *	refused		control bytes left without acknowledge since load (the
+ *			memory was still busy, or was not addressed)
  *
  * Module parameters: base (the I/O address the port reports, default
  * 0x378, LPT1) and write_cycle_ms (default 5, writable at run time).
