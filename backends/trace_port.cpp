@@ -11,8 +11,50 @@ constexpr uint8_t kDataBit = 0x01;
 constexpr uint8_t kEnableBit = 0x04;
 constexpr uint8_t kClockBits = 0xF0;
 constexpr uint8_t kStatusDataIn = 0x10;
+constexpr uint64_t kDrawnStepUs = 5;  // half a clock period at 100 kHz
 
 }  // namespace
+
+// Passes each transaction on to the wrapped port's and then draws it.
+class TracePort::DrawnTransactions : public MemoryBus {
+ public:
+  DrawnTransactions(TracePort* trace, MemoryBus* inner) : trace_(trace), inner_(inner) {}
+  void WriteMemoryByte(int16_t address, uint8_t value) override {
+    inner_->WriteMemoryByte(address, value);
+    trace_->DrawWrite(address, &value, 1, inner_->Acknowledged());
+  }
+  void WriteMemoryWord(int16_t address, uint16_t value) override {
+    inner_->WriteMemoryWord(address, value);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+    trace_->DrawWrite(address, bytes, 2, inner_->Acknowledged());
+  }
+  uint8_t ReadMemoryByte(int16_t address) override {
+    const uint8_t byte = inner_->ReadMemoryByte(address);
+    trace_->DrawRead(address, &byte, 1, inner_->Acknowledged());
+    return byte;
+  }
+  uint16_t ReadMemoryWord(int16_t address) override {
+    const uint16_t word = inner_->ReadMemoryWord(address);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+    trace_->DrawRead(address, bytes, 2, inner_->Acknowledged());
+    return word;
+  }
+  bool Acknowledged() const override { return inner_->Acknowledged(); }
+  void ResetBus() override {
+    inner_->ResetBus();
+    trace_->en_next_ = true;
+    trace_->Draw(trace_->scl_next_, true);
+  }
+  void ReleaseBus() override {
+    inner_->ReleaseBus();
+    trace_->en_next_ = false;
+    trace_->Draw(trace_->scl_next_, true);
+  }
+
+ private:
+  TracePort* trace_;
+  MemoryBus* inner_;
+};
 
 TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file)
     : inner_(std::move(inner)), file_(file) {
@@ -71,6 +113,77 @@ uint8_t TracePort::ReadStatus(uint16_t status_port) {
 void TracePort::Pause(int ms) {
   if (inner_) inner_->Pause(ms);
   if (ms > 0) now_us_ += static_cast<uint64_t>(ms) * 1000;
+}
+
+MemoryBus* TracePort::Transactions() {
+  MemoryBus* own = inner_ ? inner_->Transactions() : nullptr;
+  if (own == nullptr) return nullptr;
+  if (!drawn_) drawn_ = std::make_unique<DrawnTransactions>(this, own);
+  return drawn_.get();
+}
+
+void TracePort::Draw(bool scl, bool pc_data, bool memory_released) {
+  now_us_ += kDrawnStepUs;
+  scl_next_ = scl;
+  pc_data_ = pc_data;
+  memory_released_ = memory_released;
+  if (!finished_) Record();
+}
+
+// assert: scl is low, or both lines are high (idle after a stop)
+void TracePort::DrawStart() {
+  if (!(scl_next_ && pc_data_)) {
+    Draw(false, true);
+    Draw(true, true);
+  }
+  Draw(true, false);  // data falls while the clock is high: start
+  Draw(false, false);
+}
+
+// assert: scl is low; leaves both lines high
+void TracePort::DrawStop() {
+  Draw(false, false);
+  Draw(true, false);
+  Draw(true, true);  // data rises while the clock is high: stop
+}
+
+// Eight data bits, most significant first, and the acknowledge clock. A byte from the PC is
+// acknowledged by the memory, a byte from the memory by the PC.
+void TracePort::DrawByte(uint8_t value, bool from_pc, bool acknowledged) {
+  for (int bit = 7; bit >= 0; --bit) {
+    const bool level = (value >> bit) & 1;
+    Draw(false, from_pc ? level : true, from_pc ? true : level);
+    Draw(true, from_pc ? level : true, from_pc ? true : level);
+  }
+  const bool low = acknowledged;
+  Draw(false, from_pc ? true : !low, from_pc ? !low : true);
+  Draw(true, from_pc ? true : !low, from_pc ? !low : true);
+  Draw(false, true);
+}
+
+// Start, the control byte for writing and, when the memory acknowledged it, the word address.
+bool TracePort::DrawAddress(int16_t address, bool acknowledged) {
+  const auto a = static_cast<uint16_t>(address);
+  DrawStart();
+  DrawByte(static_cast<uint8_t>(0xA0 + 2 * (a / 256)), true, acknowledged);
+  if (acknowledged) DrawByte(static_cast<uint8_t>(a % 256), true, true);
+  return acknowledged;
+}
+
+void TracePort::DrawWrite(int16_t address, const uint8_t* data, int count, bool acknowledged) {
+  if (DrawAddress(address, acknowledged)) {
+    for (int i = 0; i < count; ++i) DrawByte(data[i], true, true);
+  }
+  DrawStop();
+}
+
+void TracePort::DrawRead(int16_t address, const uint8_t* data, int count, bool acknowledged) {
+  if (DrawAddress(address, acknowledged)) {
+    DrawStart();  // repeated start
+    DrawByte(static_cast<uint8_t>(0xA1 + 2 * (static_cast<uint16_t>(address) / 256)), true, true);
+    for (int i = 0; i < count; ++i) DrawByte(data[i], false, i + 1 < count);
+  }
+  DrawStop();
 }
 
 void TracePort::Finish() {

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -119,6 +121,12 @@ void NoSound() {
 }
 void Delay(int ms) {
   if (ms > 0) CurrentBackend().Delay(ms);
+}
+void RealTimeDelay(int ms) {
+  if (ms <= 0) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  CurrentBackend().Delay(ms);
+  std::this_thread::sleep_until(until);  // returns at once when the delay took real time
 }
 uint64_t Milliseconds() {
   return CurrentBackend().Milliseconds();

@@ -105,6 +105,9 @@ void DiscardKeys();
 void Sound(int hz);
 void NoSound();
 void Delay(int ms);
+// Delay, and at least ms of real time has passed when it returns, also when the back end's
+// clock is virtual: the pause a real memory needs after a write.
+void RealTimeDelay(int ms);
 uint64_t Milliseconds();
 DateTime Now();
 uint16_t TimerTicks();  // low word of the BIOS tick count since midnight (18.2 Hz)

@@ -13,6 +13,13 @@ bool ParseUnsigned(const std::string& s, uint64_t& v) {
   return errno == 0;
 }
 
+bool ParseLpt(const std::string& s, int& lpt) {
+  uint64_t v = 0;
+  if (!ParseUnsigned(s, v) || v < 1 || v > 3) return false;
+  lpt = static_cast<int>(v);
+  return true;
+}
+
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
   return (v && *v) ? v : nullptr;
@@ -24,20 +31,27 @@ std::string UsageText() {
   return "Usage: kstx [OPTION]...\n"
          "The Kestrix combat unit interface: contests, results and unit set-up.\n"
          "\n"
-         "  --port=auto|sim|ppdev    printer port back end (default auto: ppdev when the\n"
-         "                           system has a parallel port, else simulated units)\n"
+         "  --port=auto|sim|ppdev|i2c:DEVICE\n"
+         "                           the unit link (default auto: ppdev when the system\n"
+         "                           has a parallel port, else simulated units); i2c:DEVICE\n"
+         "                           is an I2C adapter, for example i2c:/dev/i2c-1\n"
          "  --sim-dir=DIR            folder of simulated units (default ./units)\n"
+         "  --sim-lpt=N              the LPT (1 to 3) the simulated unit is plugged into\n"
+         "                           (default 1)\n"
          "  --headless               no window; input from --script\n"
          "  --script=FILE            input script for the headless back end\n"
          "  --shots=DIR              where script shot and text commands write (default .)\n"
          "  --trace=FILE             record the printer-port lines as a VCD file\n"
          "  --sound-log=FILE         log every speaker change as '<ms> <Hz>'\n"
+         "  --unit-dock=DIR          test rig on a real port (headless): script plug, unplug\n"
+         "                           and fly move units between --sim-dir and the rig's DIR\n"
          "  --scale=N                window scale factor\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless)\n"
          "  --seed=N                 seed the random generator with N\n"
          "  --help, --version\n"
          "\n"
-         "Environment: KSTX_PORT, KSTX_SIM_DIR, KSTX_HEADLESS=1, KSTX_CLOCK, KSTX_SEED.\n"
+         "Environment: KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS=1, KSTX_CLOCK,\n"
+         "KSTX_SEED.\n"
          "Exit status: 0 after Quit; a run-time error number after a failed file operation;\n"
          "125 when a script ends while kstx waits for input; 64 for a usage error.\n";
 }
@@ -49,6 +63,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   };
   if (const char* v = Env("KSTX_PORT")) o.port = v;
   if (const char* v = Env("KSTX_SIM_DIR")) o.sim_dir = v;
+  if (const char* v = Env("KSTX_SIM_LPT")) {
+    if (!ParseLpt(v, o.sim_lpt)) return fail("KSTX_SIM_LPT takes 1, 2 or 3");
+  }
   if (const char* v = Env("KSTX_HEADLESS")) o.headless = std::string(v) == "1";
   if (const char* v = Env("KSTX_CLOCK")) o.clock = v;
   if (const char* v = Env("KSTX_SEED")) {
@@ -72,12 +89,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.port = value;
     } else if (name == "--sim-dir" && need_value()) {
       o.sim_dir = value;
+    } else if (name == "--sim-lpt" && need_value()) {
+      if (!ParseLpt(value, o.sim_lpt)) return fail("--sim-lpt takes 1, 2 or 3");
     } else if (name == "--script" && need_value()) {
       o.script = value;
     } else if (name == "--shots" && need_value()) {
       o.shots = value;
     } else if (name == "--trace" && need_value()) {
       o.trace = value;
+    } else if (name == "--unit-dock" && need_value()) {
+      o.unit_dock = value;
     } else if (name == "--sound-log" && need_value()) {
       o.sound_log = value;
     } else if (name == "--scale" && need_value()) {
@@ -93,12 +114,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       return fail("unknown option '" + arg + "'");
     }
   }
-  if (o.port != "auto" && o.port != "sim" && o.port != "ppdev") {
-    return fail("--port takes auto, sim or ppdev");
+  const bool i2c = o.port.rfind("i2c:", 0) == 0;
+  if (i2c && o.port.size() == 4) return fail("--port=i2c: needs a device, as in i2c:/dev/i2c-1");
+  if (o.port != "auto" && o.port != "sim" && o.port != "ppdev" && !i2c) {
+    return fail("--port takes auto, sim, ppdev or i2c:DEVICE");
   }
   if (o.headless && o.script.empty() && !o.help && !o.version) {
     return fail("--headless needs --script=FILE");
   }
+  if (!o.unit_dock.empty() && !o.headless) return fail("--unit-dock needs --headless");
   return true;
 }
 

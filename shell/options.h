@@ -8,12 +8,14 @@
 namespace platform {
 
 struct Options {
-  std::string port = "auto";  // auto, sim or ppdev
+  std::string port = "auto";  // auto, sim, ppdev or i2c:DEVICE
   std::string sim_dir = "units";
+  int sim_lpt = 1;  // the LPT the simulated unit is plugged into
   bool headless = false;
   std::string script;
   std::string shots = ".";
   std::string trace;
+  std::string unit_dock;  // test rig folder of a unit on a real port; "" without one
   std::string sound_log;
   int scale = 0;
   std::string clock;
@@ -25,7 +27,7 @@ struct Options {
 
 constexpr int kExitUsage = 64;
 
-// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
+// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
 // false with a message for a usage error.
 bool ParseOptions(int argc, char** argv, Options& options, std::string* error);
 std::string UsageText();

@@ -33,7 +33,7 @@ namespace {
 int SetUpPort([[maybe_unused]] const platform::Options& options) {
 #ifdef KSTX_HAVE_PORT_OPEN
   std::string error;
-  auto port = OpenPortBackend(options.port, options.sim_dir, &error);
+  auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) {
     std::fprintf(stderr, "kstx: %s\n", error.c_str());
     return 1;
@@ -66,6 +66,7 @@ std::string WindowTitle() {
   const std::string port = platform::CurrentPort().Name();
   if (port == "sim") return "KSTX - simulated units";
   if (port == "ppdev") return "KSTX - printer port (real units)";
+  if (port == "i2c") return "KSTX - I2C adapter (real units)";
   return "KSTX - " + port;
 }
 
@@ -109,6 +110,16 @@ int SetUpPlatform(const platform::Options& options) {
     auto backend = MakeHeadless(options, &code);
     if (!backend) return code;
     if ((code = SetUpPort(options)) != 0) return code;
+#ifdef KSTX_HAVE_SIM_HOOKS
+    if (!options.unit_dock.empty()) {
+      // With simulated units the units folder is where the units live: a rig has no place.
+      if (platform::CurrentPort().Name() == "sim") {
+        std::fprintf(stderr, "kstx: --unit-dock is for a real port, not simulated units\n");
+        return platform::kExitUsage;
+      }
+      backend->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
+    }
+#endif
     platform::InstallBackend(std::move(backend));
   } else {
     if (const int code = SetUpPort(options)) return code;

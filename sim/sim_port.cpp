@@ -12,8 +12,8 @@ constexpr uint8_t kStatusOtherBits = 0xEF;  // the printer inputs float high
 
 }  // namespace
 
-SimPort::SimPort(std::string dir, WarningSink warn)
-    : folder_(std::move(dir)), warn_(std::move(warn)) {
+SimPort::SimPort(std::string dir, WarningSink warn, uint16_t data_port)
+    : folder_(std::move(dir)), warn_(std::move(warn)), data_port_(data_port) {
   if (!folder_.Exists()) {
     Warn("the units folder " + folder_.Dir() + " does not exist: no unit is plugged in");
   }
@@ -70,8 +70,9 @@ void SimPort::UpdateStatus() {
   status_ = static_cast<uint8_t>(kStatusOtherBits | (line ? kStatusDataIn : 0));
 }
 
-void SimPort::WriteData(uint16_t /*data_port*/, uint8_t value) {
+void SimPort::WriteData(uint16_t data_port, uint8_t value) {
   memory_.Elapse(1);
+  if (data_port != data_port_) return;  // another port's lines: the unit sees nothing
   pc_sda_ = (value & 0x01) != 0;
   memory_.Drive((value & 0xF0) != 0, pc_sda_);
   UpdateStatus();

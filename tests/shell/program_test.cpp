@@ -183,6 +183,15 @@ TEST(Program, UsageErrors) {
   const auto ended = f.Kstx("key DOWN\n");
   EXPECT_EQ(ended.exit_code, 125);
   EXPECT_EQ(ended.out, "");
+  // A unit dock is a test rig on a real port, driven by a script.
+  const auto dock_window =
+      kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --unit-dock=rig");
+  EXPECT_EQ(dock_window.exit_code, 64);
+  EXPECT_NE(dock_window.err.find("--unit-dock needs --headless"), std::string::npos)
+      << dock_window.err;
+  const auto dock_sim = f.Kstx("key ENTER\n", "--unit-dock=rig");
+  EXPECT_EQ(dock_sim.exit_code, 64);
+  EXPECT_NE(dock_sim.err.find("--unit-dock is for a real port"), std::string::npos) << dock_sim.err;
 }
 
 }  // namespace
