@@ -2,10 +2,12 @@
 // folder's "plugged" file is looked at again whenever a transaction starts, so units can be
 // plugged and unplugged (by kstx-sim or a script) while the program runs. Its memory is the
 // line-level model of sim/memory_model.h; every write transaction that ends with its stop is
-// stored in the unit's image file at once.
+// stored in the unit's image file at once. From the start of each transaction to its stop the
+// port holds the units lock, so that the image it read at the start is the one it changes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/port.h"
@@ -33,7 +35,8 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   bool MemoryUsable() const { return usable_; }
 
  private:
-  void TransactionStarting() override { Refresh(); }
+  void TransactionStarting() override;
+  void TransactionEnded() override { lock_.reset(); }
   bool MemoryPresent() override { return usable_; }
   uint8_t ReadCell(uint8_t address) override;
   void StoreCells(const std::vector<Write>& writes) override;
@@ -43,6 +46,7 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   void UpdateStatus();
 
   UnitsFolder folder_;
+  std::unique_ptr<UnitsLock> lock_;  // held during a transaction
   WarningSink warn_;
   SerialMemory memory_{this};
   std::string unit_;

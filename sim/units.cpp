@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "platform/files.h"
 #include "records/unit_map.h"
 
 namespace sim {
@@ -172,33 +175,49 @@ void PowerUp(Image& image, const Fault& fault) {
 
 // --- Files --------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kLockFile = ".lock";
+
+// The program's holds on units locks: the open lock file of each folder it holds, and how many
+// holds there are.
+struct HeldLock {
+  int fd = -1;
+  int holds = 0;
+};
+
+struct UnitsLockRecord {
+  std::map<std::string, HeldLock> held;  // by folder
+};
+
+UnitsLockRecord UnitsLocks;
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  platform::SaveFailure failure;
+  if (platform::SaveFile(path, data, size, &failure)) return true;
+  if (error) *error = "cannot write " + path + ": " + std::strerror(failure.system_error);
+  return false;
+}
+
+}  // namespace
+
+UnitsLock::UnitsLock(const std::string& dir) : dir_(dir) {
+  HeldLock& lock = UnitsLocks.held[dir_];
+  if (lock.holds++ > 0) return;
+  const std::string path = dir_ + "/" + kLockFile;
+  lock.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (lock.fd < 0) lock.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (lock.fd < 0) return;
+  while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+}
+
+UnitsLock::~UnitsLock() {
+  auto it = UnitsLocks.held.find(dir_);
+  if (it == UnitsLocks.held.end() || --it->second.holds > 0) return;
+  if (it->second.fd >= 0) ::close(it->second.fd);  // closing the file drops the lock
+  UnitsLocks.held.erase(it);
 }
 
 bool UnitsFolder::Exists() const {
@@ -357,6 +376,7 @@ bool CheckFolder(const UnitsFolder& folder, std::string* error) {
 bool PlugUnit(const std::string& dir, const std::string& name, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  const UnitsLock lock(dir);
   Image image;
   if (!LoadUsable(folder, name, &image, error)) return false;
   PowerUp(image, folder.LoadFault(name));
@@ -386,6 +406,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
               std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  const UnitsLock lock(dir);
   struct Flyer {
     std::string name;
     Image image;
