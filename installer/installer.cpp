@@ -313,7 +313,7 @@ int ClosingPage() {
   WriteAt(20, 17, "  change to drive " + Drive(Installer.TargetDrive));
   WriteAt(20, 18, "  then type \"KSTX\" at the DOS prompt");
   if (!Installer.BackupFolder.empty()) {
-    WriteAt(20, 19, "Your replaced files are kept in " + Installer.BackupFolder);
+    WriteAt(20, 20, "Your replaced files are kept in " + Installer.BackupFolder);
   }
   WriteAt(20, 21, "        Press any key to continue");
   WaitForKey();

@@ -196,7 +196,10 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
   platform::SaveFailure failure;
   if (platform::SaveFile(path, data, size, &failure)) return true;
-  if (error) *error = "cannot write " + path + ": " + std::strerror(failure.system_error);
+  if (error) {
+    *error = "cannot write " + path + ": " + std::strerror(failure.system_error) + " (" +
+             failure.call + ")";
+  }
   return false;
 }
 

@@ -80,7 +80,7 @@ Page ConfirmationPage(char source, char target) {
 Page ClosingPage(char target, const std::string& backup = "") {
   Page page = BannerPage();
   if (!backup.empty())
-    page.Put(20, 19, "Your replaced files are kept in " + backup, kPageAttribute);
+    page.Put(20, 20, "Your replaced files are kept in " + backup, kPageAttribute);
   const std::pair<int, std::string> rows[] = {
       {8, "To start KESTrix interface from Windows:"},
       {9, "  Double click on the \"Kestrix.bat\" icon on your desktop"},
