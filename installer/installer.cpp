@@ -170,10 +170,13 @@ std::optional<std::string> Contents(const std::string& path) {
 }
 
 // Copies a file of InstallDir that is about to be replaced by different contents into the
-// backup folder.
+// backup folder. A file replaced twice in one run (a KSTX.BAT on the floppy, then the batch
+// file) is kept as it was the first time: that is the user's.
 std::optional<Failure> KeepOldFile(const std::string& destination, const std::string& name) {
   if (std::optional<Failure> failure = MakeBackupFolder()) return failure;
-  if (!CopyQuietly(destination, Installer.BackupFolder + "\\" + name)) {
+  const std::string kept = Installer.BackupFolder + "\\" + name;
+  if (Installer.disk->FindEntry(kept) == kDosFound) return std::nullopt;
+  if (!CopyQuietly(destination, kept)) {
     return Failure{"Cannot keep " + destination + " in " + Installer.BackupFolder};
   }
   return std::nullopt;

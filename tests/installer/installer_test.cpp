@@ -456,6 +456,19 @@ TEST_F(Installer, AnExistingFolderAnsweredYesIsCopiedOver) {
   EXPECT_FALSE(fs::exists(c_ / "KSTX"));
 }
 
+// The batch file in the folder is a file the installer replaces too. Replaced twice in one run
+// (by a KSTX.BAT on the floppy, then by the batch file), the user's own is the one kept.
+TEST_F(Installer, AnEditedBatchFileInTheFolderIsKeptAsTheUserHadIt) {
+  fs::create_directory(c_ / "KSTX");
+  WriteBytes(c_ / "KSTX" / "KSTX.BAT", "D:\r\nCD\\KSTX\r\nKSTX.EXE /MINE");
+  WriteBytes(a_ / "KSTX.BAT", "the floppy's own");
+  ASSERT_EQ(Run("CAYYx"), 0);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "KSTX.BAT"), Batch("C", false));
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"), std::set<std::string>{"KSTX.BAT"});
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.001" / "KSTX.BAT"), "D:\r\nCD\\KSTX\r\nKSTX.EXE /MINE");
+  EXPECT_TRUE(SamePage(console_->key_pages.at(4), ClosingPage('C', "C:\\KSTX\\BACKUP.001")));
+}
+
 TEST_F(Installer, AnExistingFolderAnsweredWithAnyOtherKeyGetsOnlyTheBatchFiles) {
   WriteBytes(a_ / "RULES.DAT", "new rules");
   for (std::string answer : {std::string("n"), std::string("\r"), std::string(1, '\0')}) {
