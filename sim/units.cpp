@@ -179,15 +179,16 @@ namespace {
 
 constexpr const char* kLockFile = ".lock";
 
-// The program's holds on units locks: the open lock file of each folder it holds, and how many
-// holds there are.
+// The program's holds on units locks: the open lock file of each folder it holds, by the lock
+// file's device and inode (one folder may be named in several ways), and how many holds there
+// are.
 struct HeldLock {
   int fd = -1;
   int holds = 0;
 };
 
 struct UnitsLockRecord {
-  std::map<std::string, HeldLock> held;  // by folder
+  std::map<std::pair<dev_t, ino_t>, HeldLock> held;
 };
 
 UnitsLockRecord UnitsLocks;
@@ -205,21 +206,32 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 }  // namespace
 
-UnitsLock::UnitsLock(const std::string& dir) : dir_(dir) {
-  HeldLock& lock = UnitsLocks.held[dir_];
-  if (lock.holds++ > 0) return;
-  const std::string path = dir_ + "/" + kLockFile;
-  lock.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (lock.fd < 0) lock.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (lock.fd < 0) return;
-  while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
+UnitsLock::UnitsLock(const std::string& dir) {
+  const std::string path = dir + "/" + kLockFile;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  key_ = {st.st_dev, st.st_ino};
+  held_ = true;
+  HeldLock& lock = UnitsLocks.held[key_];
+  if (lock.holds++ > 0) {
+    ::close(fd);  // held already: a second lock of this program's own would wait for ever
+    return;
+  }
+  lock.fd = fd;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
 }
 
 UnitsLock::~UnitsLock() {
-  auto it = UnitsLocks.held.find(dir_);
+  if (!held_) return;
+  auto it = UnitsLocks.held.find(key_);
   if (it == UnitsLocks.held.end() || --it->second.holds > 0) return;
-  if (it->second.fd >= 0) ::close(it->second.fd);  // closing the file drops the lock
+  ::close(it->second.fd);  // closing the file drops the lock
   UnitsLocks.held.erase(it);
 }
 

@@ -6,10 +6,13 @@
 // the one-line file NAME.fault beside its image (missing: the unit works).
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -111,7 +114,8 @@ class UnitsLock {
   UnitsLock& operator=(const UnitsLock&) = delete;
 
  private:
-  std::string dir_;
+  std::pair<dev_t, ino_t> key_{};
+  bool held_ = false;
 };
 
 // --- Commands shared by kstx-sim and the input scripts of kstx
