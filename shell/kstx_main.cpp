@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     std::printf("kstx %s\n", KSTX_VERSION);
     return 0;
   }
+  // The contest folder is the current one; one kstx at a time works in it.
+  if (const int code = LockContestFolder()) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
   RunInterfaceProgram();

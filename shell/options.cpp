@@ -53,7 +53,8 @@ std::string UsageText() {
          "Environment: KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS=1, KSTX_CLOCK,\n"
          "KSTX_SEED.\n"
          "Exit status: 0 after Quit; a run-time error number after a failed file operation;\n"
-         "125 when a script ends while kstx waits for input; 64 for a usage error.\n";
+         "125 when a script ends while kstx waits for input; 64 for a usage error;\n"
+         "75 when another kstx is running in the same folder.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {

@@ -26,6 +26,7 @@ struct Options {
 };
 
 constexpr int kExitUsage = 64;
+constexpr int kExitFolderInUse = 75;  // another kstx runs in the contest folder
 
 // Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
 // false with a message for a usage error.

@@ -1,5 +1,8 @@
 #include "shell/program_setup.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,6 +10,7 @@
 #include "backends/headless.h"
 #include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
+#include "platform/files.h"
 #include "platform/kill_point.h"
 #include "platform/port.h"
 #include "platform/system.h"
@@ -102,6 +106,30 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 }
 
 }  // namespace
+
+int LockContestFolder() {
+  char cwd[PATH_MAX];
+  const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string error;
+  switch (platform::LockFolder(".", &error)) {
+    case platform::FolderLock::Held:
+      platform::RemoveSaveLeftovers(".");
+      return 0;
+    case platform::FolderLock::InUse:
+      std::fprintf(stderr,
+                   "kstx: another kstx is already running in the contest folder %s; only one may "
+                   "work in a folder at a time\n",
+                   folder.c_str());
+      return platform::kExitFolderInUse;
+    case platform::FolderLock::Failed:
+      // The folder's files may still be usable (a folder that may be searched but not read);
+      // the program runs, unguarded, and says so.
+      std::fprintf(stderr, "kstx: %s; a second kstx in this folder would not be noticed\n",
+                   error.c_str());
+      return 0;
+  }
+  return 0;
+}
 
 int SetUpPlatform(const platform::Options& options) {
   if (options.have_seed) platform::SetRandomSeed(options.seed);

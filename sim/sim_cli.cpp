@@ -124,6 +124,7 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args, std:
   if (!UnitsFolder::ValidName(name)) {
     throw UsageError{"a unit name is 1 to 40 letters, digits, '_' or '-' (and not \"plugged\")"};
   }
+  const UnitsLock lock(folder.Dir());
   if (folder.HasUnit(name)) {
     err << "kstx-sim: a unit named " << name << " already exists in " << folder.Dir() << "\n";
     return kCliFailed;
@@ -261,6 +262,7 @@ int CmdSet(const UnitsFolder& folder, const std::vector<std::string>& args, std:
         << " run past the end of the memory (255)\n";
     return kCliUsage;
   }
+  const UnitsLock lock(folder.Dir());
   Image image;
   if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
   for (size_t i = 0; i < bytes.size(); ++i) image[static_cast<size_t>(address) + i] = bytes[i];

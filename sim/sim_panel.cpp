@@ -361,9 +361,10 @@ void SimPanel::NewUnit() {
     Say("the units folder " + folder_.Dir() + " does not exist");
     return;
   }
+  std::string error;
+  const UnitsLock lock(folder_.Dir());
   const std::string name = NextFreeName();
   const int16_t number = NextFreeNumber();
-  std::string error;
   if (!folder_.SaveImage(name, FactoryImage(number), &error)) {
     Say(error);
     return;

@@ -31,6 +31,11 @@ void SimPort::Warn(const std::string& message) {
   }
 }
 
+void SimPort::TransactionStarting() {
+  lock_ = std::make_unique<UnitsLock>(folder_.Dir());
+  Refresh();
+}
+
 void SimPort::Refresh() {
   const std::string name = folder_.PluggedName();
   if (name != unit_) {

@@ -4,10 +4,13 @@
 // line-level model of sim/memory_model.h; every write transaction that ends with its stop is
 // stored in the unit's image file at once. The unit sits on one printer port (LPT1 unless told
 // otherwise): on the others nothing is connected, so their data-in bit rests high and nothing
-// answers, as with a real unit plugged into another port.
+// answers, as with a real unit plugged into another port. From the start of each transaction
+// to its stop the port holds the units lock, so that the image it read at the start is the one
+// it changes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/port.h"
@@ -36,7 +39,8 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   bool MemoryUsable() const { return usable_; }
 
  private:
-  void TransactionStarting() override { Refresh(); }
+  void TransactionStarting() override;
+  void TransactionEnded() override { lock_.reset(); }
   bool MemoryPresent() override { return usable_; }
   uint8_t ReadCell(uint8_t address) override;
   void StoreCells(const std::vector<Write>& writes) override;
@@ -48,6 +52,7 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   static constexpr uint8_t kNothingConnected = 0xFF;  // every input floats high
 
   UnitsFolder folder_;
+  std::unique_ptr<UnitsLock> lock_;  // held during a transaction
   WarningSink warn_;
   uint16_t data_port_;
   SerialMemory memory_{this};

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "platform/files.h"
 #include "records/unit_map.h"
 
 namespace sim {
@@ -172,33 +175,64 @@ void PowerUp(Image& image, const Fault& fault) {
 
 // --- Files --------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kLockFile = ".lock";
+
+// The program's holds on units locks: the open lock file of each folder it holds, by the lock
+// file's device and inode (one folder may be named in several ways), and how many holds there
+// are.
+struct HeldLock {
+  int fd = -1;
+  int holds = 0;
+};
+
+struct UnitsLockRecord {
+  std::map<std::pair<dev_t, ino_t>, HeldLock> held;
+};
+
+UnitsLockRecord UnitsLocks;
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  platform::SaveFailure failure;
+  if (platform::SaveFile(path, data, size, &failure)) return true;
+  if (error) {
+    *error = "cannot write " + path + ": " + std::strerror(failure.system_error) + " (" +
+             failure.call + ")";
   }
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  return false;
+}
+
+}  // namespace
+
+UnitsLock::UnitsLock(const std::string& dir) {
+  const std::string path = dir + "/" + kLockFile;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return;
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
+  key_ = {st.st_dev, st.st_ino};
+  held_ = true;
+  HeldLock& lock = UnitsLocks.held[key_];
+  if (lock.holds++ > 0) {
+    ::close(fd);  // held already: a second lock of this program's own would wait for ever
+    return;
   }
-  return true;
+  lock.fd = fd;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+UnitsLock::~UnitsLock() {
+  if (!held_) return;
+  auto it = UnitsLocks.held.find(key_);
+  if (it == UnitsLocks.held.end() || --it->second.holds > 0) return;
+  ::close(it->second.fd);  // closing the file drops the lock
+  UnitsLocks.held.erase(it);
 }
 
 bool UnitsFolder::Exists() const {
@@ -357,6 +391,7 @@ bool CheckFolder(const UnitsFolder& folder, std::string* error) {
 bool PlugUnit(const std::string& dir, const std::string& name, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  const UnitsLock lock(dir);
   Image image;
   if (!LoadUsable(folder, name, &image, error)) return false;
   PowerUp(image, folder.LoadFault(name));
@@ -386,6 +421,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
               std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  const UnitsLock lock(dir);
   struct Flyer {
     std::string name;
     Image image;

@@ -1,5 +1,10 @@
 // The whole program, headless: start-up, the main menu, shutdown, and the start-up failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -235,6 +240,53 @@ TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
   for (const auto& [wire, level] : LastLevels(ReadFile(f.Path("quit.vcd")))) {
     EXPECT_EQ(level, '0') << wire;
   }
+}
+
+// Two kstx on one contest folder: the second stops before it touches anything, with a message
+// naming the folder and exit status 75. The first one, killed, leaves the folder free. The
+// first also removes what an interrupted save left there.
+TEST(Program, OneKstxPerContestFolder) {
+  ContestFolder f;
+  WriteFile(f.Path(".kstx-save-Ab12Cd"), "left by a crash");
+  // The first kstx reads its script from a pipe. It takes the folder's lock before it opens the
+  // script, so once the pipe is open at both ends the folder is held.
+  ASSERT_EQ(mkfifo(f.Path("first.fifo").c_str(), 0600), 0);
+  const std::string kstx = kstx_test::BuildDir() + "/kstx";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(f.Dir().c_str()) == 0) {
+      execl(kstx.c_str(), "kstx", "--headless", "--script=first.fifo", "--port=sim",
+            "--sim-dir=units", static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  const int script = open(f.Path("first.fifo").c_str(), O_WRONLY);
+  ASSERT_GE(script, 0);
+  EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ab12Cd")));
+
+  const std::string contest = ReadFile(f.Path("Active.zol"));
+  const auto second = f.Kstx("shot second.png\n" + QuitKeys(), "--trace=second.vcd");
+  EXPECT_EQ(second.exit_code, 75);
+  EXPECT_NE(second.err.find("another kstx is already running in the contest folder " + f.Dir()),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_FALSE(kstx_test::Exists(f.Path("second.vcd")));
+  EXPECT_FALSE(kstx_test::Exists(f.Shot("second.png")));
+  EXPECT_EQ(ReadFile(f.Path("Active.zol")), contest);
+
+  // A crash of the first: the system drops its lock.
+  kill(first, SIGKILL);
+  int status = 0;
+  waitpid(first, &status, 0);
+  close(script);
+  const auto third = f.Kstx(QuitKeys());
+  EXPECT_EQ(third.exit_code, 0) << third.err;
+  EXPECT_EQ(third.out, kClosing);
 }
 
 }  // namespace
