@@ -271,15 +271,25 @@ void WriteWholeFile(const std::string& name, const std::string& bytes) {
   WriteWholeFile(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+namespace {
+bool Save(const std::string& path, const void* data, size_t size, SaveFailure* failure,
+          bool kill_points);
+}  // namespace
+
 void WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   CheckPendingFileError();
   SaveFailure failure;
-  if (!SaveFile(ResolveFileName(name), bytes.data(), bytes.size(), &failure)) {
+  if (!Save(ResolveFileName(name), bytes.data(), bytes.size(), &failure, true)) {
     RunError(failure.error_number, name);
   }
 }
 
-bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure) {
+namespace {
+
+// The save itself. The program's own files pass the crash tests' kill points on the way (the
+// simulated units, whose every store is a port transaction's end, count as port accesses).
+bool Save(const std::string& path, const void* data, size_t size, SaveFailure* failure,
+          bool kill_points) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   std::string target;
   if (!FollowLinks(path, &target)) {
@@ -325,15 +335,21 @@ bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailur
     if (!written) return Fail(failure, WriteErrorNumber(err), err, call);
     return Fail(failure, WriteErrorNumber(close_err), close_err, "close");
   }
-  KillPoint("save written");
+  if (kill_points) KillPoint("save written");
   if (Files.calls->Rename(temp.c_str(), target.c_str()) != 0) {
     const int rename_err = errno;
     ::unlink(temp.c_str());
     return Fail(failure, ErrorNumberFromErrno(rename_err), rename_err, "rename");
   }
-  KillPoint("save renamed");
+  if (kill_points) KillPoint("save renamed");
   SyncFolder(folder);
   return true;
+}
+
+}  // namespace
+
+bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure) {
+  return Save(path, data, size, failure, false);
 }
 
 void RemoveSaveLeftovers(const std::string& folder) {

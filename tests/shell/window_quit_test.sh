@@ -41,7 +41,7 @@ for how in ctrl-c sigterm registration; do
     [ -n "$win" ] && break
     sleep 0.1
   done
-  if [ -z "$win" ]; then echo "no window ($how)"; kill $pid; fail=1; continue; fi
+  if [ -z "$win" ]; then echo "no window ($how)"; cat err.txt; kill $pid; fail=1; continue; fi
   sleep 1
   if [ "$how" = ctrl-c ]; then
     xdotool windowfocus --sync "$win" 2>/dev/null
