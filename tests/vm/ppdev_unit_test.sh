@@ -3,8 +3,10 @@
 # the test module kstx_unit: a unit's memory behind a parport port, with a 10 ms write cycle.
 # - Factory restore, unit setup, pilot name, hits view and clear, a new pilot list and a
 #   collection (ppdev_unit/runs) leave every unit image, contest, results and text inventory
-#   file byte-identical to the same runs on simulated units here, and the memory never had to
-#   refuse a control byte: each write got its pause in real time, headless as it is.
+#   file, and the bus trace of every run, byte-identical to the same runs on simulated units
+#   here (so every status bit read through the kernel was the simulated one), and the memory
+#   never had to refuse a control byte: each write got its pause in real time, headless as it
+#   is.
 # - The runs work next to the printer driver lp, which registers on the port too.
 # - Before ppdev is loaded, while another program holds the port for its exclusive use, and
 #   while another kstx has it, kstx stops at once with the cause and its cure; the other kstx
