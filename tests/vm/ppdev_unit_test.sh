@@ -61,6 +61,9 @@ check '[ "$(cat "$vm/exclusive.rc" 2>/dev/null)" = 1 ]' "a port held exclusively
 check 'grep -q "/dev/parport0 (LPT1, 0x378) is busy: hold_port (process [0-9]*) has it" "$vm/exclusive.err"' \
   "a port held exclusively is busy, naming the holder: $(cat "$vm/exclusive.err" 2>/dev/null)"
 check '! grep -q modprobe "$vm/exclusive.err"' "a busy port is not reported as a missing module"
+check '[ "$(cat "$vm/exclusive_idle.rc" 2>/dev/null)" = 1 ]' "a port kept for exclusive use stops kstx with 1"
+check 'grep -q "/dev/parport0 (LPT1, 0x378) is busy: hold_port (process [0-9]*) has it for its exclusive use. Stop that program" "$vm/exclusive_idle.err"' \
+  "a port kept for exclusive use is busy, naming the holder: $(cat "$vm/exclusive_idle.err" 2>/dev/null)"
 
 check '[ "$(cat "$vm/second.rc" 2>/dev/null)" = 1 ]' \
   "a second kstx stops at once with 1 (got $(cat "$vm/second.rc" 2>/dev/null); 124: it waited)"
