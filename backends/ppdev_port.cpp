@@ -49,17 +49,11 @@ class KernelPpdevSystem : public PpdevSystem {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     return fd >= 0 ? fd : -errno;
   }
-  PortUse Use(int number) override {
-    PortUse use;
-    const std::string devices =
-        "/proc/sys/dev/parport/parport" + std::to_string(number) + "/devices";
-    std::ifstream in(devices + "/active");
-    if (in >> use.active && use.active == "none") use.active.clear();
-    ScanDir(devices.c_str(), "", [&](int, const std::string& name) {
-      if (name != "active") use.devices.push_back(name);
-    });
-    std::sort(use.devices.begin(), use.devices.end());
-    return use;
+  std::string ActiveDevice(int number) override {
+    std::ifstream in("/proc/sys/dev/parport/parport" + std::to_string(number) + "/devices/active");
+    std::string active;
+    if (!(in >> active) || active == "none") return "";
+    return active;
   }
   std::vector<std::string> ProgramsUsing(const std::string& path) override {
     std::vector<std::string> programs;
@@ -257,7 +251,7 @@ bool PpdevPort::OpenFor(uint16_t data_port, std::string* error, bool* found) {
   // A claim of a port that another device holds would wait inside the kernel and stop that
   // holder too, so a busy port is refused before the claim. The printer driver lp registers
   // on every port and claims it only while it prints: next to an idle lp the port is free.
-  const std::string active = system_->Use(chosen->number).active;
+  const std::string active = system_->ActiveDevice(chosen->number);
   if (!active.empty()) {
     system_->Close(fd);
     if (error) *error = BusyAdvice(what, active, system_->ProgramsUsing(path));

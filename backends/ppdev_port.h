@@ -25,13 +25,9 @@ class PpdevSystem {
   };
   virtual ~PpdevSystem() = default;
   virtual std::vector<PortInfo> ListPorts() = 0;  // sorted by number
-  // Who uses parportN: the device that has it claimed now ("" when none) and every device
-  // registered on it, by their kernel names ("lp", "ppdev0", ...).
-  struct PortUse {
-    std::string active;
-    std::vector<std::string> devices;
-  };
-  virtual PortUse Use(int number) = 0;
+  // The kernel's name of the device that has parportN claimed now ("lp", "ppdev0", ...); ""
+  // when none has.
+  virtual std::string ActiveDevice(int number) = 0;
   // The programs that have the file open, as "NAME (process PID)", as far as the system shows.
   virtual std::vector<std::string> ProgramsUsing(const std::string& path) = 0;
   // Each returns 0 (Open: a descriptor of 0 or more) or -errno.

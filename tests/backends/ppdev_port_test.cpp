@@ -17,13 +17,11 @@
 namespace {
 
 // What the kernel would do, with a log of every call.
-using PortUse = platform::PpdevSystem::PortUse;
-
 struct KernelState {
   std::vector<platform::PpdevSystem::PortInfo> ports;
   std::map<std::string, int> open_error;  // path -> errno
   int claim_error = 0;
-  std::map<int, PortUse> use;                                // by port number
+  std::map<int, std::string> active;                         // by port number
   std::map<std::string, std::vector<std::string>> programs;  // path -> programs using it
   uint8_t status = 0x7F;
   std::vector<std::string> calls;
@@ -37,9 +35,9 @@ class FakeKernel : public platform::PpdevSystem {
  public:
   explicit FakeKernel(KernelState* k) : k_(k) {}
   std::vector<PortInfo> ListPorts() override { return k_->ports; }
-  PortUse Use(int number) override {
+  std::string ActiveDevice(int number) override {
     k_->calls.push_back("look at parport" + std::to_string(number));
-    return k_->use[number];
+    return k_->active[number];
   }
   std::vector<std::string> ProgramsUsing(const std::string& path) override {
     return k_->programs[path];
@@ -221,7 +219,7 @@ TEST_F(PortChoice, ABusyPortIsRefusedBeforeTheClaimNamingTheHolder) {
     KernelState fresh;
     k_ = fresh;
     k_.ports = {{0, 0x378}};
-    k_.use[0] = {c.active, {"lp", c.active}};
+    k_.active[0] = c.active;
     k_.programs["/dev/parport0"] = c.programs;
     PortNum("1\r\n");
     std::string error;
@@ -232,17 +230,6 @@ TEST_F(PortChoice, ABusyPortIsRefusedBeforeTheClaimNamingTheHolder) {
                                                   "close /dev/parport0"}))
         << c.active;
   }
-}
-
-// The printer driver lp registers on every port but claims it only while it prints.
-TEST_F(PortChoice, AnIdlePrinterDriverOnThePortLeavesItFree) {
-  k_.ports = {{0, 0x378}};
-  k_.use[0] = {"", {"lp"}};
-  PortNum("1\r\n");
-  std::string error;
-  auto port = Open("ppdev", &error);
-  ASSERT_TRUE(port) << error;
-  EXPECT_EQ(k_.calls.back(), "claim /dev/parport0");
 }
 
 TEST_F(PortChoice, AutoTakesTheRealPortOnlyWhenThereIsOne) {

@@ -2,10 +2,12 @@
  * hold_port: holds a parallel port the way another program would, for the
  * VM tests.  Opens DEVICE, asks for exclusive use with --exclusive (PPEXCL),
  * claims it (PPCLAIM), creates READY_FILE, and keeps the port for SECONDS
- * or until it is killed.  With --read-data it claims the port, prints its
- * data register as two hex digits and lets it go.
+ * or until it is killed.  With --idle it releases the port again at once
+ * but stays registered on it (exclusive use lasts as long as that).  With
+ * --read-data it claims the port, prints its data register as two hex
+ * digits and lets it go.
  *
- *	hold_port [--exclusive] DEVICE SECONDS READY_FILE
+ *	hold_port [--exclusive] [--idle] DEVICE SECONDS READY_FILE
  *	hold_port --read-data DEVICE
  *
  * Exit codes: 0 after SECONDS (or the data register printed), 1 when the
@@ -22,7 +24,7 @@
 
 int main(int argc, char **argv)
 {
-	int exclusive = 0, fd, ready;
+	int exclusive = 0, idle = 0, fd, ready;
 	int arg = 1;
 	unsigned char data;
 
@@ -43,8 +45,12 @@ int main(int argc, char **argv)
 		exclusive = 1;
 		arg++;
 	}
+	if (arg < argc && strcmp(argv[arg], "--idle") == 0) {
+		idle = 1;
+		arg++;
+	}
 	if (argc - arg != 3) {
-		fprintf(stderr, "usage: hold_port [--exclusive] DEVICE SECONDS READY_FILE\n"
+		fprintf(stderr, "usage: hold_port [--exclusive] [--idle] DEVICE SECONDS READY_FILE\n"
 			"       hold_port --read-data DEVICE\n");
 		return 64;
 	}
@@ -61,11 +67,14 @@ int main(int argc, char **argv)
 		fprintf(stderr, "hold_port: PPCLAIM: %s\n", strerror(errno));
 		return 1;
 	}
+	if (idle)
+		ioctl(fd, PPRELEASE);
 	ready = open(argv[arg + 2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (ready >= 0)
 		close(ready);
 	sleep((unsigned int)atoi(argv[arg + 1]));
-	ioctl(fd, PPRELEASE);
+	if (!idle)
+		ioctl(fd, PPRELEASE);
 	close(fd);
 	return 0;
 }

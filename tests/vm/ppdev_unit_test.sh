@@ -3,8 +3,10 @@
 # the test module kstx_unit: a unit's memory behind a parport port, with a 10 ms write cycle.
 # - Factory restore, unit setup, pilot name, hits view and clear, a new pilot list and a
 #   collection (ppdev_unit/runs) leave every unit image, contest, results and text inventory
-#   file byte-identical to the same runs on simulated units here, and the memory never had to
-#   refuse a control byte: each write got its pause in real time, headless as it is.
+#   file, and the bus trace of every run, byte-identical to the same runs on simulated units
+#   here (so every status bit read through the kernel was the simulated one), and the memory
+#   never had to refuse a control byte: each write got its pause in real time, headless as it
+#   is.
 # - The runs work next to the printer driver lp, which registers on the port too.
 # - Before ppdev is loaded, while another program holds the port for its exclusive use, and
 #   while another kstx has it, kstx stops at once with the cause and its cure; the other kstx
@@ -59,6 +61,9 @@ check '[ "$(cat "$vm/exclusive.rc" 2>/dev/null)" = 1 ]' "a port held exclusively
 check 'grep -q "/dev/parport0 (LPT1, 0x378) is busy: hold_port (process [0-9]*) has it" "$vm/exclusive.err"' \
   "a port held exclusively is busy, naming the holder: $(cat "$vm/exclusive.err" 2>/dev/null)"
 check '! grep -q modprobe "$vm/exclusive.err"' "a busy port is not reported as a missing module"
+check '[ "$(cat "$vm/exclusive_idle.rc" 2>/dev/null)" = 1 ]' "a port kept for exclusive use stops kstx with 1"
+check 'grep -q "/dev/parport0 (LPT1, 0x378) is busy: hold_port (process [0-9]*) has it for its exclusive use. Stop that program" "$vm/exclusive_idle.err"' \
+  "a port kept for exclusive use is busy, naming the holder: $(cat "$vm/exclusive_idle.err" 2>/dev/null)"
 
 check '[ "$(cat "$vm/second.rc" 2>/dev/null)" = 1 ]' \
   "a second kstx stops at once with 1 (got $(cat "$vm/second.rc" 2>/dev/null); 124: it waited)"

@@ -14,6 +14,12 @@
 #   --printer FILE     give the VM QEMU's own printer port (at 0x378), printing into FILE
 #   --timeout SECONDS  the longest the case may run (default 300)
 #
+# A case is a shell script; one for the I2C stack might read
+#   modprobe i2c-dev; modprobe i2c-stub chip_addr=0x50
+#   i2cset -y 0 0x50 0x10 0x55; i2cget -y 0 0x50 0x10 >/out/byte
+# and the host-side test then compares OUT_DIR/byte. Boot once per group of cases: a case
+# script may run many programs one after another.
+#
 # Exit status: 0 when the case ran to its end (its own status is in OUT_DIR/status), 1 when the
 # VM could not be built, booted or brought back, with the reason on stderr.
 set -euo pipefail

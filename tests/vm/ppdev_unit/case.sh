@@ -6,6 +6,7 @@
 #   noppdev.*     kstx --port=ppdev before the ppdev module is loaded
 #   flow/         the runs of runs/ with --port=ppdev next to the printer driver lp
 #   exclusive.*   kstx while another program holds the port for its exclusive use
+#   exclusive_idle.*   the same while that program has let go of it but keeps exclusive use
 #   first/, first.*, second.*   a second kstx started while a first one restores a unit
 set -u
 rig=/sys/kernel/debug/kstx_unit
@@ -39,6 +40,13 @@ hold_port --exclusive /dev/parport0 60 /tmp/held 2>/out/holder.err &
 holder=$!
 wait_for '[ -e /tmp/held ]' || echo "hold_port never held the port" >>/out/holder.err
 kstx_quit exclusive
+kill $holder
+wait $holder
+rm -f /tmp/held
+hold_port --exclusive --idle /dev/parport0 60 /tmp/held 2>>/out/holder.err &
+holder=$!
+wait_for '[ -e /tmp/held ]' || echo "hold_port never registered on the port" >>/out/holder.err
+kstx_quit exclusive_idle
 kill $holder
 wait $holder
 
