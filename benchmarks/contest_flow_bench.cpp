@@ -27,7 +27,7 @@
 #include "platform/port.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"
-#include "shell/settings.h"
+#include "records/settings.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
 

@@ -62,20 +62,19 @@ void WriteInputEvent(int fd, unsigned short type, unsigned short code, int value
 
 bool TerminalFits(std::string* message) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    *message = "installer: needs a terminal (standard input and output)";
+    *message = "needs a terminal (standard input and output)";
     return false;
   }
   int width = 0;
   int height = 0;
   if (!TerminalSize(&width, &height)) {
-    *message = "installer: cannot find out the size of the terminal";
+    *message = "cannot find out the size of the terminal";
     return false;
   }
   if (width < kScreenColumns || height < kScreenRows) {
-    *message = "installer: the terminal is " + std::to_string(width) + " x " +
-               std::to_string(height) + "; the installation needs at least " +
-               std::to_string(kScreenColumns) + " columns and " + std::to_string(kScreenRows) +
-               " rows";
+    *message = "the terminal is " + std::to_string(width) + " x " + std::to_string(height) +
+               "; the installation needs at least " + std::to_string(kScreenColumns) +
+               " columns and " + std::to_string(kScreenRows) + " rows";
     return false;
   }
   return true;
@@ -136,7 +135,18 @@ void CursesConsole::Close(bool leave_page) {
     page.push_back(text);
   }
   while (!page.empty() && page.back().empty()) page.pop_back();
+  // On a terminal the page stays as the program left it: at the top of a cleared screen, in the
+  // page's colours (white on black after a goodbye). Files and pipes get the text alone.
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (terminal) {
+    const unsigned char attribute = Screen().Attribute();
+    const int foreground = attribute & 0x0F;
+    std::printf("\033[%d;%dm\033[2J\033[H",
+                (foreground >= 8 ? 90 : 30) + kCursesColour[foreground & 0x07],
+                40 + kCursesColour[(attribute >> 4) & 0x07]);
+  }
   for (const std::string& text : page) std::printf("%s\n", text.c_str());
+  if (terminal) std::printf("\033[0m");
   std::fflush(stdout);
 }
 

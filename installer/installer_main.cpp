@@ -31,24 +31,29 @@ std::string DistributionFolder() {
 
 }  // namespace
 
-// The usage text under the name the program was started by (kstx-installer when installed).
-std::string Usage(const char* argv0) {
+// The name the program was started by (kstx-installer when installed): it begins every message.
+std::string ProgramName(const char* argv0) {
+  std::string name = argv0 && *argv0 ? argv0 : "installer";
+  return name.substr(name.find_last_of('/') + 1);
+}
+
+// The usage text under that name.
+std::string Usage(const std::string& name) {
   std::string usage = installer::kInstallerUsage;
   const std::string prefix = "usage: installer";
-  std::string name = argv0 ? argv0 : "installer";
-  name = name.substr(name.find_last_of('/') + 1);
   if (usage.compare(0, prefix.size(), prefix) == 0) usage.replace(7, 9, name);
   return usage;
 }
 
 int main(int argc, char** argv) {
+  const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
   installer::InstallerOptions options = installer::ParseOptions(argc, argv);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "%s\n%s", options.error.c_str(), Usage(argv[0]).c_str());
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.error.c_str(), Usage(name).c_str());
     return 64;
   }
   if (options.help) {
-    std::fputs(Usage(argv[0]).c_str(), stdout);
+    std::fputs(Usage(name).c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
 
   std::string message;
   if (!installer::TerminalFits(&message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
     return 1;
   }
 
@@ -72,7 +77,7 @@ int main(int argc, char** argv) {
     return code;
   } catch (const std::exception& error) {
     console.Close(false);
-    std::fprintf(stderr, "installer: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
     return 1;
   }
 }

@@ -33,8 +33,7 @@ InstallerOptions ParseOptions(int argc, const char* const* argv) {
       char letter = 0;
       std::string folder;
       if (!ParseDriveOption(value, &letter, &folder)) {
-        options.error =
-            "installer: --drive needs a drive letter, a colon and a folder: " + std::string(arg);
+        options.error = "--drive needs a drive letter, a colon and a folder: " + std::string(arg);
         return options;
       }
       options.drives.push_back(value);
@@ -45,7 +44,7 @@ InstallerOptions ParseOptions(int argc, const char* const* argv) {
     } else if (arg == "--version") {
       options.version = true;
     } else {
-      options.error = "installer: unknown argument: " + std::string(arg);
+      options.error = "unknown argument: " + std::string(arg);
       return options;
     }
   }

@@ -3,8 +3,6 @@
 #include "platform/port.h"
 #include "platform/system.h"
 
-BusStateRecord BusState;
-
 namespace {
 
 constexpr int kShortDelayReads = 31;
@@ -45,23 +43,6 @@ uint8_t BlockOf(int16_t address) {
 }
 
 }  // namespace
-
-void SelectPortAddresses(int16_t lpt) {
-  switch (lpt) {
-    case 1:
-      BusState.DataPort = 0x378;
-      break;
-    case 2:
-      BusState.DataPort = 0x278;
-      break;
-    case 3:
-      BusState.DataPort = 0x3BC;
-      break;
-    default:
-      return;
-  }
-  BusState.StatusPort = static_cast<uint16_t>(BusState.DataPort + 1);
-}
 
 // --- Line control -------------------------------------------------------------------------------
 

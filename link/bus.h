@@ -5,22 +5,7 @@
 
 #include <cstdint>
 
-struct BusStateRecord {
-  int16_t LptNumber = 0;
-  uint16_t DataPort = 0;  // 0: unset, no port I/O happens
-  uint16_t StatusPort = 0;
-  uint8_t LineShadow = 0;
-};
-
-extern BusStateRecord BusState;
-
-constexpr uint8_t kDataLine = 0x01;
-constexpr uint8_t kEnableLine = 0x04;
-constexpr uint8_t kClockLines = 0xF0;
-constexpr uint8_t kDataIn = 0x10;  // status register
-
-// Sets DataPort and StatusPort for port number 1, 2 or 3; leaves them as they are otherwise.
-void SelectPortAddresses(int16_t lpt);
+#include "platform/lpt.h"
 
 // Line control.
 void DataHigh();

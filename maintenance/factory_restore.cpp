@@ -6,8 +6,8 @@
 #include "link/unit.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "records/settings.h"
 #include "screen/frame.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "maintenance/rules_editor.h"
 
+#include "records/settings.h"
 #include "screen/field_form.h"
-#include "shell/settings.h"
 
 namespace {
 

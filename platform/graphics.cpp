@@ -1,7 +1,5 @@
 #include "platform/graphics.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,23 +55,24 @@ void Touch() {
   ++Surface.generation;
 }
 
-// A pixel in viewport coordinates, clipped as the viewport says.
-inline void Plot(int x, int y, int colour) {
+// A pixel in viewport coordinates, clipped as the viewport says. True when it was set.
+inline bool Plot(int x, int y, int colour) {
   const ViewPort& v = Surface.view;
   const int sx = v.x1 + x;
   const int sy = v.y1 + y;
-  if (v.clip && (sx > v.x2 || sy > v.y2 || x < 0 || y < 0)) return;
-  if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) return;
+  if (v.clip && (sx > v.x2 || sy > v.y2 || x < 0 || y < 0)) return false;
+  if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) return false;
   Surface.pixels[static_cast<size_t>(sy * kWidth + sx)] = static_cast<uint8_t>(colour);
+  return true;
 }
 
-// Drops the inventory texts that lie wholly inside the screen rectangle.
+// Drops the inventory texts whose pixels all lie inside the screen rectangle.
 void CoverTexts(int x1, int y1, int x2, int y2) {
   auto& t = Surface.texts;
   t.erase(std::remove_if(t.begin(), t.end(),
                          [&](const DrawnText& d) {
-                           const int w = TextWidth(d.text);
-                           return d.x >= x1 && d.y >= y1 && d.x + w - 1 <= x2 && d.y + 7 <= y2;
+                           return d.reached_x1 >= x1 && d.reached_y1 >= y1 && d.reached_x2 <= x2 &&
+                                  d.reached_y2 <= y2;
                          }),
           t.end());
 }
@@ -289,8 +288,8 @@ void FillPoly(const std::vector<Point>& corners) {
   auto& t = Surface.texts;
   t.erase(std::remove_if(t.begin(), t.end(),
                          [&](const DrawnText& d) {
-                           const double x1 = d.x - v.x1, y1 = d.y - v.y1;
-                           const double x2 = x1 + TextWidth(d.text) - 1, y2 = y1 + 7;
+                           const double x1 = d.reached_x1 - v.x1, y1 = d.reached_y1 - v.y1;
+                           const double x2 = d.reached_x2 - v.x1, y2 = d.reached_y2 - v.y1;
                            return inside(x1, y1) && inside(x2, y1) && inside(x1, y2) &&
                                   inside(x2, y2);
                          }),
@@ -344,6 +343,8 @@ void OutTextXY(int x, int y, const std::string& text) {
       y0 = y - 7;
       break;
   }
+  DrawnText drawn{Surface.view.x1 + x0, Surface.view.y1 + y0, Surface.colour, text};
+  int rx1 = kWidth, ry1 = kHeight, rx2 = -1, ry2 = -1;
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t* glyph = Glyph(static_cast<uint8_t>(text[i]));
     if (!glyph) continue;
@@ -352,11 +353,27 @@ void OutTextXY(int x, int y, const std::string& text) {
       const uint8_t bits = glyph[row];
       if (!bits) continue;
       for (int col = 0; col < 8; ++col) {
-        if (bits & (0x80 >> col)) Plot(cx + col, y0 + row, Surface.colour);
+        if ((bits & (0x80 >> col)) && Plot(cx + col, y0 + row, Surface.colour)) {
+          const int sx = Surface.view.x1 + cx + col, sy = Surface.view.y1 + y0 + row;
+          rx1 = std::min(rx1, sx);
+          ry1 = std::min(ry1, sy);
+          rx2 = std::max(rx2, sx);
+          ry2 = std::max(ry2, sy);
+        }
       }
     }
   }
-  Surface.texts.push_back({Surface.view.x1 + x0, Surface.view.y1 + y0, Surface.colour, text});
+  if (rx2 < 0) {  // nothing set: the whole text counts
+    rx1 = drawn.x;
+    ry1 = drawn.y;
+    rx2 = drawn.x + w - 1;
+    ry2 = drawn.y + 7;
+  }
+  drawn.reached_x1 = rx1;
+  drawn.reached_y1 = ry1;
+  drawn.reached_x2 = rx2;
+  drawn.reached_y2 = ry2;
+  Surface.texts.push_back(drawn);
   Touch();
 }
 
@@ -467,43 +484,6 @@ std::string TextInventoryDump() {
     out << "\"\n";
   }
   return out.str();
-}
-
-bool WritePng(const std::string& path, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "cannot create " + path;
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    if (error) *error = "cannot write PNG " + path;
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(kWidth * 3);
-  const bool shown = Surface.graphics;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb c =
-          shown ? Surface.palette[Surface.pixels[static_cast<size_t>(y * kWidth + x)]] : Rgb{};
-      row[static_cast<size_t>(x * 3)] = static_cast<png_byte>(c.r * 255 / 63);
-      row[static_cast<size_t>(x * 3 + 1)] = static_cast<png_byte>(c.g * 255 / 63);
-      row[static_cast<size_t>(x * 3 + 2)] = static_cast<png_byte>(c.b * 255 / 63);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  const bool ok = std::fclose(f) == 0;
-  if (!ok && error) *error = "cannot write PNG " + path;
-  return ok;
 }
 
 }  // namespace gfx

@@ -41,6 +41,9 @@ struct DrawnText {
   int x = 0, y = 0;  // top-left pixel of the drawn text, screen coordinates
   int colour = 0;
   std::string text;
+  // The box of the pixels it set, in screen coordinates: smaller than the text where the
+  // viewport clipped it. A text that set no pixel has the box of the whole text.
+  int reached_x1 = 0, reached_y1 = 0, reached_x2 = -1, reached_y2 = -1;
 };
 
 // Library start-up: registering the driver by name and initialising it. Returns the result
@@ -120,9 +123,5 @@ void ResetSurface();    // back to the start state: text mode, default palette, 
 // polygon has covered since.
 const std::vector<DrawnText>& TextInventory();
 std::string TextInventoryDump();
-
-// Writes the screen as an 8-bit RGB PNG with the current palette (components scaled 0..63 to
-// 0..255). Returns false with a reason when the file cannot be written.
-bool WritePng(const std::string& path, std::string* error);
 
 }  // namespace gfx

@@ -18,10 +18,10 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"
+#include "records/settings.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
 #include "shell/port_screen.h"
-#include "shell/settings.h"
 
 ShellStateRecord ShellState;
 

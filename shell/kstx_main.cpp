@@ -4,12 +4,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/headless.h"
-#include "platform/options.h"
+#include "backends/headless.h"
+#include "backends/sdl_backend.h"
 #include "platform/port.h"
-#include "platform/sdl_backend.h"
 #include "platform/system.h"
 #include "shell/interface_program.h"
+#include "shell/options.h"
 #include "shell/program_setup.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 #include "shell/port_screen.h"
 
 #include "link/bus.h"
+#include "records/settings.h"
 #include "screen/frame.h"
-#include "shell/settings.h"
 
 void SelectPrinterPort() {
   // The saved number is where the highlight starts; the port in use stays as it is until a

@@ -4,17 +4,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/headless.h"
+#include "backends/headless.h"
+#include "backends/sdl_backend.h"
 #include "platform/port.h"
-#include "platform/sdl_backend.h"
 #include "platform/system.h"
 
-#if __has_include("platform/port_open.h")
-#include "platform/port_open.h"
+#if __has_include("shell/port_open.h")
+#include "shell/port_open.h"
 #define KSTX_HAVE_PORT_OPEN 1
 #endif
-#if __has_include("platform/trace_port.h")
-#include "platform/trace_port.h"
+#if __has_include("backends/trace_port.h")
+#include "backends/trace_port.h"
 #define KSTX_HAVE_TRACE 1
 #endif
 #if __has_include("sim/script_hooks.h")

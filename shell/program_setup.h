@@ -2,7 +2,7 @@
 // trace), the display and input (a window, or headless with a script), the quit signals.
 #pragma once
 
-#include "platform/options.h"
+#include "shell/options.h"
 
 // Returns 0 when everything is in place, else the exit code to end with (a message has been
 // written to stderr).

@@ -5,6 +5,6 @@
 
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/script_hooks.h"
 
 platform::ScriptHooks SimScriptHooks(const std::string& sim_dir);

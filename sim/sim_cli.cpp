@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "link/unit.h"
+#include "records/unit_map.h"
 #include "sim/units.h"
 
 namespace sim {

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <set>
 
-#include "link/unit.h"
 #include "platform/graphics.h"
+#include "records/unit_map.h"
 
 namespace sim {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_backend.h"
+#include "platform/side_panel.h"
 #include "sim/units.h"
 
 namespace sim {

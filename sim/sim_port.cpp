@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "link/unit.h"
+#include "records/unit_map.h"
 
 namespace sim {
 namespace {

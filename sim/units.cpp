@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/unit.h"
+#include "records/unit_map.h"
 
 namespace sim {
 namespace {

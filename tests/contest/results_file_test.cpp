@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "backends/headless.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
-#include "platform/headless.h"
 #include "platform/system.h"
 #include "support/scratch_dir.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/results_file.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
 #include "platform/system.h"
 #include "support/scratch_dir.h"
 

@@ -24,6 +24,7 @@ fail() { echo "FAIL [$scenario]: $*"; failures=$((failures + 1)); }
 # variables in $with_env and HOME in the work folder; when it ends, its exit code goes to NAME.rc
 # and the terminal settings before and after to NAME.before/.after.
 with_env=""
+shell_output=""  # a command run in the pane before the installer
 start() {
   scenario=$1
   local width=$2 height=$3
@@ -32,6 +33,7 @@ start() {
   quoted=$(printf ' %q' "$@")
   cat >"$work/$scenario.sh" <<SCRIPT
 trap ':' INT
+$shell_output
 stty -g >"$work/$scenario.before"
 env HOME=$(printf '%q' "$work/home") $with_env $(printf '%q' "$program")$quoted
 echo \$? >"$work/$scenario.rc.tmp"
@@ -170,12 +172,32 @@ if wait_for 'Install to which hard disk'; then
   wait_for 'Goodbye from the KesTRIX install program'
   [ -z "$(ls -A "$work/c3")" ] || fail "files written after quitting"
 fi
+shell_output="printf 'earlier\\nshell\\noutput\\n'"
 start quit_first 80 25 --no-wait "--drive=A:$work/a" "--drive=C:$work/c3"
+shell_output=""
 if wait_for 'Install to which hard disk'; then
   key q
   expect_rc 0
   wait_for 'Goodbye from the Kestrix install program'
+  # The terminal is left as the goodbye leaves the screen: cleared, the text on row 1, white
+  # on black (bright white 97 on black 40).
+  expect_row 1 'Goodbye from the Kestrix install program'
+  [ -z "$(screen | sed -n '2,$p' | tr -d ' \n')" ] || fail "more than the goodbye on the screen"
+  first=$(t capture-pane -p -e -t "$scenario" | sed -n 1p)
+  grep -qE $'\e\\[(97;40|40;97|97m\e\\[40)m?Goodbye' <<<"$first" ||
+    fail "the goodbye is not white on black: $(printf '%q' "$first")"
 fi
+
+# --- Messages begin with the name the program was started as -----------------------------------
+scenario=messages
+ln -s "$program" "$work/kstx-installer"
+message=$("$work/kstx-installer" --bogus 2>&1 >/dev/null | head -1)
+[ "$message" = "kstx-installer: unknown argument: --bogus" ] || fail "unknown option: $message"
+message=$("$work/kstx-installer" </dev/null 2>&1 >/dev/null | head -1)
+case "$message" in
+  "kstx-installer: needs a terminal"*) ;;
+  *) fail "without a terminal: $message" ;;
+esac
 
 # --- A folder that cannot be created: the abort page stays ---------------------------------------
 start aborted 80 25 --no-wait "--drive=A:$work/a" "--drive=C:/proc"

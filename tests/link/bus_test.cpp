@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/headless.h"
+#include "backends/recording_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
-#include "platform/headless.h"
 #include "platform/port.h"
 #include "platform/system.h"
 

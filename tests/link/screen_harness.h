@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/headless.h"
+#include "backends/png_writer.h"
 #include "link/bus.h"
 #include "link/link_support.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"
 

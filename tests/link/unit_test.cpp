@@ -7,7 +7,7 @@
 
 #include "link/link_support.h"
 #include "link/unit.h"
-#include "shell/settings.h"
+#include "records/settings.h"
 
 using link_test::Rd;
 using link_test::Transaction;

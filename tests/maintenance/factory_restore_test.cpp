@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "backends/png_writer.h"
 #include "link/unit.h"
 #include "platform/graphics.h"
+#include "records/settings.h"
 #include "setup_sim_fixture.h"
-#include "shell/settings.h"
 
 namespace {
 

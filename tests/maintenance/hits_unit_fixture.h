@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless.h"
 #include "link/bus.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
 #include "platform/port.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "backends/png_writer.h"
 #include "hits_unit_fixture.h"
 #include "link/unit.h"
 

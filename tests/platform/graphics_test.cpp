@@ -1,4 +1,5 @@
 #include "platform/graphics.h"
+#include "backends/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -236,6 +237,26 @@ TEST_F(Graphics, InventoryForgetsTextsCoveredByBarsAndPolygons) {
   EXPECT_EQ(gfx::TextInventoryDump(), "200 10 15 \"two\"\n");
   gfx::SetGraphMode(gfx::kDriverMode);
   EXPECT_TRUE(gfx::TextInventory().empty());
+}
+
+// A value box is a clipping viewport: a value wider than the box sets only the pixels inside
+// it, so the bar that redraws the box covers all of the text, and the text leaves the inventory.
+// Without clipping the same text sets pixels beyond the bar and stays.
+TEST_F(Graphics, InventoryForgetsAClippedTextOnceItsBoxIsRedrawn) {
+  struct Case {
+    const char* name;
+    bool clip;
+    size_t left;
+  };
+  for (const Case& c : {Case{"clipped", true, 0}, Case{"not clipped", false, 1}}) {
+    gfx::SetGraphMode(gfx::kDriverMode);
+    gfx::SetViewPort(100, 100, 160, 115, c.clip);
+    gfx::SetColor(15);
+    gfx::OutTextXY(3, 5, "-32768 bursts");  // 104 pixels wide in a box of 61
+    gfx::SetFillStyleSolid(1);
+    gfx::Bar(0, 0, 60, 15);
+    EXPECT_EQ(gfx::TextInventory().size(), c.left) << c.name;
+  }
 }
 
 TEST_F(Graphics, PngShowsTheDrawnColours) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless.h"
+#include "backends/png_writer.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"
 

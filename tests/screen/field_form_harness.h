@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
 #include "platform/system.h"
 #include "pointer/pointer.h"
 

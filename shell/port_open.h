@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "backends/ppdev_port.h"
 #include "platform/port.h"
-#include "platform/ppdev_port.h"
 
 // Null with *error set when the back end cannot be had.
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl_backend.h"
 #include "platform/graphics.h"
-#include "platform/sdl_backend.h"
 #include "platform/system.h"
 
 namespace {

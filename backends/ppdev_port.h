@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lpt.h"
 #include "platform/port.h"
 
 namespace platform {
@@ -35,10 +36,6 @@ class PpdevSystem {
 
 // The real thing: /proc/sys/dev/parport and /dev/parportN with the ppdev ioctls.
 std::unique_ptr<PpdevSystem> MakeKernelPpdevSystem();
-
-// The LPT number (1 to 3) of a standard data register address; 0 for any other.
-int LptOfAddress(uint16_t data_port);
-uint16_t AddressOfLpt(int lpt);
 
 class PpdevPort : public PortBackend {
  public:

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/ppdev_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
-#include "platform/port_open.h"
-#include "platform/ppdev_port.h"
+#include "shell/port_open.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/port_open.h"
+#include "shell/port_open.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/options.h"
+#include "shell/options.h"
 
 #include <cerrno>
 #include <cstdlib>

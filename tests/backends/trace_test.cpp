@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/trace_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
 #include "link/unit.h"
-#include "platform/trace_port.h"
 
 using link_test::BusEvent;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/script_hooks.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -20,13 +21,6 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 constexpr int kExitScriptEnded = 125;
-
-// What the script commands plug, unplug and fly do; the program installs them.
-struct ScriptHooks {
-  std::function<void(const std::string& name)> plug;
-  std::function<void()> unplug;
-  std::function<void(std::optional<uint64_t> seed)> fly;
-};
 
 struct HeadlessConfig {
   std::string script_text;             // the script itself

@@ -1,6 +1,6 @@
 // The settings files: the 11-byte rules record in "Rules.dat" and "DefRules.dat", and the port
 // number in "Port.num" with the port addresses it selects.
-#include "shell/settings.h"
+#include "records/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

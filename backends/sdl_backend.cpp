@@ -1,4 +1,4 @@
-#include "platform/sdl_backend.h"
+#include "backends/sdl_backend.h"
 
 #include <SDL.h>
 #include <fcntl.h>

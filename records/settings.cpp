@@ -1,9 +1,9 @@
-#include "shell/settings.h"
+#include "records/settings.h"
 
 #include <string>
 
-#include "link/bus.h"
 #include "platform/files.h"
+#include "platform/lpt.h"
 
 RulesRecord CurrentRules;
 

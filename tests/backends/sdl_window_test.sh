@@ -10,5 +10,10 @@ for tool in xvfb-run xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 export KSTX_WINDOW_TEST=1 SDL_AUDIODRIVER=dummy
-exec xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$build/test_platform" --gtest_filter='SdlWindow.*' 2>&1
+out=$(xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$build/test_backends" --gtest_filter='SdlWindow.*' 2>&1)
+status=$?
+printf '%s\n' "$out"
+# A filter that matches nothing passes too: make sure the window tests ran.
+grep -q '^\[  PASSED  \] [1-9]' <<<"$out" || { echo "FAIL: no window test ran"; exit 1; }
+exit $status

@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "backends/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/trace_port.h"
+#include "backends/trace_port.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "backends/headless.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends/png_writer.h"
 #include "platform/graphics.h"
 
 namespace platform {

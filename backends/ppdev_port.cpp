@@ -1,4 +1,4 @@
-#include "platform/ppdev_port.h"
+#include "backends/ppdev_port.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,32 +111,6 @@ std::string OpenAdvice(const std::string& what, int err) {
 
 std::unique_ptr<PpdevSystem> MakeKernelPpdevSystem() {
   return std::make_unique<KernelPpdevSystem>();
-}
-
-int LptOfAddress(uint16_t data_port) {
-  switch (data_port) {
-    case 0x378:
-      return 1;
-    case 0x278:
-      return 2;
-    case 0x3BC:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-uint16_t AddressOfLpt(int lpt) {
-  switch (lpt) {
-    case 1:
-      return 0x378;
-    case 2:
-      return 0x278;
-    case 3:
-      return 0x3BC;
-    default:
-      return 0;
-  }
 }
 
 PpdevPort::PpdevPort(std::unique_ptr<PpdevSystem> system) : system_(std::move(system)) {}

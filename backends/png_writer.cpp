@@ -1,0 +1,50 @@
+#include "backends/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace gfx {
+
+bool WritePng(const std::string& path, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot create " + path;
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    if (error) *error = "cannot write PNG " + path;
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(kWidth * 3);
+  const bool shown = InGraphicsMode();
+  const auto& pixels = Framebuffer();
+  const auto& palette = Palette();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb c = shown ? palette[pixels[static_cast<size_t>(y * kWidth + x)]] : Rgb{};
+      row[static_cast<size_t>(x * 3)] = static_cast<png_byte>(c.r * 255 / 63);
+      row[static_cast<size_t>(x * 3 + 1)] = static_cast<png_byte>(c.g * 255 / 63);
+      row[static_cast<size_t>(x * 3 + 2)] = static_cast<png_byte>(c.b * 255 / 63);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool ok = std::fclose(f) == 0;
+  if (!ok && error) *error = "cannot write PNG " + path;
+  return ok;
+}
+
+}  // namespace gfx

@@ -1,0 +1,31 @@
+#include "platform/lpt.h"
+
+BusStateRecord BusState;
+
+namespace platform {
+
+uint16_t AddressOfLpt(int lpt) {
+  for (const LptAddresses& row : kLptTable) {
+    if (row.lpt == lpt) return row.data;
+  }
+  return 0;
+}
+
+int LptOfAddress(uint16_t data_port) {
+  for (const LptAddresses& row : kLptTable) {
+    if (row.data == data_port) return row.lpt;
+  }
+  return 0;
+}
+
+}  // namespace platform
+
+void SelectPortAddresses(int16_t lpt) {
+  for (const platform::LptAddresses& row : platform::kLptTable) {
+    if (row.lpt == lpt) {
+      BusState.DataPort = row.data;
+      BusState.StatusPort = row.status;
+      return;
+    }
+  }
+}

@@ -1,0 +1,11 @@
+// library: kstx_link
+// expect: build
+// The check itself works: what is below may be included and linked.
+#include "link/unit.h"
+#include "platform/lpt.h"
+#include "records/settings.h"
+
+int main() {
+  SelectPortAddresses(1);
+  return ResponseFunction(0) == 0 && BusState.DataPort == 0 ? 1 : 0;
+}
