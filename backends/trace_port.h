@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/port.h"
 
 namespace platform {
@@ -16,7 +16,7 @@ namespace platform {
 class TracePort : public PortBackend {
  public:
   // inner may be null: then writes go nowhere and the status register reads all ones.
-  TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file);
+  TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file);
   ~TracePort() override;
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
@@ -25,7 +25,8 @@ class TracePort : public PortBackend {
   void WriteData(uint16_t data_port, uint8_t value) override;
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
-  // Ends the file (one last timestamp) and releases the wrapped port.
+  // Ends the file (one last timestamp, so that a complete trace is told from one cut short)
+  // and releases the wrapped port.
   void Release() override;
 
   uint64_t BusTimeUs() const { return now_us_; }
@@ -35,7 +36,7 @@ class TracePort : public PortBackend {
   void Finish();
 
   std::unique_ptr<PortBackend> inner_;
-  std::FILE* file_;
+  std::unique_ptr<OutputFile> file_;
   uint64_t now_us_ = 0;
   uint64_t last_stamp_ = 0;
   bool pc_data_ = false;
@@ -51,3 +52,6 @@ class TracePort : public PortBackend {
 // created.
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
                                                      const std::string& file, std::string* error);
+// The same with a file created before (at start-up, before the port was opened).
+std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
+                                                     std::unique_ptr<platform::OutputFile> file);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/usage.h"
+
 namespace platform {
 
 struct Options {
@@ -22,8 +24,6 @@ struct Options {
   bool help = false;
   bool version = false;
 };
-
-constexpr int kExitUsage = 64;
 
 // Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
 // false with a message for a usage error.

@@ -86,15 +86,15 @@ int16_t Word(const Image& image, int address) {
 // A unit that must exist and be usable.
 int LoadUnit(const UnitsFolder& folder, const std::string& name, Image* image, std::ostream& err) {
   size_t size = 0;
-  switch (folder.LoadImage(name, image, &size)) {
+  switch (const UnitsFolder::Load load = folder.LoadImage(name, image, &size)) {
     case UnitsFolder::Load::Ok:
       return kCliOk;
     case UnitsFolder::Load::Missing:
       err << "kstx-sim: no unit named " << name << " in " << folder.Dir() << "\n";
       return kCliFailed;
     case UnitsFolder::Load::BadSize:
-      err << "kstx-sim: unit " << name << " is unusable: " << folder.ImagePath(name) << " holds "
-          << size << " bytes, not 256\n";
+    case UnitsFolder::Load::NotAFile:
+      err << "kstx-sim: " << folder.UnusableText(name, load, size) << "\n";
       return kCliFailed;
     case UnitsFolder::Load::Unreadable:
       err << "kstx-sim: cannot read " << folder.ImagePath(name) << "\n";
@@ -165,6 +165,9 @@ int CmdList(const UnitsFolder& folder, std::ostream& out) {
         break;
       case UnitsFolder::Load::BadSize:
         out << "  unusable: the image holds " << size << " bytes, not 256";
+        break;
+      case UnitsFolder::Load::NotAFile:
+        out << "  unusable: not a regular file";
         break;
       default:
         out << "  unreadable";

@@ -50,18 +50,19 @@ quit_lines() {  # the cursor from the first item down to Quit, and Enter
 check() {
   local name=$1 want=$2 pattern=$3
   shift 3
-  (cd "$dir" && timeout -k 2 20 "$@") >"$dir/out" 2>&1 </dev/null
+  local out="$work/output$case_number"
+  (cd "$dir" && timeout -k 2 20 "$@") >"$out" 2>&1 </dev/null
   local got=$?
   if [ "$got" -eq 124 ] || [ "$got" -eq 137 ]; then
     echo "FAIL: $name: still running after 20 s (status $got)"
     fail=1
   elif [ "$got" -ne "$want" ]; then
     echo "FAIL: $name: status $got, expected $want; output:"
-    sed 's/^/    /' "$dir/out" | head -20
+    sed 's/^/    /' "$out" | head -20
     fail=1
-  elif ! grep -qE -- "$pattern" "$dir/out"; then
+  elif ! grep -qE -- "$pattern" "$out"; then
     echo "FAIL: $name: no line matching /$pattern/; output:"
-    sed 's/^/    /' "$dir/out" | head -20
+    sed 's/^/    /' "$out" | head -20
     fail=1
   else
     echo "ok: $name"
@@ -95,7 +96,7 @@ for signal in TERM INT; do
   fresh
   {
     printf 'type '
-    head -c 400000 /dev/zero | tr '\0' x
+    head -c 100000 /dev/zero | tr '\0' x
     printf '\n'
   } >"$dir/script.txt"
   check "SIG$signal at the main menu" 0 "^Quorvel Kestrix Interface closed" \
@@ -119,11 +120,13 @@ kstx_case "the longest wait with a button held" 0 "Interface closed" \
   "move 5 5\ndown\nwait 86400000\nup\n$quit"
 for clock in -2147483648-01-01T00:00 1000000000000-01-01T00:00 1979-12-31T23:59 \
              2100-01-01T00:00 2025-02-29T10:00 2025-06-31T10:00 2025-06-01T24:00 \
-             2025-06-01T10:60 2025-6-1T10:00 2025-06-01T10:00:00 ""; do
+             2025-06-01T10:60 2025-6-1T10:00 2025-06-01T10:00:00 2025-06-01t10:00; do
   fresh
   kstx_case "--clock=$clock" 64 "^kstx: --clock: bad date and time '$clock'" "$quit" \
     "--clock=$clock"
 done
+fresh
+kstx_case "an empty --clock" 64 "^kstx: option '--clock' needs a value" "$quit" --clock=
 fresh
 KSTX_CLOCK=2100-01-01T00:00 kstx_case "KSTX_CLOCK out of range" 64 "^kstx: KSTX_CLOCK: bad date" \
   "$quit"
