@@ -175,8 +175,8 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
       errno = 0;
       const unsigned long long ms = std::strtoull(args[0].c_str(), nullptr, 10);
       if (errno == ERANGE || ms > kLongestWaitMs) {
-        return fail(line, "wait takes at most " + std::to_string(kLongestWaitMs) +
-                              " ms (24 hours)");
+        return fail(line,
+                    "wait takes at most " + std::to_string(kLongestWaitMs) + " ms (24 hours)");
       }
       c.op = Command::Op::Wait;
       c.ms = ms;

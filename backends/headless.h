@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/script_hooks.h"
 #include "platform/output_file.h"
+#include "platform/script_hooks.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -30,8 +30,8 @@ struct HeadlessConfig {
   std::string shots_dir = ".";
   std::shared_ptr<OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
   std::string clock;                      // YYYY-MM-DDTHH:MM; empty: the system clock
-  bool throw_on_script_end = false;  // tests: throw ScriptExhausted instead of exit 125
-  bool mouse_driver = true;          // a mouse driver is installed
+  bool throw_on_script_end = false;       // tests: throw ScriptExhausted instead of exit 125
+  bool mouse_driver = true;               // a mouse driver is installed
 };
 
 struct SoundEvent {
@@ -92,13 +92,13 @@ class HeadlessBackend : public Backend {
   bool release_pending_ = false;      // a click's release comes with the next advance
   int unseen_checks_ = 0;
   int reads_past_keys_ = 0;  // reads of a held button while keys wait and are not looked at
-  int click_reads_ = 0;   // reads of the mouse that saw a click's button down
-  int click_checks_ = 0;  // looks for a key while a click's release waits
+  int click_reads_ = 0;      // reads of the mouse that saw a click's button down
+  int click_checks_ = 0;     // looks for a key while a click's release waits
   uint64_t now_ms_ = 0;
   uint64_t wait_until_ = 0;
   uint64_t wait_start_ms_ = 0;  // when the wait under way began
   uint64_t last_check_ms_ = 0;  // the clock at the last look for input during it
-  int64_t clock_base_s_ = 0;  // seconds since the epoch, local time, at ms 0
+  int64_t clock_base_s_ = 0;    // seconds since the epoch, local time, at ms 0
   int current_hz_ = 0;
   std::vector<SoundEvent> sounds_;
   ScriptHooks hooks_;

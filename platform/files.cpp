@@ -147,9 +147,7 @@ bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, siz
   int why = 0;
   const bool ok = ReadRegularFile(ResolveFileName(name), bytes, max_bytes, &why);
   if (error_number) {
-    *error_number = ok                      ? 0
-                    : why == kNotRegularFile ? kErrAccessDenied
-                                             : ErrorNumberFromErrno(why);
+    *error_number = ok ? 0 : why == kNotRegularFile ? kErrAccessDenied : ErrorNumberFromErrno(why);
   }
   return ok;
 }

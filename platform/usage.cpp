@@ -26,8 +26,8 @@ std::string OptionProblem(int returned, char* const* argv, const ::option* long_
   if (arg_name.size() > 2 && arg_name.compare(0, 2, "--") == 0) {
     long_form = optopt == 0;
     for (const ::option* o = long_options; o->name != nullptr; ++o) {
-      if (o->val == optopt && std::string("--").append(o->name).compare(0, arg_name.size(),
-                                                                         arg_name) == 0) {
+      if (o->val == optopt &&
+          std::string("--").append(o->name).compare(0, arg_name.size(), arg_name) == 0) {
         long_form = true;
         takes_value = o->has_arg != no_argument;
       }

@@ -71,23 +71,31 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     o.have_seed = true;
   }
   enum : int {
-    kPort = 256, kSimDir, kHeadless, kScript, kShots, kTrace, kSoundLog, kScale, kClock, kSeed,
+    kPort = 256,
+    kSimDir,
+    kHeadless,
+    kScript,
+    kShots,
+    kTrace,
+    kSoundLog,
+    kScale,
+    kClock,
+    kSeed,
     kVersion
   };
-  static const ::option kLongOptions[] = {
-      {"port", required_argument, nullptr, kPort},
-      {"sim-dir", required_argument, nullptr, kSimDir},
-      {"headless", no_argument, nullptr, kHeadless},
-      {"script", required_argument, nullptr, kScript},
-      {"shots", required_argument, nullptr, kShots},
-      {"trace", required_argument, nullptr, kTrace},
-      {"sound-log", required_argument, nullptr, kSoundLog},
-      {"scale", required_argument, nullptr, kScale},
-      {"clock", required_argument, nullptr, kClock},
-      {"seed", required_argument, nullptr, kSeed},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0}};
+  static const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
+                                          {"sim-dir", required_argument, nullptr, kSimDir},
+                                          {"headless", no_argument, nullptr, kHeadless},
+                                          {"script", required_argument, nullptr, kScript},
+                                          {"shots", required_argument, nullptr, kShots},
+                                          {"trace", required_argument, nullptr, kTrace},
+                                          {"sound-log", required_argument, nullptr, kSoundLog},
+                                          {"scale", required_argument, nullptr, kScale},
+                                          {"clock", required_argument, nullptr, kClock},
+                                          {"seed", required_argument, nullptr, kSeed},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, kVersion},
+                                          {nullptr, 0, nullptr, 0}};
   ResetGetopt();
   for (;;) {
     const int c = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
@@ -150,8 +158,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   int64_t seconds = 0;
   if (!o.clock.empty() && !ParseClockText(o.clock, &seconds)) {
     return fail(clock_source + ": bad date and time '" + o.clock +
-                "' (YYYY-MM-DDTHH:MM, a date that exists, from " +
-                std::to_string(kFirstClockYear) + " to " + std::to_string(kLastClockYear) + ")");
+                "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
+                " to " + std::to_string(kLastClockYear) + ")");
   }
   if (o.headless && o.script.empty() && !o.help && !o.version) {
     return fail("--headless needs --script=FILE");
