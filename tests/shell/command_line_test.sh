@@ -45,8 +45,8 @@ report() {  # PROGRAM ARGUMENTS WHAT
 
 # Rows: PROGRAM | ARGUMENTS | EXPECTED (help, version, ok STATUS, or usage MESSAGE)
 while IFS='|' read -r program args expected; do
-  program=$(xargs <<<"$program")
-  args=$(xargs <<<"$args")
+  program=$(sed 's/^ *//; s/ *$//' <<<"$program")
+  args=$(sed 's/^ *//; s/ *$//' <<<"$args")
   [ -z "$program" ] && continue
   expected=$(sed 's/^ *//; s/ *$//' <<<"$expected")
   # shellcheck disable=SC2086 # the arguments split at blanks on purpose
