@@ -213,22 +213,18 @@ read -r before final <<<"$stamps"
 [[ $last =~ ^#[0-9]+$ ]] && [ "${final:-0}" -gt "${before:-0}" ] ||
   { echo "FAIL: a complete trace ends with '$last', not with its final timestamp"; fail=1; }
 
+# On the full disk: NAME | PATTERN | SCRIPT | OPTION, with FULL for the full disk's folder.
 if [ "$have_full" = 1 ]; then
-  fresh
-  kstx_case "a shot on a full disk" 1 "^script.txt:2: cannot write $full/menu.png" \
-    "key DOWN\nshot menu.png\n$quit" --shots="$full"
-  fresh
-  kstx_case "a text on a full disk" 1 "^script.txt:1: cannot write $full/menu.txt" \
-    "text menu.txt\n$quit" --shots="$full"
-  fresh
-  kstx_case "a shot into a folder made on a full disk" 1 "cannot write $full/new/menu.png" \
-    "shot menu.png\n$quit" --shots="$full/new"
-  fresh
-  kstx_case "a trace on a full disk" 1 "^kstx: cannot write the trace file $full/bus.vcd: No space" \
-    "$quit" --trace="$full/bus.vcd"
-  fresh
-  kstx_case "a sound log on a full disk" 1 "^kstx: cannot write the sound log $full/sound.txt: No space" \
-    "$quit" --sound-log="$full/sound.txt"
+  while IFS='|' read -r name pattern script option; do
+    fresh
+    kstx_case "$name" 1 "${pattern//FULL/$full}" "$script\n$quit" "${option//FULL/$full}"
+  done <<'ROWS'
+a shot on a full disk|^script.txt:2: cannot write FULL/menu.png: No space|key DOWN\nshot menu.png|--shots=FULL
+a text on a full disk|^script.txt:1: cannot write FULL/menu.txt: No space|text menu.txt|--shots=FULL
+a shot into a folder made there|^script.txt:1: cannot write FULL/new/menu.png|shot menu.png|--shots=FULL/new
+a trace on a full disk|^kstx: cannot write the trace file FULL/bus.vcd: No space|key DOWN|--trace=FULL/bus.vcd
+a sound log on a full disk|^kstx: cannot write the sound log FULL/s.txt: No space|key DOWN|--sound-log=FULL/s.txt
+ROWS
 else
   skipped=1
 fi
