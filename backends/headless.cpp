@@ -332,13 +332,13 @@ void HeadlessBackend::RunCommand(const Command& c) {
 }
 
 bool HeadlessBackend::KeyPressed() {
-  reads_past_keys_ = 0;
+  reads_without_keys_ = 0;
   if (keys_.empty()) Advance(false);
   return !keys_.empty();
 }
 
 uint8_t HeadlessBackend::ReadKey() {
-  reads_past_keys_ = 0;
+  reads_without_keys_ = 0;
   while (keys_.empty()) Advance(true);
   const uint8_t k = keys_.front();
   keys_.erase(keys_.begin());
@@ -359,15 +359,17 @@ uint16_t HeadlessBackend::MouseReset() {
   return config_.mouse_driver ? 0xFFFF : 0;
 }
 
-// Reading the mouse is a wait for input only while a button is held (the program waits for its
-// release); other reads (reset, show) must not move the script on. Keys that wait hold the
-// script back only while the program looks at them between reads: a program that waits for the
-// release alone never takes them, and would wait for ever.
+// Reading the mouse is a wait for input while a button is held (the program waits for its
+// release); single reads (reset, show) must not move the script on. Keys that wait hold the
+// script back only while the program looks at them between its reads: a program that waits
+// for the release alone never takes them. And a program that reads the mouse again and again
+// without looking at the keys waits for a press. Both would wait for ever.
 void HeadlessBackend::MouseRead(int16_t& x, int16_t& y, int16_t& buttons) {
-  constexpr int kReadsPastKeys = 1000;  // far more than any loop of the program reads between
-                                        // two looks at the keys
-  if (buttons_ != 0 && (keys_.empty() || ++reads_past_keys_ >= kReadsPastKeys)) {
-    reads_past_keys_ = 0;
+  constexpr int kReadsAlone = 10000;  // far more than any loop of the program reads between two
+                                      // looks at the keys
+  const bool reads_alone = ++reads_without_keys_ >= kReadsAlone;
+  if ((buttons_ != 0 && keys_.empty()) || reads_alone) {
+    reads_without_keys_ = 0;
     Advance(false);
   }
   x = mouse_x_;

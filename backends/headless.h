@@ -91,9 +91,9 @@ class HeadlessBackend : public Backend {
   bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
   bool release_pending_ = false;      // a click's release comes with the next advance
   int unseen_checks_ = 0;
-  int reads_past_keys_ = 0;  // reads of a held button while keys wait and are not looked at
-  int click_reads_ = 0;      // reads of the mouse that saw a click's button down
-  int click_checks_ = 0;     // looks for a key while a click's release waits
+  int reads_without_keys_ = 0;  // reads of the mouse since the program last looked at the keys
+  int click_reads_ = 0;         // reads of the mouse that saw a click's button down
+  int click_checks_ = 0;        // looks for a key while a click's release waits
   uint64_t now_ms_ = 0;
   uint64_t wait_until_ = 0;
   uint64_t wait_start_ms_ = 0;  // when the wait under way began

@@ -243,6 +243,12 @@ bool UnitsFolder::HasUnit(const std::string& name) const {
   return ::stat(ImagePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string UnitsFolder::UnusableText(const std::string& name, Load load, size_t size) const {
+  return "unit " + name + " is unusable: " + ImagePath(name) +
+         (load == Load::NotAFile ? std::string(" is not a regular file")
+                                 : " holds " + std::to_string(size) + " bytes, not 256");
+}
+
 UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
                                          size_t* size) const {
   if (!ValidName(name)) return Load::Missing;
@@ -265,12 +271,6 @@ UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
   }
   std::copy(buffer.begin(), buffer.begin() + kImageSize, image->begin());
   return Load::Ok;
-}
-
-std::string UnitsFolder::UnusableText(const std::string& name, Load load, size_t size) const {
-  return "unit " + name + " is unusable: " + ImagePath(name) +
-         (load == Load::NotAFile ? std::string(" is not a regular file")
-                                 : " holds " + std::to_string(size) + " bytes, not 256");
 }
 
 bool UnitsFolder::SaveImage(const std::string& name, const Image& image, std::string* error) const {

@@ -156,6 +156,17 @@ TEST(HeadlessScript, AHeldButtonIsWaitedOutPastAQueuedKey) {
   EXPECT_EQ(b->ReadKey(), 80);
 }
 
+// A loop that waits for a press by reading the mouse alone is a wait for input too.
+TEST(HeadlessScript, AWaitForAPressWithReadsOfTheMouseAloneMovesTheScriptOn) {
+  auto b = Make("click 10 20\n");
+  ASSERT_TRUE(b);
+  int16_t x, y, buttons = 0;
+  for (int reads = 0; buttons == 0 && reads < 1000000; ++reads) b->MouseRead(x, y, buttons);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+}
+
 // A program that looks at the keys between its reads of the mouse (the field form) takes the
 // queued key before the script goes on.
 TEST(HeadlessScript, AQueuedKeyHoldsTheScriptWhileTheProgramLooksAtTheKeys) {
