@@ -101,9 +101,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     const int c = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
-    const std::string name = c >= kPort && c <= kVersion ? kLongOptions[c - kPort].name : "";
-    if (!name.empty() && kLongOptions[c - kPort].has_arg == required_argument && value.empty()) {
-      return fail("option '--" + name + "' needs a value");
+    if (optarg != nullptr && value.empty()) {  // --script= names no file
+      for (const ::option* opt = kLongOptions; opt->name != nullptr; ++opt) {
+        if (opt->val == c) return fail("option '--" + std::string(opt->name) + "' needs a value");
+      }
     }
     switch (c) {
       case 'h':
