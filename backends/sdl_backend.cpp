@@ -104,21 +104,20 @@ class SdlBackend : public Backend {
   bool panel_pending_ = false;
   std::vector<uint32_t> frame_;
   int width_ = gfx::kWidth;
-  bool force_next_ = true;
-  std::FILE* sound_log_ = nullptr;  // present even if nothing changed (the window was exposed)
+  bool force_next_ = true;  // present even if nothing changed (the window was exposed)
+  std::shared_ptr<OutputFile> sound_log_;
   std::string title_;
   bool quit_titled_ = false;  // the title says the program will close
 };
 
 void SdlBackend::SetTone(int hz) {
   if (tone_hz_.exchange(hz) != hz && sound_log_) {
-    std::fprintf(sound_log_, "%llu %d\n", static_cast<unsigned long long>(Milliseconds()), hz);
-    std::fflush(sound_log_);
+    sound_log_->Write(std::to_string(Milliseconds()) + " " + std::to_string(hz) + "\n");
+    sound_log_->Flush();
   }
 }
 
 SdlBackend::~SdlBackend() {
-  if (sound_log_) std::fclose(sound_log_);
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -195,13 +194,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::string* error) {
     if (audio_) SDL_PauseAudioDevice(audio_, 0);
   }
   start_ms_ = SDL_GetTicks64();
-  if (!config.sound_log.empty()) {
-    sound_log_ = std::fopen(config.sound_log.c_str(), "w");
-    if (!sound_log_) {
-      if (error) *error = "cannot write the sound log " + config.sound_log;
-      return false;
-    }
-  }
+  sound_log_ = config.sound_log;
   frame_.assign(static_cast<size_t>(width_ * gfx::kHeight), 0);
   PresentIfChanged(true);
   return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/side_panel.h"
 #include "platform/system.h"
 
@@ -13,7 +14,7 @@ namespace platform {
 struct SdlConfig {
   int scale = 0;  // 0: the largest whole factor that fits the desktop, at most 3
   std::string title = "KSTX";
-  std::string sound_log;  // file for "<ms> <Hz>" lines; empty: none
+  std::shared_ptr<OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
 };
 
 // The window's title; while a quit request waits for a point where quitting loses nothing, the

@@ -1,8 +1,6 @@
 #include "backends/trace_port.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -56,9 +54,10 @@ class TracePort::DrawnTransactions : public MemoryBus {
   MemoryBus* inner_;
 };
 
-TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file)
-    : inner_(std::move(inner)), file_(file) {
-  std::fputs(
+TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file)
+    : inner_(std::move(inner)), file_(std::move(file)) {
+  file_->SetDescription("the trace file");
+  file_->Write(
       "$timescale 1 us $end\n"
       "$scope module lpt $end\n"
       "$var wire 1 ! SCL $end\n"
@@ -69,8 +68,7 @@ TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file)
       "#0\n"
       "0!\n"
       "0\"\n"
-      "0#\n",
-      file_);
+      "0#\n");
 }
 
 TracePort::~TracePort() {
@@ -80,13 +78,15 @@ TracePort::~TracePort() {
 void TracePort::Record() {
   const bool sda = pc_data_ && memory_released_;
   if (scl_ == scl_next_ && sda == sda_ && en_ == en_next_) return;
+  std::string lines;
   if (now_us_ != last_stamp_) {
-    std::fprintf(file_, "#%" PRIu64 "\n", now_us_);
+    lines += "#" + std::to_string(now_us_) + "\n";
     last_stamp_ = now_us_;
   }
-  if (scl_next_ != scl_) std::fprintf(file_, "%d!\n", scl_next_ ? 1 : 0);
-  if (sda != sda_) std::fprintf(file_, "%d\"\n", sda ? 1 : 0);
-  if (en_next_ != en_) std::fprintf(file_, "%d#\n", en_next_ ? 1 : 0);
+  if (scl_next_ != scl_) lines += scl_next_ ? "1!\n" : "0!\n";
+  if (sda != sda_) lines += sda ? "1\"\n" : "0\"\n";
+  if (en_next_ != en_) lines += en_next_ ? "1#\n" : "0#\n";
+  file_->Write(lines);
   scl_ = scl_next_;
   sda_ = sda;
   en_ = en_next_;
@@ -189,10 +189,8 @@ void TracePort::DrawRead(int16_t address, const uint8_t* data, int count, bool a
 void TracePort::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (file_ == nullptr) return;
-  std::fprintf(file_, "#%" PRIu64 "\n", (now_us_ > last_stamp_ ? now_us_ : last_stamp_) + 1);
-  std::fclose(file_);
-  file_ = nullptr;
+  file_->Write("#" + std::to_string((now_us_ > last_stamp_ ? now_us_ : last_stamp_) + 1) + "\n");
+  file_->Close();
 }
 
 void TracePort::Release() {
@@ -204,11 +202,12 @@ void TracePort::Release() {
 
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
                                                      const std::string& file, std::string* error) {
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) {
-    if (error) *error = "cannot create the trace file " + file + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  return std::make_unique<platform::TracePort>(std::move(inner), f);
+  auto output = platform::OutputFile::Create(file, error);
+  if (!output) return nullptr;
+  return MakeTracePort(std::move(inner), std::move(output));
+}
+
+std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
+                                                     std::unique_ptr<platform::OutputFile> file) {
+  return std::make_unique<platform::TracePort>(std::move(inner), std::move(file));
 }

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/port.h"
 
 namespace platform {
@@ -21,7 +21,7 @@ namespace platform {
 class TracePort : public PortBackend {
  public:
   // inner may be null: then writes go nowhere and the status register reads all ones.
-  TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file);
+  TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file);
   ~TracePort() override;
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
@@ -32,7 +32,8 @@ class TracePort : public PortBackend {
   void Pause(int ms) override;
   MemoryBus* Transactions() override;
   bool RealTime() const override { return inner_ && inner_->RealTime(); }
-  // Ends the file (one last timestamp) and releases the wrapped port.
+  // Ends the file (one last timestamp, so that a complete trace is told from one cut short)
+  // and releases the wrapped port.
   void Release() override;
 
   uint64_t BusTimeUs() const { return now_us_; }
@@ -52,7 +53,7 @@ class TracePort : public PortBackend {
 
   std::unique_ptr<PortBackend> inner_;
   std::unique_ptr<DrawnTransactions> drawn_;
-  std::FILE* file_;
+  std::unique_ptr<OutputFile> file_;
   uint64_t now_us_ = 0;
   uint64_t last_stamp_ = 0;
   bool pc_data_ = false;
@@ -68,3 +69,6 @@ class TracePort : public PortBackend {
 // created.
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
                                                      const std::string& file, std::string* error);
+// The same with a file created before (at start-up, before the port was opened).
+std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
+                                                     std::unique_ptr<platform::OutputFile> file);

@@ -231,13 +231,19 @@ std::string ResolveFileName(const std::string& name) {
   return found;
 }
 
-bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
-                       int* error_number) {
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, size_t max_bytes,
+                     int* why) {
   bytes.clear();
-  const std::string path = ResolveFileName(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (error_number) *error_number = ErrorNumberFromErrno(errno);
+    if (why) *why = errno;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = errno;
+    ::close(fd);
+    if (why) *why = S_ISREG(st.st_mode) ? e : kNotRegularFile;
     return false;
   }
   uint8_t chunk[4096];
@@ -246,16 +252,31 @@ bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, siz
     const ssize_t n = ::read(fd, chunk, want);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int e = errno;
       ::close(fd);
-      if (error_number) *error_number = kErrDiskRead;
+      if (why) *why = e;
       return false;
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   ::close(fd);
-  if (error_number) *error_number = 0;
+  if (why) *why = 0;
   return true;
+}
+
+std::string DescribeReadFailure(int why) {
+  return why == kNotRegularFile ? "not a regular file" : std::strerror(why);
+}
+
+bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
+                       int* error_number) {
+  int why = 0;
+  const bool ok = ReadRegularFile(ResolveFileName(name), bytes, max_bytes, &why);
+  if (error_number) {
+    *error_number = ok ? 0 : why == kNotRegularFile ? kErrAccessDenied : ErrorNumberFromErrno(why);
+  }
+  return ok;
 }
 
 std::vector<uint8_t> ReadFirstRecord(const std::string& name, size_t record_size) {

@@ -110,7 +110,17 @@ void SetPendingFileError(int code, const std::string& file);
 bool HavePendingFileError();
 void CheckPendingFileError();  // reports a pending error, if any
 
-// Reads up to max_bytes of a file without checking; returns false when it could not be opened.
+// Reads up to max_bytes of a regular file. The file is opened without waiting and its kind is
+// checked before the first read, so that a named pipe or a device never holds the program up:
+// anything but a regular file fails with kNotRegularFile. Other failures give the errno.
+constexpr int kNotRegularFile = -1;
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, size_t max_bytes,
+                     int* why);
+std::string DescribeReadFailure(int why);  // "not a regular file", or the errno's text
+
+// Reads up to max_bytes of a file without checking; returns false when it could not be opened
+// or read. A folder, a named pipe or a device is error 5 (file access denied), as DOS answers
+// for a name that is not a file.
 bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
                        int* error_number);
 

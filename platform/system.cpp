@@ -31,6 +31,7 @@ struct SystemRecord {
   bool quit_held = false;
   bool quit_escape_given = false;
   std::function<void()> quit_handler;
+  bool output_failed = false;
 };
 
 SystemRecord System;
@@ -54,6 +55,38 @@ DateTime DateTimeFromTm(const std::tm& tm, int hundredths) {
   d.second = tm.tm_sec;
   d.hundredths = hundredths;
   return d;
+}
+
+bool ParseClockText(const std::string& text, int64_t* seconds) {
+  // Fixed digits only: a sign, a long year or a missing leading zero is not a start time.
+  static const char kPattern[] = "dddd-dd-ddTdd:dd";
+  if (text.size() != sizeof kPattern - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return false;
+  }
+  auto number = [&](size_t at, size_t digits) {
+    int v = 0;
+    for (size_t i = at; i < at + digits; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2);
+  if (year < kFirstClockYear || year > kLastClockYear || month < 1 || month > 12 || day < 1 ||
+      hour > 23 || minute > 59) {
+    return false;
+  }
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  *seconds = static_cast<int64_t>(timegm(&tm));
+  return true;
 }
 
 void InstallBackend(std::unique_ptr<Backend> backend) {
@@ -260,6 +293,12 @@ void AtProgramEnd(std::function<void()> hook) {
   System.end_hooks.push_back(std::move(hook));
 }
 
+void FailOutput(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  System.output_failed = true;
+  if (!System.ending) ProgramExit(kExitOutputFailed);
+}
+
 void ProgramExit(int code) {
   if (!System.ending) {
     System.ending = true;
@@ -270,6 +309,7 @@ void ProgramExit(int code) {
     }
     System.backend.reset();
   }
+  if (System.output_failed) code = kExitOutputFailed;
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(code);

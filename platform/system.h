@@ -30,6 +30,14 @@ struct DateTime {
 // The broken-down time of a C time structure.
 DateTime DateTimeFromTm(const std::tm& tm, int hundredths);
 
+// The years the PC's clock holds, as DOS keeps them.
+constexpr int kFirstClockYear = 1980;
+constexpr int kLastClockYear = 2099;
+
+// Reads a start time written YYYY-MM-DDTHH:MM: a date that exists, in the years above. Gives
+// the seconds since the epoch as if the local time were UTC; false for anything else.
+bool ParseClockText(const std::string& text, int64_t* seconds);
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -149,5 +157,12 @@ bool QuitAtInputWait();  // a request waits and may be honoured now
 // after a run-time error, on a signal that ends it).
 void AtProgramEnd(std::function<void()> hook);
 [[noreturn]] void ProgramExit(int code);
+
+// An output the user asked for (a screenshot, a text inventory, the trace, the sound log) could
+// not be written: the message goes to stderr and the program ends with exit status 1, through
+// ProgramExit so that the port is handed back. A failure while the program is ending already
+// (the last lines of a trace) leaves the end to go on and makes its exit status 1.
+constexpr int kExitOutputFailed = 1;
+void FailOutput(const std::string& message);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/usage.h"
+
 namespace platform {
 
 struct Options {
@@ -25,11 +27,10 @@ struct Options {
   bool version = false;
 };
 
-constexpr int kExitUsage = 64;
 constexpr int kExitFolderInUse = 75;  // another kstx runs in the contest folder
 
-// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
-// false with a message for a usage error.
+// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS, KSTX_CLOCK,
+// KSTX_SEED). Returns false with a message for a usage error.
 bool ParseOptions(int argc, char** argv, Options& options, std::string* error);
 std::string UsageText();
 

@@ -1,60 +1,91 @@
 #include "shell/program_setup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <vector>
 
 #include "backends/headless.h"
 #include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
+#include "backends/trace_port.h"
 #include "platform/files.h"
 #include "platform/kill_point.h"
+#include "platform/output_file.h"
 #include "platform/port.h"
 #include "platform/system.h"
-
-#if __has_include("shell/port_open.h")
 #include "shell/port_open.h"
-#define KSTX_HAVE_PORT_OPEN 1
-#endif
-#if __has_include("backends/trace_port.h")
-#include "backends/trace_port.h"
-#define KSTX_HAVE_TRACE 1
-#endif
-#if __has_include("sim/script_hooks.h")
 #include "sim/script_hooks.h"
-#define KSTX_HAVE_SIM_HOOKS 1
-#endif
-#if __has_include("sim/sim_panel.h")
 #include "sim/sim_panel.h"
-#define KSTX_HAVE_SIM_PANEL 1
-#endif
 
 namespace {
 
-int SetUpPort([[maybe_unused]] const platform::Options& options) {
-#ifdef KSTX_HAVE_PORT_OPEN
+// A script is read whole; one this long is surely not a script.
+constexpr size_t kLongestScript = 64 << 20;
+
+// The files the options ask for, created before the port or any file of the program is
+// touched, so that a path that cannot be written is refused at once.
+struct Outputs {
+  std::shared_ptr<platform::OutputFile> sound_log;
+  std::unique_ptr<platform::OutputFile> trace;
+};
+
+bool MakeFolders(const std::string& path, std::string* error) {
+  std::string part;
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t slash = std::min(path.find('/', from), path.size());
+    part = path.substr(0, slash);
+    from = slash + 1;
+    if (part.empty() || part == "." || part == "..") continue;
+    struct stat st {};
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      if (error) *error = "cannot create the folder " + path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error) *error = "cannot create the folder " + path + ": " + std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+int OpenOutputs(const platform::Options& options, Outputs* outputs) {
+  std::string error;
+  if (!options.sound_log.empty() &&
+      !(outputs->sound_log = platform::OutputFile::Create(options.sound_log, &error))) {
+    std::fprintf(stderr, "kstx: --sound-log: %s\n", error.c_str());
+    return platform::kExitOutputFailed;
+  }
+  if (outputs->sound_log) outputs->sound_log->SetDescription("the sound log");
+  if (!options.trace.empty() &&
+      !(outputs->trace = platform::OutputFile::Create(options.trace, &error))) {
+    std::fprintf(stderr, "kstx: --trace: %s\n", error.c_str());
+    return platform::kExitOutputFailed;
+  }
+  if (options.headless && !MakeFolders(options.shots, &error)) {
+    std::fprintf(stderr, "kstx: --shots: %s\n", error.c_str());
+    return platform::kExitOutputFailed;
+  }
+  return 0;
+}
+
+int SetUpPort(const platform::Options& options, std::unique_ptr<platform::OutputFile> trace) {
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) {
     std::fprintf(stderr, "kstx: %s\n", error.c_str());
     return 1;
   }
+  if (trace) port = MakeTracePort(std::move(port), std::move(trace));
   platform::InstallPort(std::move(port));
-#endif
-#ifdef KSTX_HAVE_TRACE
-  if (!options.trace.empty()) {
-    std::string trace_error;
-    auto traced = MakeTracePort(platform::TakePort(), options.trace, &trace_error);
-    if (!traced) {
-      std::fprintf(stderr, "kstx: %s\n", trace_error.c_str());
-      return 1;
-    }
-    platform::InstallPort(std::move(traced));
-  }
-#endif
   // The crash tests' hook: every port access becomes a kill point.
   if (platform::ArmKillPointsFromEnvironment()) {
     platform::InstallPort(std::make_unique<platform::KillPointPort>(platform::TakePort()));
@@ -78,19 +109,28 @@ std::string WindowTitle() {
 // before any port or trace file is touched.
 std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options& options,
                                                         int* code) {
-  std::ifstream in(options.script, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kstx: cannot read script %s\n", options.script.c_str());
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!platform::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
+    if (why == platform::kNotRegularFile) {
+      std::fprintf(stderr, "kstx: --script: %s is not a regular file\n", options.script.c_str());
+    } else {
+      std::fprintf(stderr, "kstx: --script: cannot read %s: %s\n", options.script.c_str(),
+                   platform::DescribeReadFailure(why).c_str());
+    }
     *code = platform::kExitUsage;
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  if (bytes.size() >= kLongestScript) {
+    std::fprintf(stderr, "kstx: --script: %s is longer than %zu bytes\n", options.script.c_str(),
+                 kLongestScript - 1);
+    *code = platform::kExitUsage;
+    return nullptr;
+  }
   platform::HeadlessConfig config;
-  config.script_text = text.str();
+  config.script_text.assign(bytes.begin(), bytes.end());
   config.script_name = options.script;
   config.shots_dir = options.shots;
-  config.sound_log = options.sound_log;
   config.clock = options.clock;
   std::string error;
   auto backend = platform::HeadlessBackend::Create(config, &error);
@@ -99,9 +139,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
     *code = platform::kExitUsage;
     return nullptr;
   }
-#ifdef KSTX_HAVE_SIM_HOOKS
   backend->SetHooks(SimScriptHooks(options.sim_dir));
-#endif
   return backend;
 }
 
@@ -133,28 +171,28 @@ int LockContestFolder() {
 
 int SetUpPlatform(const platform::Options& options) {
   if (options.have_seed) platform::SetRandomSeed(options.seed);
-  if (options.headless) {
-    int code = 0;
-    auto backend = MakeHeadless(options, &code);
-    if (!backend) return code;
-    if ((code = SetUpPort(options)) != 0) return code;
-#ifdef KSTX_HAVE_SIM_HOOKS
+  int code = 0;
+  std::unique_ptr<platform::HeadlessBackend> headless;
+  if (options.headless && !(headless = MakeHeadless(options, &code))) return code;
+  Outputs outputs;
+  if ((code = OpenOutputs(options, &outputs)) != 0) return code;
+  if ((code = SetUpPort(options, std::move(outputs.trace))) != 0) return code;
+  if (headless) {
     if (!options.unit_dock.empty()) {
       // With simulated units the units folder is where the units live: a rig has no place.
       if (platform::CurrentPort().Name() == "sim") {
         std::fprintf(stderr, "kstx: --unit-dock is for a real port, not simulated units\n");
         return platform::kExitUsage;
       }
-      backend->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
+      headless->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
     }
-#endif
-    platform::InstallBackend(std::move(backend));
+    headless->SetSoundLog(outputs.sound_log);
+    platform::InstallBackend(std::move(headless));
   } else {
-    if (const int code = SetUpPort(options)) return code;
     platform::SdlConfig config;
     config.scale = options.scale;
     config.title = WindowTitle();
-    config.sound_log = options.sound_log;
+    config.sound_log = outputs.sound_log;
     std::string error;
     auto backend = platform::CreateSdlBackend(config, &error);
     if (!backend) {
@@ -165,12 +203,10 @@ int SetUpPlatform(const platform::Options& options) {
                    error.c_str());
       return 1;
     }
-#ifdef KSTX_HAVE_SIM_PANEL
     // With simulated units the window shows them beside the program screen.
     if (platform::CurrentPort().Name() == "sim") {
       platform::AttachSidePanel(*backend, std::make_unique<sim::SimPanel>(options.sim_dir));
     }
-#endif
     platform::InstallBackend(std::move(backend));
   }
   platform::InstallQuitSignals();

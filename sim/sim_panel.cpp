@@ -186,6 +186,7 @@ bool SimPanel::Rescan(bool force) {
         continue;  // gone since the folder was listed
       case UnitsFolder::Load::BadSize:
         break;
+      case UnitsFolder::Load::NotAFile:
       case UnitsFolder::Load::Unreadable:
         row.size = 0;
         break;

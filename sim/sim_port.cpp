@@ -53,15 +53,15 @@ void SimPort::Refresh() {
   }
   unit_ = name;
   size_t size = 0;
-  switch (folder_.LoadImage(name, &image_, &size)) {
+  switch (const UnitsFolder::Load load = folder_.LoadImage(name, &image_, &size)) {
     case UnitsFolder::Load::Ok:
       usable_ = true;
       fault_ = folder_.LoadFault(name);
       last_warning_.clear();
       return;
     case UnitsFolder::Load::BadSize:
-      Warn("unit " + name + " is unusable: " + folder_.ImagePath(name) + " holds " +
-           std::to_string(size) + " bytes, not 256");
+    case UnitsFolder::Load::NotAFile:
+      Warn(folder_.UnusableText(name, load, size));
       return;
     default:
       Warn("unit " + name + " is unusable: cannot read " + folder_.ImagePath(name));

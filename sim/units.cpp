@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/files.h"
 #include "records/unit_map.h"
@@ -56,12 +54,11 @@ bool ParseInt(const std::string& text, long min, long max, long* out) {
   return true;
 }
 
+// Only a regular file is read, so that a named pipe in the folder never holds anything up.
 bool ReadSmallFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadRegularFile(path, bytes, 4096, nullptr)) return false;
+  text->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -279,16 +276,25 @@ bool UnitsFolder::HasUnit(const std::string& name) const {
   return ::stat(ImagePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string UnitsFolder::UnusableText(const std::string& name, Load load, size_t size) const {
+  return "unit " + name + " is unusable: " + ImagePath(name) +
+         (load == Load::NotAFile ? std::string(" is not a regular file")
+                                 : " holds " + std::to_string(size) + " bytes, not 256");
+}
+
 UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
                                          size_t* size) const {
   if (!ValidName(name)) return Load::Missing;
-  std::ifstream in(ImagePath(name), std::ios::binary);
-  if (!in) return HasUnit(name) ? Load::Unreadable : Load::Missing;
   // Read one byte more than an image holds, to tell a longer file.
-  std::array<char, kImageSize + 1> buffer{};
-  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  const auto got = static_cast<size_t>(in.gcount());
-  if (in.bad()) return Load::Unreadable;
+  std::vector<uint8_t> buffer;
+  int why = 0;
+  if (!platform::ReadRegularFile(ImagePath(name), buffer, kImageSize + 1, &why)) {
+    if (why == ENOENT) return Load::Missing;
+    if (why == platform::kNotRegularFile) return Load::NotAFile;
+    errno = why;
+    return Load::Unreadable;
+  }
+  const size_t got = buffer.size();
   if (got != kImageSize) {
     if (size) {
       struct stat st {};
@@ -296,7 +302,7 @@ UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
     }
     return Load::BadSize;
   }
-  for (size_t i = 0; i < kImageSize; ++i) (*image)[i] = static_cast<uint8_t>(buffer[i]);
+  std::copy(buffer.begin(), buffer.begin() + kImageSize, image->begin());
   return Load::Ok;
 }
 
@@ -361,17 +367,15 @@ namespace {
 bool LoadUsable(const UnitsFolder& folder, const std::string& name, Image* image,
                 std::string* error) {
   size_t size = 0;
-  switch (folder.LoadImage(name, image, &size)) {
+  switch (const UnitsFolder::Load load = folder.LoadImage(name, image, &size)) {
     case UnitsFolder::Load::Ok:
       return true;
     case UnitsFolder::Load::Missing:
       if (error) *error = "no unit named " + name + " in " + folder.Dir();
       return false;
     case UnitsFolder::Load::BadSize:
-      if (error) {
-        *error = "unit " + name + " is unusable: " + folder.ImagePath(name) + " holds " +
-                 std::to_string(size) + " bytes, not 256";
-      }
+    case UnitsFolder::Load::NotAFile:
+      if (error) *error = folder.UnusableText(name, load, size);
       return false;
     case UnitsFolder::Load::Unreadable:
       if (error) *error = "cannot read " + folder.ImagePath(name) + ": " + std::strerror(errno);

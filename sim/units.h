@@ -76,9 +76,12 @@ class UnitsFolder {
   std::vector<std::string> UnitNames() const;  // every NAME.unit, sorted
   bool HasUnit(const std::string& name) const;
 
-  enum class Load { Ok, Missing, BadSize, Unreadable };
+  // NotAFile: NAME.unit is a folder, a named pipe or a device, which is never read.
+  enum class Load { Ok, Missing, BadSize, NotAFile, Unreadable };
   // A bad size leaves *size set to the file's size and the image untouched.
   Load LoadImage(const std::string& name, Image* image, size_t* size = nullptr) const;
+  // "unit NAME is unusable: ..." for a bad size or NotAFile.
+  std::string UnusableText(const std::string& name, Load load, size_t size) const;
   // Writes the image through a temporary file renamed over the old one. Images are read and
   // written without the units lock: a caller that changes an image holds it (UnitsLock).
   bool SaveImage(const std::string& name, const Image& image, std::string* error) const;

@@ -63,6 +63,24 @@ TEST_F(Files, RecordReadNeedsAWholeRecord) {
               "Nothing.dat");
 }
 
+// DOS answers "access denied" for a name that is not a file; a named pipe must not hold the
+// program up waiting for a writer.
+TEST_F(Files, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(::mkdir("Rules.dat", 0755), 0);
+  ASSERT_EQ(::mkfifo("Active.zol", 0644), 0);
+  for (const char* name : {"Rules.dat", "Active.zol", "/dev/zero"}) {
+    EXPECT_EXIT(platform::ReadFirstRecord(name, 11), ::testing::ExitedWithCode(5),
+                std::string("Runtime error 5 \\(file access denied\\): ") + name)
+        << name;
+    EXPECT_EXIT(platform::ReadTextInteger(name), ::testing::ExitedWithCode(5), name) << name;
+  }
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  EXPECT_FALSE(platform::ReadRegularFile("Active.zol", bytes, 10, &why));
+  EXPECT_EQ(why, platform::kNotRegularFile);
+  EXPECT_EQ(platform::DescribeReadFailure(why), "not a regular file");
+}
+
 TEST_F(Files, NamesAreFoundInAnyCase) {
   Put("RULES.DAT", std::string(11, 'r'));
   EXPECT_EQ(platform::ResolveFileName("Rules.dat"), "RULES.DAT");

@@ -248,9 +248,9 @@ TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
 TEST(Program, OneKstxPerContestFolder) {
   ContestFolder f;
   WriteFile(f.Path(".kstx-save-Ab12Cd"), "left by a crash");
-  // The first kstx reads its script from a pipe. It takes the folder's lock before it opens the
-  // script, so once the pipe is open at both ends the folder is held.
-  ASSERT_EQ(mkfifo(f.Path("first.fifo").c_str(), 0600), 0);
+  // The first kstx stops itself (SIGSTOP) at its first port access, by the crash tests' hook:
+  // it holds the folder from then on, for as long as the test likes.
+  WriteFile(f.Path("first.txt"), QuitKeys());
   const std::string kstx = kstx_test::BuildDir() + "/kstx";
   const pid_t first = fork();
   ASSERT_GE(first, 0);
@@ -258,14 +258,17 @@ TEST(Program, OneKstxPerContestFolder) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
+    setenv("KSTX_TEST_KILL_AFTER", "1", 1);
+    setenv("KSTX_TEST_KILL_SIGNAL", std::to_string(SIGSTOP).c_str(), 1);
     if (chdir(f.Dir().c_str()) == 0) {
-      execl(kstx.c_str(), "kstx", "--headless", "--script=first.fifo", "--port=sim",
+      execl(kstx.c_str(), "kstx", "--headless", "--script=first.txt", "--port=sim",
             "--sim-dir=units", static_cast<char*>(nullptr));
     }
     _exit(127);
   }
-  const int script = open(f.Path("first.fifo").c_str(), O_WRONLY);
-  ASSERT_GE(script, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the first kstx ended with status " << status;
   EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ab12Cd")));
 
   const std::string contest = ReadFile(f.Path("Active.zol"));
@@ -281,9 +284,7 @@ TEST(Program, OneKstxPerContestFolder) {
 
   // A crash of the first: the system drops its lock.
   kill(first, SIGKILL);
-  int status = 0;
   waitpid(first, &status, 0);
-  close(script);
   const auto third = f.Kstx(QuitKeys());
   EXPECT_EQ(third.exit_code, 0) << third.err;
   EXPECT_EQ(third.out, kClosing);
