@@ -1,9 +1,9 @@
 #include "backends/headless.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 #include "backends/png_writer.h"
@@ -59,8 +59,15 @@ bool KeyByName(const std::string& name, std::vector<uint8_t>& out) {
 bool ParseInt(const std::string& s, long long& v) {
   if (s.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   v = std::strtoll(s.c_str(), &end, 10);
-  return end && *end == '\0';
+  return end && *end == '\0' && errno == 0;
+}
+
+// A pixel coordinate, kept to a range where every sum over it stays an int: the mouse's range
+// clamps it to the screen anyway.
+int Coordinate(long long v) {
+  return static_cast<int>(std::max(-100000LL, std::min(100000LL, v)));
 }
 
 std::vector<std::string> Words(const std::string& s) {
@@ -72,26 +79,6 @@ std::vector<std::string> Words(const std::string& s) {
     w.push_back(t);
   }
   return w;
-}
-
-bool ParseClock(const std::string& text, int64_t& seconds) {
-  int y, mo, d, h, mi;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d%c", &y, &mo, &d, &h, &mi, &tail) != 5) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59) return false;
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  const std::time_t t = timegm(&tm);
-  // A day the month does not have (30 February) would roll over into the next month.
-  std::tm back{};
-  gmtime_r(&t, &back);
-  if (back.tm_year != y - 1900 || back.tm_mon != mo - 1 || back.tm_mday != d) return false;
-  seconds = static_cast<int64_t>(t);
-  return true;
 }
 
 }  // namespace
@@ -109,7 +96,7 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
     return nullptr;
   };
   if (!config.clock.empty()) {
-    if (!ParseClock(config.clock, b->clock_base_s_)) {
+    if (!ParseClockText(config.clock, &b->clock_base_s_)) {
       if (error) *error = "bad clock '" + config.clock + "' (expected YYYY-MM-DDTHH:MM)";
       return nullptr;
     }
@@ -119,7 +106,6 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
     localtime_r(&t, &local);
     b->clock_base_s_ = static_cast<int64_t>(t) + local.tm_gmtoff;
   }
-  if (!config.sound_log.empty()) std::ofstream(config.sound_log, std::ios::trunc);
   std::istringstream in(config.script_text);
   std::string raw;
   size_t line = 0;
@@ -160,8 +146,8 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
         return fail(line, verb + " takes X Y" + (verb == "click" ? " [left|right]" : ""));
       }
       c.op = verb == "move" ? Command::Op::Move : Command::Op::Click;
-      c.x = static_cast<int>(a);
-      c.y = static_cast<int>(bb);
+      c.x = Coordinate(a);
+      c.y = Coordinate(bb);
       if (args.size() == 3) {
         if (args[2] == "right") {
           c.button = 2;
@@ -183,9 +169,17 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(const HeadlessConfig& c
       if (!args.empty()) return fail(line, "up takes no arguments");
       c.op = Command::Op::Up;
     } else if (verb == "wait") {
-      if (args.size() != 1 || !ParseInt(args[0], a) || a < 0) return fail(line, "wait takes MS");
+      if (args.size() != 1 || args[0].find_first_not_of("0123456789") != std::string::npos) {
+        return fail(line, "wait takes MS");
+      }
+      errno = 0;
+      const unsigned long long ms = std::strtoull(args[0].c_str(), nullptr, 10);
+      if (errno == ERANGE || ms > kLongestWaitMs) {
+        return fail(line,
+                    "wait takes at most " + std::to_string(kLongestWaitMs) + " ms (24 hours)");
+      }
       c.op = Command::Op::Wait;
-      c.ms = static_cast<uint64_t>(a);
+      c.ms = ms;
     } else if (verb == "shot" || verb == "text" || verb == "plug") {
       if (args.size() != 1) return fail(line, verb + " takes one name");
       c.op = verb == "shot"   ? Command::Op::Shot
@@ -239,14 +233,18 @@ void HeadlessBackend::Advance(bool from_blocking_read) {
     return;
   }
   if (now_ms_ < wait_until_) {
-    // A blocking read lets the wait pass at once; a program that polls lets it pass with its
-    // own delays, or by a millisecond a poll when it polls without delaying.
+    // A blocking read lets the wait pass at once. A program that polls lets it pass with its
+    // own delays, and by a millisecond a look when it looks without delaying; after the first
+    // second the least step between two looks grows with the time the wait has run, so that
+    // even the longest wait is over within some ten thousand looks, while the program still
+    // sees the time pass.
     if (from_blocking_read) {
       now_ms_ = wait_until_;
-    } else if (!delayed_since_check_) {
-      ++now_ms_;
+    } else {
+      const uint64_t step = 1 + (now_ms_ - wait_start_ms_) / 1024;
+      now_ms_ = std::min(wait_until_, std::max(now_ms_, last_check_ms_ + step));
     }
-    delayed_since_check_ = false;
+    last_check_ms_ = now_ms_;
     return;
   }
   if (next_ < commands_.size()) {
@@ -298,22 +296,17 @@ void HeadlessBackend::RunCommand(const Command& c) {
       mouse_change_unseen_ = true;
       break;
     case Command::Op::Wait:
+      wait_start_ms_ = last_check_ms_ = now_ms_;
       wait_until_ = now_ms_ + c.ms;
       break;
-    case Command::Op::Shot: {
-      std::string error;
-      if (!gfx::WritePng(config_.shots_dir + "/" + c.arg, &error)) {
-        std::fprintf(stderr, "%s:%zu: %s\n", config_.script_name.c_str(), c.line, error.c_str());
-      }
-      break;
-    }
+    case Command::Op::Shot:
     case Command::Op::Text: {
-      std::ofstream out(config_.shots_dir + "/" + c.arg, std::ios::binary);
-      out << gfx::TextInventoryDump();
-      if (!out) {
-        std::fprintf(stderr, "%s:%zu: cannot write %s\n", config_.script_name.c_str(), c.line,
-                     c.arg.c_str());
-      }
+      const std::string path = config_.shots_dir + "/" + c.arg;
+      std::string error;
+      const bool written = c.op == Command::Op::Shot
+                               ? gfx::WritePng(path, &error)
+                               : WriteOutput(path, gfx::TextInventoryDump(), &error);
+      if (!written) FailOutput(config_.script_name + ":" + std::to_string(c.line) + ": " + error);
       break;
     }
     case Command::Op::Plug:
@@ -339,11 +332,13 @@ void HeadlessBackend::RunCommand(const Command& c) {
 }
 
 bool HeadlessBackend::KeyPressed() {
+  reads_without_keys_ = 0;
   if (keys_.empty()) Advance(false);
   return !keys_.empty();
 }
 
 uint8_t HeadlessBackend::ReadKey() {
+  reads_without_keys_ = 0;
   while (keys_.empty()) Advance(true);
   const uint8_t k = keys_.front();
   keys_.erase(keys_.begin());
@@ -364,10 +359,19 @@ uint16_t HeadlessBackend::MouseReset() {
   return config_.mouse_driver ? 0xFFFF : 0;
 }
 
-// Reading the mouse is a wait for input only while a button is held (the program waits for its
-// release); other reads (reset, show) must not move the script on.
+// Reading the mouse is a wait for input while a button is held (the program waits for its
+// release); single reads (reset, show) must not move the script on. Keys that wait hold the
+// script back only while the program looks at them between its reads: a program that waits
+// for the release alone never takes them. And a program that reads the mouse again and again
+// without looking at the keys waits for a press. Both would wait for ever.
 void HeadlessBackend::MouseRead(int16_t& x, int16_t& y, int16_t& buttons) {
-  if (keys_.empty() && buttons_ != 0) Advance(false);
+  constexpr int kReadsAlone = 10000;  // far more than any loop of the program reads between two
+                                      // looks at the keys
+  const bool reads_alone = ++reads_without_keys_ >= kReadsAlone;
+  if ((buttons_ != 0 && keys_.empty()) || reads_alone) {
+    reads_without_keys_ = 0;
+    Advance(false);
+  }
   x = mouse_x_;
   y = mouse_y_;
   buttons = buttons_;
@@ -397,9 +401,9 @@ void HeadlessBackend::LogSound(int hz) {
   if (hz == current_hz_) return;
   current_hz_ = hz;
   sounds_.push_back({now_ms_, hz});
-  if (!config_.sound_log.empty()) {
-    std::ofstream out(config_.sound_log, std::ios::app);
-    out << now_ms_ << ' ' << hz << '\n';
+  if (config_.sound_log) {
+    config_.sound_log->Write(std::to_string(now_ms_) + " " + std::to_string(hz) + "\n");
+    config_.sound_log->Flush();  // each line at once: a run that is killed keeps them
   }
 }
 
@@ -412,7 +416,6 @@ void HeadlessBackend::NoSound() {
 void HeadlessBackend::Delay(int ms) {
   if (ms <= 0) return;
   now_ms_ += static_cast<uint64_t>(ms);
-  delayed_since_check_ = true;
 }
 
 DateTime HeadlessBackend::Now() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/script_hooks.h"
 #include "platform/system.h"
 
@@ -21,15 +22,16 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 constexpr int kExitScriptEnded = 125;
+constexpr uint64_t kLongestWaitMs = 24 * 60 * 60 * 1000;  // a script's wait: 24 hours at most
 
 struct HeadlessConfig {
   std::string script_text;             // the script itself
   std::string script_name = "script";  // for messages
   std::string shots_dir = ".";
-  std::string sound_log;             // file for "<ms> <Hz>" lines; empty: none
-  std::string clock;                 // YYYY-MM-DDTHH:MM; empty: the system clock
-  bool throw_on_script_end = false;  // tests: throw ScriptExhausted instead of exit 125
-  bool mouse_driver = true;          // a mouse driver is installed
+  std::shared_ptr<OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
+  std::string clock;                      // YYYY-MM-DDTHH:MM; empty: the system clock
+  bool throw_on_script_end = false;       // tests: throw ScriptExhausted instead of exit 125
+  bool mouse_driver = true;               // a mouse driver is installed
 };
 
 struct SoundEvent {
@@ -66,6 +68,8 @@ class HeadlessBackend : public Backend {
   void Present() override {}
 
   void SetHooks(ScriptHooks hooks) { hooks_ = std::move(hooks); }
+  // The sound log is created after the script was read and checked.
+  void SetSoundLog(std::shared_ptr<OutputFile> log) { config_.sound_log = std::move(log); }
   const std::vector<SoundEvent>& Sounds() const { return sounds_; }
   bool ScriptFinished() const;
   int16_t ButtonsDown() const { return buttons_; }
@@ -87,12 +91,14 @@ class HeadlessBackend : public Backend {
   bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
   bool release_pending_ = false;      // a click's release comes with the next advance
   int unseen_checks_ = 0;
-  int click_reads_ = 0;   // reads of the mouse that saw a click's button down
-  int click_checks_ = 0;  // looks for a key while a click's release waits
-  bool delayed_since_check_ = false;
+  int reads_without_keys_ = 0;  // reads of the mouse since the program last looked at the keys
+  int click_reads_ = 0;         // reads of the mouse that saw a click's button down
+  int click_checks_ = 0;        // looks for a key while a click's release waits
   uint64_t now_ms_ = 0;
   uint64_t wait_until_ = 0;
-  int64_t clock_base_s_ = 0;  // seconds since the epoch, local time, at ms 0
+  uint64_t wait_start_ms_ = 0;  // when the wait under way began
+  uint64_t last_check_ms_ = 0;  // the clock at the last look for input during it
+  int64_t clock_base_s_ = 0;    // seconds since the epoch, local time, at ms 0
   int current_hz_ = 0;
   std::vector<SoundEvent> sounds_;
   ScriptHooks hooks_;

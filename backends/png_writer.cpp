@@ -2,28 +2,31 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/output_file.h"
 
 namespace gfx {
+namespace {
 
-bool WritePng(const std::string& path, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "cannot create " + path;
-    return false;
-  }
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
+  bytes->append(reinterpret_cast<const char*>(data), size);
+}
+
+void NoFlush(png_structp) {}
+
+// The image is encoded in memory and then written in one checked write, so that the reason of
+// a failure (a full disk) is known and no half-written PNG is left behind.
+bool EncodePng(std::string* bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    if (error) *error = "cannot write PNG " + path;
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, bytes, AppendBytes, NoFlush);
   png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -42,9 +45,18 @@ bool WritePng(const std::string& path, std::string* error) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool ok = std::fclose(f) == 0;
-  if (!ok && error) *error = "cannot write PNG " + path;
-  return ok;
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, std::string* error) {
+  std::string bytes;
+  if (!EncodePng(&bytes)) {
+    if (error) *error = "cannot encode the PNG image for " + path;
+    return false;
+  }
+  return platform::WriteOutput(path, bytes, error);
 }
 
 }  // namespace gfx

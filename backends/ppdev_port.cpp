@@ -5,10 +5,12 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,55 @@ class KernelPpdevSystem : public PpdevSystem {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     return fd >= 0 ? fd : -errno;
   }
-  int Claim(int fd) override { return Ioctl(fd, PPCLAIM, nullptr); }
+  std::string ActiveDevice(int number) override {
+    std::ifstream in("/proc/sys/dev/parport/parport" + std::to_string(number) + "/devices/active");
+    std::string active;
+    if (!(in >> active) || active == "none") return "";
+    return active;
+  }
+  std::vector<std::string> ProgramsUsing(const std::string& path) override {
+    std::vector<std::string> programs;
+    const std::string self = std::to_string(::getpid());
+    ScanDir("/proc", "", [&](int, const std::string& pid) {
+      if (pid == self ||
+          !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+      const std::string fds = "/proc/" + pid + "/fd";
+      bool uses = false;
+      ScanDir(fds.c_str(), "", [&](int, const std::string& fd) {
+        char target[256];
+        const ssize_t n = ::readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) uses = true;
+      });
+      if (!uses) return;
+      std::string name;
+      std::ifstream comm("/proc/" + pid + "/comm");
+      std::getline(comm, name);
+      programs.push_back((name.empty() ? "a program" : name) + " (process " + pid + ")");
+    });
+    return programs;
+  }
+  // The kernel's claim waits for another holder with ppdev's lock held, and so stops every
+  // other program on ppdev, the holder included, until that holder lets go. The port is looked
+  // at before the claim; should another device take it in between, a timer ends the wait.
+  int Claim(int fd) override {
+    struct sigaction quiet {};
+    struct sigaction old {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = 0;  // no SA_RESTART: the timer ends the claim with EINTR
+    ::sigaction(SIGALRM, &quiet, &old);
+    itimerval timer{};
+    timer.it_value.tv_usec = 200000;
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    const int r = ::ioctl(fd, PPCLAIM, nullptr);
+    const int err = errno;
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &old, nullptr);
+    if (r == 0) return 0;
+    return err == EINTR ? -EAGAIN : -err;
+  }
   int Release(int fd) override { return Ioctl(fd, PPRELEASE, nullptr); }
   int WriteData(int fd, uint8_t value) override {
     unsigned char v = value;
@@ -62,12 +112,18 @@ class KernelPpdevSystem : public PpdevSystem {
   void Close(int fd) override { ::close(fd); }
 
  private:
+  // Each entry PREFIX followed by digits (any entry but . and .. for an empty prefix).
   template <typename F>
   static void ScanDir(const char* dir, const std::string& prefix, F found) {
     DIR* d = ::opendir(dir);
     if (d == nullptr) return;
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (prefix.empty()) {
+        found(0, name);
+        continue;
+      }
       if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
       const std::string digits = name.substr(prefix.size());
       if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -85,25 +141,68 @@ class KernelPpdevSystem : public PpdevSystem {
   }
 };
 
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
+  return text;
+}
+
+const char kStopAndRetry[] = " Stop that program and start kstx again.";
+
+// Why open failed, and what to do.
 std::string OpenAdvice(const std::string& what, int err) {
   switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
+    case ENOENT:  // no device node: ppdev makes one for each port
+    case ENODEV:  // a node, but no driver behind it
       return what +
              " cannot be opened: the ppdev kernel module is not loaded. Load it with "
              "\"sudo modprobe ppdev\" and start kstx again.";
+    case ENXIO:
+      return what + " cannot be opened: the system has no such port.";
     case EACCES:
     case EPERM:
       return what +
              " cannot be opened: permission denied. Add your user to the group lp "
              "(\"sudo usermod -aG lp $USER\"), log in again and start kstx again.";
-    case EBUSY:
-      return what +
-             " is busy: another program (a printer spooler such as cupsd, or another kstx) "
-             "holds it. Stop that program and start kstx again.";
     default:
       return what + " cannot be opened: " + std::strerror(err) + ".";
+  }
+}
+
+// The programs that have the port open, or who they may be.
+std::string Holders(const std::vector<std::string>& programs) {
+  return programs.empty() ? "another program (perhaps another kstx)" : Joined(programs);
+}
+
+// The port is claimed by the device the kernel names active.
+std::string BusyAdvice(const std::string& what, const std::string& active,
+                       const std::vector<std::string>& programs) {
+  if (active == "lp") {
+    return what +
+           " is busy: the printer driver lp is printing on it. Wait until the print job is "
+           "done, or cancel it, and start kstx again.";
+  }
+  if (active.rfind("ppdev", 0) == 0) {
+    return what + " is busy: " + Holders(programs) + " has it." + kStopAndRetry;
+  }
+  return what + " is busy: the kernel driver " + active +
+         " has it. Unload that driver and start kstx again.";
+}
+
+// Why the claim failed, and what to do.
+std::string ClaimAdvice(const std::string& what, int err,
+                        const std::vector<std::string>& programs) {
+  switch (err) {
+    case ENXIO:  // ppdev could not register with the port: a device has it for itself alone
+      return what + " is busy: " + Holders(programs) + " has it for its exclusive use." +
+             kStopAndRetry;
+    case EAGAIN:  // another device took it between the look and the claim
+      return what + " is busy: " + Holders(programs) + " claimed it at the same moment." +
+             kStopAndRetry;
+    case EBUSY:
+      return what + " is busy: " + Holders(programs) + " has it." + kStopAndRetry;
+    default:
+      return what + " cannot be claimed: " + std::strerror(err) + ".";
   }
 }
 
@@ -149,10 +248,19 @@ bool PpdevPort::OpenFor(uint16_t data_port, std::string* error, bool* found) {
     if (error) *error = OpenAdvice(what, -fd);
     return false;
   }
+  // A claim of a port that another device holds would wait inside the kernel and stop that
+  // holder too, so a busy port is refused before the claim. The printer driver lp registers
+  // on every port and claims it only while it prints: next to an idle lp the port is free.
+  const std::string active = system_->ActiveDevice(chosen->number);
+  if (!active.empty()) {
+    system_->Close(fd);
+    if (error) *error = BusyAdvice(what, active, system_->ProgramsUsing(path));
+    return false;
+  }
   const int claimed = system_->Claim(fd);
   if (claimed < 0) {
     system_->Close(fd);
-    if (error) *error = OpenAdvice(what, -claimed);
+    if (error) *error = ClaimAdvice(what, -claimed, system_->ProgramsUsing(path));
     return false;
   }
   handle.fd = fd;
@@ -193,6 +301,22 @@ void PpdevPort::Release() {
     h.fd = -1;
   }
   released_ = true;
+}
+
+std::vector<std::string> PpdevSystem::ListUsbPrinters(const std::string& dir) {
+  std::vector<std::string> list;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return list;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > 2 && name.compare(0, 2, "lp") == 0 &&
+        name.find_first_not_of("0123456789", 2) == std::string::npos) {
+      list.push_back(dir + "/" + name);
+    }
+  }
+  ::closedir(d);
+  std::sort(list.begin(), list.end());
+  return list;
 }
 
 }  // namespace platform

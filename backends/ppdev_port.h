@@ -25,13 +25,25 @@ class PpdevSystem {
   };
   virtual ~PpdevSystem() = default;
   virtual std::vector<PortInfo> ListPorts() = 0;  // sorted by number
+  // The kernel's name of the device that has parportN claimed now ("lp", "ppdev0", ...); ""
+  // when none has.
+  virtual std::string ActiveDevice(int number) = 0;
+  // The programs that have the file open, as "NAME (process PID)", as far as the system shows.
+  virtual std::vector<std::string> ProgramsUsing(const std::string& path) = 0;
   // Each returns 0 (Open: a descriptor of 0 or more) or -errno.
   virtual int Open(const std::string& path) = 0;
+  // Claims the port; never waits for another holder: -EAGAIN when the port was taken.
   virtual int Claim(int fd) = 0;
   virtual int Release(int fd) = 0;
   virtual int WriteData(int fd, uint8_t value) = 0;
   virtual int ReadStatus(int fd, uint8_t* status) = 0;
   virtual void Close(int fd) = 0;
+  // The USB printer adapters' device nodes (/dev/usb/lpN). They speak the printer protocol
+  // only and cannot drive a unit's lines; they are listed to say so.
+  virtual std::vector<std::string> UsbPrinters() { return ListUsbPrinters(); }
+
+  // The lpN entries of dir, sorted, with dir in front.
+  static std::vector<std::string> ListUsbPrinters(const std::string& dir = "/dev/usb");
 };
 
 // The real thing: /proc/sys/dev/parport and /dev/parportN with the ppdev ioctls.
@@ -46,10 +58,13 @@ class PpdevPort : public PortBackend {
 
   // Opens and claims the system's port for this data register address now. False with a
   // message that says why and what to do when the port exists but cannot be had; true when it
-  // is open, and also when the system has no such port (found then says so).
+  // is open, and also when the system has no such port (found then says so). A port that
+  // another device has claimed is refused at once, naming the holder: the program never waits
+  // for it, and never disturbs the holder.
   bool OpenFor(uint16_t data_port, std::string* error, bool* found = nullptr);
 
   std::string Name() const override { return "ppdev"; }
+  bool RealTime() const override { return true; }
   void WriteData(uint16_t data_port, uint8_t value) override;
   uint8_t ReadStatus(uint16_t status_port) override;
   void Release() override;

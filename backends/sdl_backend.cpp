@@ -135,7 +135,9 @@ class SdlBackend : public Backend {
   uint64_t silent_since_ = 0;
   std::atomic<int> tone_hz_{0};
   double phase_ = 0;
-  std::FILE* sound_log_ = nullptr;
+  std::shared_ptr<OutputFile> sound_log_;
+  std::string title_;
+  bool quit_titled_ = false;  // the title says the program will close
   uint64_t start_ms_ = 0;
 
   std::deque<uint8_t> keys_;
@@ -187,13 +189,12 @@ void SdlBackend::SetTone(int hz) {
   if (hz <= 0) silent_since_ = SDL_GetTicks64();
   if (tone_hz_.exchange(hz) == hz) return;
   if (sound_log_) {
-    std::fprintf(sound_log_, "%llu %d\n", static_cast<unsigned long long>(Milliseconds()), hz);
-    std::fflush(sound_log_);
+    sound_log_->Write(std::to_string(Milliseconds()) + " " + std::to_string(hz) + "\n");
+    sound_log_->Flush();
   }
 }
 
 SdlBackend::~SdlBackend() {
-  if (sound_log_) std::fclose(sound_log_);
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (shadow_) SDL_FreeSurface(shadow_);
   if (window_) SDL_DestroyWindow(window_);
@@ -237,6 +238,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
   const int scale = config.scale > 0 ? config.scale : DefaultScale(canvas, {usable.w, usable.h});
   const LayoutRect at =
       CentreIn({usable.x, usable.y, usable.w, usable.h}, {canvas.w * scale, canvas.h * scale});
+  title_ = config.title;
   window_ = SDL_CreateWindow(config.title.c_str(), at.x, at.y, at.w, at.h,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
@@ -274,13 +276,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
   }
   start_ms_ = SDL_GetTicks64();
   last_activity_ = start_ms_;
-  if (!config.sound_log.empty()) {
-    sound_log_ = std::fopen(config.sound_log.c_str(), "w");
-    if (!sound_log_) {
-      if (error) *error = "cannot write the sound log " + config.sound_log;
-      return false;
-    }
-  }
+  sound_log_ = config.sound_log;
   redraw_all_ = true;
   PresentChanges(true);
   return true;
@@ -460,6 +456,11 @@ void SdlBackend::ToggleFullScreen() {
 }
 
 void SdlBackend::Pump() {
+  // A quit request that must wait for a safe point says so in the title meanwhile.
+  if (QuitRequested() != quit_titled_ && window_ != nullptr) {
+    quit_titled_ = QuitRequested();
+    SDL_SetWindowTitle(window_, WindowTitle(title_, quit_titled_).c_str());
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     last_activity_ = SDL_GetTicks64();
@@ -822,6 +823,10 @@ DateTime SdlBackend::Now() {
 }
 
 }  // namespace
+
+std::string WindowTitle(const std::string& title, bool quitWaiting) {
+  return quitWaiting ? title + " - will close once nothing can be lost" : title;
+}
 
 std::unique_ptr<Backend> CreateSdlBackend(const SdlConfig& config, std::string* error,
                                           std::unique_ptr<SidePanel> panel) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/side_panel.h"
 #include "platform/system.h"
 
@@ -16,12 +17,16 @@ struct SdlConfig {
   // screen and side panel) fits the display's usable area.
   int scale = 0;
   std::string title = "KSTX";
-  std::string sound_log;  // file for "<ms> <Hz>" lines; empty: none
-  bool sound = true;      // false: the speaker stays silent (the sound log still records)
+  std::shared_ptr<OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
+  bool sound = true;  // false: the speaker stays silent (the sound log still records)
   // The window's icon: icon_size x icon_size pixels, 0xAARRGGBB, top row first. Empty: none.
   std::vector<uint32_t> icon;
   int icon_size = 0;
 };
+
+// The window's title; while a quit request waits for a point where quitting loses nothing, the
+// title says that the program will close.
+std::string WindowTitle(const std::string& title, bool quitWaiting);
 
 // Opens the window, with the side panel (if any) beside the program screen; null with a reason
 // when there is no display.

@@ -1,8 +1,6 @@
 #include "backends/trace_port.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -11,12 +9,55 @@ constexpr uint8_t kDataBit = 0x01;
 constexpr uint8_t kEnableBit = 0x04;
 constexpr uint8_t kClockBits = 0xF0;
 constexpr uint8_t kStatusDataIn = 0x10;
+constexpr uint64_t kDrawnStepUs = 5;  // half a clock period at 100 kHz
 
 }  // namespace
 
-TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file)
-    : inner_(std::move(inner)), file_(file) {
-  std::fputs(
+// Passes each transaction on to the wrapped port's and then draws it.
+class TracePort::DrawnTransactions : public MemoryBus {
+ public:
+  DrawnTransactions(TracePort* trace, MemoryBus* inner) : trace_(trace), inner_(inner) {}
+  void WriteMemoryByte(int16_t address, uint8_t value) override {
+    inner_->WriteMemoryByte(address, value);
+    trace_->DrawWrite(address, &value, 1, inner_->Acknowledged());
+  }
+  void WriteMemoryWord(int16_t address, uint16_t value) override {
+    inner_->WriteMemoryWord(address, value);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+    trace_->DrawWrite(address, bytes, 2, inner_->Acknowledged());
+  }
+  uint8_t ReadMemoryByte(int16_t address) override {
+    const uint8_t byte = inner_->ReadMemoryByte(address);
+    trace_->DrawRead(address, &byte, 1, inner_->Acknowledged());
+    return byte;
+  }
+  uint16_t ReadMemoryWord(int16_t address) override {
+    const uint16_t word = inner_->ReadMemoryWord(address);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+    trace_->DrawRead(address, bytes, 2, inner_->Acknowledged());
+    return word;
+  }
+  bool Acknowledged() const override { return inner_->Acknowledged(); }
+  void ResetBus() override {
+    inner_->ResetBus();
+    trace_->en_next_ = true;
+    trace_->Draw(trace_->scl_next_, true);
+  }
+  void ReleaseBus() override {
+    inner_->ReleaseBus();
+    trace_->en_next_ = false;
+    trace_->Draw(trace_->scl_next_, true);
+  }
+
+ private:
+  TracePort* trace_;
+  MemoryBus* inner_;
+};
+
+TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file)
+    : inner_(std::move(inner)), file_(std::move(file)) {
+  file_->SetDescription("the trace file");
+  file_->Write(
       "$timescale 1 us $end\n"
       "$scope module lpt $end\n"
       "$var wire 1 ! SCL $end\n"
@@ -27,8 +68,7 @@ TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file)
       "#0\n"
       "0!\n"
       "0\"\n"
-      "0#\n",
-      file_);
+      "0#\n");
 }
 
 TracePort::~TracePort() {
@@ -38,13 +78,15 @@ TracePort::~TracePort() {
 void TracePort::Record() {
   const bool sda = pc_data_ && memory_released_;
   if (scl_ == scl_next_ && sda == sda_ && en_ == en_next_) return;
+  std::string lines;
   if (now_us_ != last_stamp_) {
-    std::fprintf(file_, "#%" PRIu64 "\n", now_us_);
+    lines += "#" + std::to_string(now_us_) + "\n";
     last_stamp_ = now_us_;
   }
-  if (scl_next_ != scl_) std::fprintf(file_, "%d!\n", scl_next_ ? 1 : 0);
-  if (sda != sda_) std::fprintf(file_, "%d\"\n", sda ? 1 : 0);
-  if (en_next_ != en_) std::fprintf(file_, "%d#\n", en_next_ ? 1 : 0);
+  if (scl_next_ != scl_) lines += scl_next_ ? "1!\n" : "0!\n";
+  if (sda != sda_) lines += sda ? "1\"\n" : "0\"\n";
+  if (en_next_ != en_) lines += en_next_ ? "1#\n" : "0#\n";
+  file_->Write(lines);
   scl_ = scl_next_;
   sda_ = sda;
   en_ = en_next_;
@@ -73,13 +115,82 @@ void TracePort::Pause(int ms) {
   if (ms > 0) now_us_ += static_cast<uint64_t>(ms) * 1000;
 }
 
+MemoryBus* TracePort::Transactions() {
+  MemoryBus* own = inner_ ? inner_->Transactions() : nullptr;
+  if (own == nullptr) return nullptr;
+  if (!drawn_) drawn_ = std::make_unique<DrawnTransactions>(this, own);
+  return drawn_.get();
+}
+
+void TracePort::Draw(bool scl, bool pc_data, bool memory_released) {
+  now_us_ += kDrawnStepUs;
+  scl_next_ = scl;
+  pc_data_ = pc_data;
+  memory_released_ = memory_released;
+  if (!finished_) Record();
+}
+
+// assert: scl is low, or both lines are high (idle after a stop)
+void TracePort::DrawStart() {
+  if (!(scl_next_ && pc_data_)) {
+    Draw(false, true);
+    Draw(true, true);
+  }
+  Draw(true, false);  // data falls while the clock is high: start
+  Draw(false, false);
+}
+
+// assert: scl is low; leaves both lines high
+void TracePort::DrawStop() {
+  Draw(false, false);
+  Draw(true, false);
+  Draw(true, true);  // data rises while the clock is high: stop
+}
+
+// Eight data bits, most significant first, and the acknowledge clock. A byte from the PC is
+// acknowledged by the memory, a byte from the memory by the PC.
+void TracePort::DrawByte(uint8_t value, bool from_pc, bool acknowledged) {
+  for (int bit = 7; bit >= 0; --bit) {
+    const bool level = (value >> bit) & 1;
+    Draw(false, from_pc ? level : true, from_pc ? true : level);
+    Draw(true, from_pc ? level : true, from_pc ? true : level);
+  }
+  const bool low = acknowledged;
+  Draw(false, from_pc ? true : !low, from_pc ? !low : true);
+  Draw(true, from_pc ? true : !low, from_pc ? !low : true);
+  Draw(false, true);
+}
+
+// Start, the control byte for writing and, when the memory acknowledged it, the word address.
+bool TracePort::DrawAddress(int16_t address, bool acknowledged) {
+  const auto a = static_cast<uint16_t>(address);
+  DrawStart();
+  DrawByte(static_cast<uint8_t>(0xA0 + 2 * (a / 256)), true, acknowledged);
+  if (acknowledged) DrawByte(static_cast<uint8_t>(a % 256), true, true);
+  return acknowledged;
+}
+
+void TracePort::DrawWrite(int16_t address, const uint8_t* data, int count, bool acknowledged) {
+  if (DrawAddress(address, acknowledged)) {
+    for (int i = 0; i < count; ++i) DrawByte(data[i], true, true);
+  }
+  DrawStop();
+}
+
+void TracePort::DrawRead(int16_t address, const uint8_t* data, int count, bool acknowledged) {
+  if (DrawAddress(address, acknowledged)) {
+    DrawStart();  // repeated start
+    DrawByte(static_cast<uint8_t>(0xA1 + 2 * (static_cast<uint16_t>(address) / 256)), true, true);
+    for (int i = 0; i < count; ++i) DrawByte(data[i], false, i + 1 < count);
+  }
+  DrawStop();
+}
+
 void TracePort::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (file_ == nullptr) return;
-  std::fprintf(file_, "#%" PRIu64 "\n", (now_us_ > last_stamp_ ? now_us_ : last_stamp_) + 1);
-  std::fclose(file_);
-  file_ = nullptr;
+  file_->Write("#" + std::to_string((now_us_ > last_stamp_ ? now_us_ : last_stamp_) + 1) + "\n");
+  file_->Close();
 }
 
 void TracePort::Release() {
@@ -91,11 +202,12 @@ void TracePort::Release() {
 
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
                                                      const std::string& file, std::string* error) {
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) {
-    if (error) *error = "cannot create the trace file " + file + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  return std::make_unique<platform::TracePort>(std::move(inner), f);
+  auto output = platform::OutputFile::Create(file, error);
+  if (!output) return nullptr;
+  return MakeTracePort(std::move(inner), std::move(output));
+}
+
+std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
+                                                     std::unique_ptr<platform::OutputFile> file) {
+  return std::make_unique<platform::TracePort>(std::move(inner), std::move(file));
 }

@@ -2,13 +2,18 @@
 // port it wraps: a Value Change Dump with the wires SCL, SDA (the line as the memory sees it,
 // the wired-AND of the PC's data line and the memory's output) and EN. Every port access counts
 // as 1 us of bus time and a pause as its length.
+//
+// A port that makes whole memory transactions (an I2C adapter) has no lines to record: its
+// transactions are drawn instead, each byte on SCL and SDA as an I2C adapter in standard mode
+// (100 kHz) puts it on the wire, with the acknowledges the adapter saw. EN is high from the
+// start-up sequence to the shutdown sequence: the time the enable line must be held high.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/port.h"
 
 namespace platform {
@@ -16,7 +21,7 @@ namespace platform {
 class TracePort : public PortBackend {
  public:
   // inner may be null: then writes go nowhere and the status register reads all ones.
-  TracePort(std::unique_ptr<PortBackend> inner, std::FILE* file);
+  TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file);
   ~TracePort() override;
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
@@ -25,17 +30,30 @@ class TracePort : public PortBackend {
   void WriteData(uint16_t data_port, uint8_t value) override;
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
-  // Ends the file (one last timestamp) and releases the wrapped port.
+  MemoryBus* Transactions() override;
+  bool RealTime() const override { return inner_ && inner_->RealTime(); }
+  // Ends the file (one last timestamp, so that a complete trace is told from one cut short)
+  // and releases the wrapped port.
   void Release() override;
 
   uint64_t BusTimeUs() const { return now_us_; }
 
  private:
+  class DrawnTransactions;
   void Record();
   void Finish();
+  // Drawing a transaction: each step lets half a clock period pass and then sets the lines.
+  void Draw(bool scl, bool pc_data, bool memory_released = true);
+  void DrawStart();
+  void DrawStop();
+  void DrawByte(uint8_t value, bool from_pc, bool acknowledged);
+  bool DrawAddress(int16_t address, bool acknowledged);
+  void DrawWrite(int16_t address, const uint8_t* data, int count, bool acknowledged);
+  void DrawRead(int16_t address, const uint8_t* data, int count, bool acknowledged);
 
   std::unique_ptr<PortBackend> inner_;
-  std::FILE* file_;
+  std::unique_ptr<DrawnTransactions> drawn_;
+  std::unique_ptr<OutputFile> file_;
   uint64_t now_us_ = 0;
   uint64_t last_stamp_ = 0;
   bool pc_data_ = false;
@@ -51,3 +69,6 @@ class TracePort : public PortBackend {
 // created.
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
                                                      const std::string& file, std::string* error);
+// The same with a file created before (at start-up, before the port was opened).
+std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
+                                                     std::unique_ptr<platform::OutputFile> file);

@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "contest/collection_journal.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/registration.h"
@@ -11,6 +13,7 @@
 #include "contest/results_screen.h"
 #include "link/unit.h"
 #include "platform/graphics.h"
+#include "platform/journal_file.h"
 #include "platform/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
@@ -26,6 +29,10 @@ struct CollectionRecord {
   int16_t NextCode = 0;      // written into every reset unit, stored as SessionCode at the end
   int ResponseFailures = 0;  // shared by the whole collection, cleared when a unit is accepted
   uint8_t Key = 0;
+  size_t JournalSize = 0;     // bytes of whole records in the journal
+  bool ResetPending = false;  // the contestant's figures are in the journal, his reset is not
+  bool Finishing = false;     // the journal holds the results file's number
+  int16_t ResultsNumber = 0;
 };
 CollectionRecord Collection;
 
@@ -75,16 +82,19 @@ void Refuse(int16_t fill, const char* message, uint8_t key) {
   WaitForKey(key);
 }
 
-// Downloads contestant j's unit into the record and resets it for the next contest.
-void DownloadAndReset(int16_t j) {
+// Adds a record to the journal, on the disk before this returns.
+void Journal(const std::vector<uint8_t>& record) {
+  platform::AppendToJournal(kJournalFileName, Collection.JournalSize, record);
+  Collection.JournalSize += record.size();
+}
+
+// Contestant j's figures as his unit gave them, into the record.
+void TakeFigures(int16_t j, int16_t ammoUsed, const std::array<uint8_t, 32>& table) {
   ContestRecord& c = CurrentContest;
   const int pilots = ListedPilotCount(c);
   const auto row = static_cast<size_t>(j);
-
-  ReadShotCount(c.AmmoUsed[row]);
+  c.AmmoUsed[row] = ammoUsed;
   c.OmittedFlags[row] = 0;
-  std::array<uint8_t, 32> table{};
-  ReadHitTable(table);
   for (size_t s = 0; s < table.size(); ++s) c.DownloadedHits[row][s] = table[s];
   c.DownloadedHits[row][row] = 0;  // a unit's hits on itself do not count
   int against = 0;
@@ -95,11 +105,40 @@ void DownloadAndReset(int16_t j) {
     against += hits;
   }
   c.HitsAgainst[row] = static_cast<int16_t>(against);
+}
 
+// Nothing of an earlier collection stays in an omitted pilot's figures: the hit matrix, the
+// report and the table show this contest only.
+void TakeOmission(int16_t j) {
+  ContestRecord& c = CurrentContest;
+  const auto row = static_cast<size_t>(j);
+  c.OmittedFlags[row] = 1;
+  c.DownloadedHits[row].fill(0);
+  c.HitsAgainst[row] = 0;
+  c.AmmoUsed[row] = 0;
+}
+
+// Resets contestant j's unit for the next contest; the journal then records him as passed.
+void ResetUnit(int16_t j) {
   ClearDataArea(35);
   WriteRulesBlock();
   WriteSessionCode(Collection.NextCode);
+  Journal(JournalPassedRecord(j));
+  Collection.ResetPending = false;
   DrawCollectionProgress();
+}
+
+// Downloads contestant j's unit into the record and resets it for the next contest. The figures
+// are in the journal before the unit is touched: a journal that cannot be written ends the
+// program here, with the unit still holding them.
+void DownloadAndReset(int16_t j) {
+  int16_t ammoUsed = 0;
+  std::array<uint8_t, 32> table{};
+  ReadShotCount(ammoUsed);
+  ReadHitTable(table);
+  Journal(JournalDownloadedRecord(j, ammoUsed, table));
+  TakeFigures(j, ammoUsed, table);
+  ResetUnit(j);
 }
 
 // Contestant j's unit, once: true when it was collected.
@@ -111,6 +150,19 @@ bool CollectUnit(int16_t j) {
   MessageBand(2, 15);
   CentredText(319, 77, "Communicating with Kestrix unit..Please wait");
   LeftJustify();
+
+  // A unit whose reset a crash cut short: its figures are in the journal, and its session code
+  // may already be the next one, so only its ident is checked before the reset is done again.
+  if (Collection.ResetPending) {
+    uint8_t ident = 0;
+    ReadIdent(ident);
+    if (ident != j) {
+      Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
+      return false;
+    }
+    ResetUnit(j);
+    return true;
+  }
 
   int16_t code = 0;
   uint16_t response = 0;
@@ -148,15 +200,96 @@ bool ConfirmOmission(int16_t j) {
   LeftJustify();
   if (ReadEnterOrEsc() != platform::kKeyEnter) return false;
 
-  // Nothing of an earlier collection stays in an omitted pilot's figures: the hit matrix, the
-  // report and the table show this contest only.
-  ContestRecord& c = CurrentContest;
-  const auto row = static_cast<size_t>(j);
-  c.OmittedFlags[row] = 1;
-  c.DownloadedHits[row].fill(0);
-  c.HitsAgainst[row] = 0;
-  c.AmmoUsed[row] = 0;
+  if (Collection.ResetPending) {
+    // His figures were taken before the crash: he stays collected, only his unit is left as
+    // the crash left it.
+    Journal(JournalPassedRecord(j));
+    Collection.ResetPending = false;
+    return true;
+  }
+  Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
+  TakeOmission(j);
   return true;
+}
+
+std::string PilotList(const std::vector<int16_t>& pilots) {
+  // The band holds 72 characters; what does not fit is counted.
+  constexpr size_t kRoom = 72;
+  std::string text;
+  for (size_t i = 0; i < pilots.size(); ++i) {
+    const std::string name = ContestPilotName(CurrentContest, pilots[i]);
+    const std::string next = text.empty() ? name : text + ", " + name;
+    const size_t left = pilots.size() - i - 1;
+    const std::string more = left == 0 ? "" : " and " + std::to_string(left) + " more";
+    if (next.size() + more.size() > kRoom) {
+      return text + " and " + std::to_string(pilots.size() - i) + " more";
+    }
+    text = next;
+  }
+  return text.empty() ? "none yet" : text;
+}
+
+// Takes up the collection the journal holds: its next code, the figures of every pilot it has
+// passed, and where it stopped. The band names the pilots already collected and waits for
+// Enter.
+void ResumeCollection(const CollectionJournal& journal) {
+  ContestRecord& c = CurrentContest;
+  Collection.NextCode = journal.NextCode;
+  Collection.ResponseFailures = journal.ResponseFailures;
+  Collection.JournalSize = journal.WholeSize;
+  Collection.Finishing = journal.Finishing;
+  Collection.ResultsNumber = journal.ResultsNumber;
+  c.HitsMade.fill(0);
+  std::vector<int16_t> collected;
+  for (const JournalPilot& p : journal.Pilots) {
+    if (p.Omitted) {
+      TakeOmission(p.Pilot);
+    } else {
+      TakeFigures(p.Pilot, p.AmmoUsed, p.HitTable);
+      collected.push_back(p.Pilot);
+    }
+  }
+  Collection.Contestant = journal.NextPilot();
+  Collection.ResetPending = Collection.Contestant <= journal.PilotCount &&
+                            static_cast<size_t>(Collection.Contestant) <= journal.Pilots.size();
+
+  DrawCollectionTable(Collection.Contestant);
+  MessageBand(14, 0);
+  CentredText(319, 60, "THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:");
+  CentredText(319, 74, PilotList(collected));
+  CentredText(
+      319, 88,
+      Collection.Contestant > journal.PilotCount
+          ? std::string("Press Enter to finish the collection")
+          : "Press Enter to go on with contestant no:" + RightAligned(Collection.Contestant, 2));
+  LeftJustify();
+  WaitForKey(platform::kKeyEnter);
+  AcknowledgeSignal();
+}
+
+// A journal that cannot be used is set aside, never trusted, and the user is told.
+void ReportDamagedJournal(const std::string& problem) {
+  platform::RenameJournal(kJournalFileName, kDamagedJournalFileName);
+  MessageBand(4, 15);
+  CentredText(319, 60, "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
+  CentredText(319, 73, std::string("Set aside as ") + kDamagedJournalFileName + ": " + problem);
+  CentredText(319, 88, "Press Esc. to continue");
+  LeftJustify();
+  FailureSignal();
+  WaitForKey(platform::kKeyEsc);
+}
+
+// The journal in the folder, checked against the contest file it must belong to.
+CollectionJournal JournalForContest(const ContestRecord& c) {
+  CollectionJournal journal = ReadCollectionJournal();
+  if (journal.State != CollectionJournal::Status::Usable) return journal;
+  // A collection that had already saved its contest file holds the next code.
+  const bool sameCode = c.SessionCode == journal.StartCode || c.SessionCode == journal.NextCode;
+  if (journal.PilotCount != ListedPilotCount(c) || !sameCode) {
+    journal.State = CollectionJournal::Status::Damaged;
+    journal.Problem = "it belongs to another contest";
+  }
+  return journal;
 }
 
 }  // namespace
@@ -203,18 +336,29 @@ void CollectResults() {
   // A damaged count is held to the list's 30 places.
   const int16_t pilots = ListedPilotCount(c);
 
-  if (pilots == 0) {
+  Collection = CollectionRecord{};
+  const CollectionJournal journal = JournalForContest(c);
+  if (journal.State == CollectionJournal::Status::Damaged) {
+    ReportDamagedJournal(journal.Problem);
+    return;
+  }
+  if (journal.State == CollectionJournal::Status::Usable) {
+    ResumeCollection(journal);
+  } else if (pilots == 0) {
     MessageBand(4, 15);
     CentredText(319, 65, "PILOT LIST IS EMPTY");
     CentredText(319, 85, "Press Esc. to continue");
     WaitForKey(platform::kKeyEsc);
     return;
+  } else {
+    Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
+    Collection.Contestant = 1;
+    c.HitsMade.fill(0);
+    const std::vector<uint8_t> start =
+        JournalStartRecord(c.SessionCode, Collection.NextCode, pilots);
+    platform::CreateJournal(kJournalFileName, start);
+    Collection.JournalSize = start.size();
   }
-
-  Collection = CollectionRecord{};
-  Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
-  Collection.Contestant = 1;
-  c.HitsMade.fill(0);
 
   while (Collection.Contestant <= pilots) {
     const int16_t j = Collection.Contestant;
@@ -248,8 +392,35 @@ void CollectResults() {
   AcknowledgeSignal();
 
   OrderOfMerit();
-  WriteResultsFile();
+  // The report's number goes into the journal first, so that a collection taken up again after
+  // a failure here writes the same report, not the next one.
+  if (!Collection.Finishing) {
+    Collection.ResultsNumber = NextResultsNumber();
+    Journal(JournalFinishingRecord(Collection.ResultsNumber));
+    Collection.Finishing = true;
+  }
+  WriteNumberedResultsFile(Collection.ResultsNumber);
   c.SessionCode = Collection.NextCode;
   SaveContestRecord();
+  // Everything the journal held is in the contest file and the report now.
+  platform::RemoveJournal(kJournalFileName);
   ShowResults();
+}
+
+bool CollectionUnfinished() {
+  return ReadCollectionJournal().State != CollectionJournal::Status::Missing;
+}
+
+bool RefuseWhileCollectionUnfinished() {
+  if (!CollectionUnfinished()) return false;
+  DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
+  MessageBand(4, 15);
+  CentredText(319, 60, "THE LAST COLLECTION OF RESULTS IS NOT FINISHED");
+  CentredText(319, 73, "Choose \"Collect results\" to finish it first");
+  CentredText(319, 88, "Press Esc. to continue");
+  LeftJustify();
+  FailureSignal();
+  WaitForKey(platform::kKeyEsc);
+  AcknowledgeSignal();
+  return true;
 }

@@ -12,3 +12,12 @@ void DrawCollectionTable(int16_t contestant);
 
 // The short list of names and hits made drawn after each collected unit.
 void DrawCollectionProgress();
+
+// A collection journal is in the folder: a collection was stopped before its end and is taken
+// up again by the next "Collect results".
+bool CollectionUnfinished();
+
+// What "New pilot list", "Add to pilot list" and "Change contest rules" do first: while a
+// collection is unfinished they would change the list or the rules under it, so they are
+// refused with a band that sends the user to "Collect results". True when refused.
+bool RefuseWhileCollectionUnfinished();

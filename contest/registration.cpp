@@ -18,7 +18,9 @@ namespace {
 
 // Working state of one registration run (never stored).
 struct RegistrationRecord {
-  int16_t ListCount = 0;  // pilots in the list so far; the next one gets ListCount + 1
+  int16_t ListCount = 0;   // pilots in the list so far; the next one gets ListCount + 1
+  int16_t SavedCount = 0;  // the pilots the contest file holds
+  RegistrationMode Mode = RegistrationMode::New;
   bool Closed = false;
   bool NameOk = false;  // the connected unit holds a pilot name
   int16_t UnitNumber = 0;
@@ -64,11 +66,19 @@ void StoreListedName(int p) {
   std::copy(UnitPilotName.Chars.begin(), UnitPilotName.Chars.begin() + length, entry.Chars.begin());
 }
 
+// Pilots registered since the list was last saved would be lost by quitting: a quit request
+// waits until the list is closed.
+void HoldQuit() {
+  platform::HoldQuitRequests(Registration.ListCount != Registration.SavedCount);
+}
+
 // Closes the list with its count and saves the contest file.
 void SaveClosedList() {
   CurrentContest.PilotCount = Registration.ListCount;
   SaveContestRecord();
+  Registration.SavedCount = Registration.ListCount;
   Registration.Closed = true;
+  HoldQuit();
 }
 
 void CloseList() {
@@ -95,17 +105,40 @@ void CloseFullList(RegistrationMode mode) {
   WaitForEsc();
 }
 
-// Registers the connected unit as the next pilot. False when the connection check was
-// abandoned: nothing registered.
-bool RegisterConnectedUnit() {
+enum class Outcome { Registered, Abandoned, Lost };
+
+// The unit still answers and holds the ident, session code and name registration gave it.
+bool UnitHoldsRegistration(int16_t p) {
+  if (!UnitIdentityOk()) return false;
+  uint8_t ident = 0;
+  int16_t code = 0;
+  ReadIdent(ident);
+  ReadSessionCode(code);
+  const PilotName given = UnitPilotName;
+  bool named = false;
+  ReadPilotName(named);
+  const bool sameName = named && UnitPilotName.Text() == given.Text();
+  UnitPilotName = given;
+  return ident == p && code == CurrentContest.SessionCode && sameName;
+}
+
+// Registers the connected unit as the next pilot. Abandoned when the connection check was
+// given up: nothing registered. Lost when the unit stopped answering before its registration
+// was written: the pilot is not counted and his list entry is as it was.
+Outcome TryRegisterConnectedUnit() {
   gfx::SetFillStyleSolid(7);
   gfx::Bar(1, 100, 639, 479);
   bool ok = false;
   CheckConnection(ok);
-  if (!ok) return false;
+  if (!ok) return Outcome::Abandoned;
 
   const int16_t p = ++Registration.ListCount;
-  CurrentContest.PlacedFlags[static_cast<size_t>(p)] = 0;
+  const auto entry = static_cast<size_t>(p);
+  const PilotName oldName = CurrentContest.PilotNames[entry];
+  const int16_t oldNumber = CurrentContest.UnitNumbers[entry];
+  const uint8_t oldPlaced = CurrentContest.PlacedFlags[entry];
+  CurrentContest.PlacedFlags[entry] = 0;
+  HoldQuit();
 
   gfx::SetFillStyleSolid(2);
   gfx::Bar(28, 115 + 10 * p, 380, 125 + 10 * p);
@@ -116,15 +149,58 @@ bool RegisterConnectedUnit() {
   ReadPilotName(Registration.NameOk);
   ReadUnitNumber(Registration.UnitNumber);
   WriteSessionCode(CurrentContest.SessionCode);
-  // A unit is never registered without a name: the name screen comes back until one is stored.
-  while (!Registration.NameOk) PilotNameScreen(Registration.NameOk);
+  // A unit is never registered without a name: the name screen comes back until one is stored,
+  // unless the unit has gone.
+  bool lost = false;
+  while (!Registration.NameOk && !lost) {
+    PilotNameScreen(Registration.NameOk);
+    lost = !Registration.NameOk && !UnitIdentityOk();
+  }
 
-  StoreListedName(p);
-  CurrentContest.UnitNumbers[static_cast<size_t>(p)] = Registration.UnitNumber;
-  WriteIdent(static_cast<uint8_t>(p));
-  ClearDataArea(35);
-  WriteRulesBlock();
-  return true;
+  if (!lost) {
+    StoreListedName(p);
+    CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
+    WriteIdent(static_cast<uint8_t>(p));
+    ClearDataArea(35);
+    WriteRulesBlock();
+    lost = !UnitHoldsRegistration(p);
+  }
+  if (!lost) return Outcome::Registered;
+
+  CurrentContest.PilotNames[entry] = oldName;
+  CurrentContest.UnitNumbers[entry] = oldNumber;
+  CurrentContest.PlacedFlags[entry] = oldPlaced;
+  --Registration.ListCount;
+  HoldQuit();
+  return Outcome::Lost;
+}
+
+// The unit stopped answering: the user may plug it back and try again (Enter), or go on
+// without it (Esc). True for another try.
+bool RetryLostUnit() {
+  DrawRegistrationScreen(Registration.Mode, Registration.ListCount);
+  MessageBand(4, 0);
+  CentredText(319, 60, "NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED");
+  CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
+  CentredText(319, 88, "or press Esc. to return to the pilot list");
+  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  FailureSignal();
+  uint8_t key = 0;
+  do {
+    key = ReadKeyUpper();
+  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  AcknowledgeSignal();
+  return key == platform::kKeyEnter;
+}
+
+// Registers the connected unit, trying again while the user asks to. False when nothing was
+// registered.
+bool RegisterConnectedUnit() {
+  for (;;) {
+    const Outcome outcome = TryRegisterConnectedUnit();
+    if (outcome != Outcome::Lost) return outcome == Outcome::Registered;
+    if (!RetryLostUnit()) return false;
+  }
 }
 
 }  // namespace
@@ -159,6 +235,7 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
 
 void RegisterPilots(RegistrationMode mode) {
   Registration = RegistrationRecord{};
+  Registration.Mode = mode;
   if (mode == RegistrationMode::New) {
     CurrentContest.SessionCode = DrawSessionCode();
     CurrentContest.PlacedFlags.fill(1);
@@ -168,6 +245,7 @@ void RegisterPilots(RegistrationMode mode) {
     // A damaged count is held to the list's 30 places.
     Registration.ListCount = ListedPilotCount(CurrentContest);
   }
+  Registration.SavedCount = Registration.ListCount;
   DrawRegistrationScreen(mode, Registration.ListCount);
 
   // A list that is already full takes nobody more: it is closed at once, no unit touched.

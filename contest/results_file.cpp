@@ -121,10 +121,17 @@ std::string ResultsReportText(const ContestRecord& r, const std::string& name,
 }
 
 void WriteResultsFile() {
+  WriteNumberedResultsFile(NextResultsNumber());
+}
+
+int16_t NextResultsNumber() {
   const int16_t counter = platform::ReadTextInteger(kCounterFileName);
-  const auto next = static_cast<int16_t>(static_cast<uint16_t>(counter) + 1u);
-  platform::WriteWholeFile(kCounterFileName, std::to_string(next));
-  ResultsFileName = ResultsFileNameFor(next);
+  return static_cast<int16_t>(static_cast<uint16_t>(counter) + 1u);
+}
+
+void WriteNumberedResultsFile(int16_t number) {
+  platform::WriteWholeFile(kCounterFileName, std::to_string(number));
+  ResultsFileName = ResultsFileNameFor(number);
   const platform::DateTime now = platform::Now();
   platform::WriteWholeFile(ResultsFileName,
                            ResultsReportText(CurrentContest, ResultsFileName, now));

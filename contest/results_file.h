@@ -27,6 +27,13 @@ void RestoreResultsFileName();
 // ResultsFileName and writes the report for CurrentContest with the date and time of the clock.
 void WriteResultsFile();
 
+// The parts of it: the number the next report gets (the counter's number + 1), and the report
+// of a given number (the counter written as that number first). A collection taken up again
+// after a crash writes the report number it had chosen before, whether or not the counter was
+// advanced then.
+int16_t NextResultsNumber();
+void WriteNumberedResultsFile(int16_t number);
+
 // The report's text for a record, named name, made at the given date and time: lines end in
 // CR LF. Only pilots 1 to ListedPilotCount are listed, so a damaged count never reaches outside
 // a table.

@@ -80,7 +80,11 @@ void ShowResults() {
   for (int k = 1; k <= ranked; ++k) {
     const int y = kHeadingY + kRowPitch * k;
     const int p = HolderOfPlace(r, k);
-    if (p != 0) {
+    // A holder listed after the last collection (a pilot registered since, or one left over
+    // beyond a shorter new list) has another pilot's name beside that collection's figures:
+    // the row stays empty, and the results file named above holds the true table.
+    const bool listedSince = p != 0 && (r.PlacedFlags[p] == 0 || p > r.PilotCount);
+    if (p != 0 && !listedSince) {
       gfx::OutTextXY(114, y, RightAligned(k, 2));
       gfx::OutTextXY(164, y, ContestPilotName(r, p));
       gfx::OutTextXY(344, y, RightAligned(r.HitsMade[p], 3));

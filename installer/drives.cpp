@@ -111,10 +111,31 @@ class HostInFile : public InFile {
   long long size_;
 };
 
+constexpr const char* kTemporaryPrefix = ".kstx-install-";
+constexpr std::size_t kTemporarySuffix = 6;  // the XXXXXX of mkstemp
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes the folder's entries, so that a rename in it survives a power cut. A file system that
+// cannot flush a folder fails here; the file itself is on the disk then, so that is ignored.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 class HostOutFile : public OutFile {
  public:
-  explicit HostOutFile(int fd) : fd_(fd) {}
-  ~HostOutFile() override { ::close(fd_); }
+  HostOutFile(int fd, std::string temporary, std::string path)
+      : fd_(fd), temporary_(std::move(temporary)), path_(std::move(path)) {}
+  ~HostOutFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temporary_.c_str());
+  }
   HostOutFile(const HostOutFile&) = delete;
   HostOutFile& operator=(const HostOutFile&) = delete;
 
@@ -129,8 +150,21 @@ class HostOutFile : public OutFile {
     return static_cast<long>(done);
   }
 
+  bool Commit() override {
+    const bool flushed = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!flushed || !closed || ::rename(temporary_.c_str(), path_.c_str()) != 0) return false;
+    committed_ = true;
+    SyncFolder(FolderOf(path_));
+    return true;
+  }
+
  private:
   int fd_;
+  std::string temporary_;
+  std::string path_;
+  bool committed_ = false;
 };
 
 std::string HomeFolder() {
@@ -245,12 +279,28 @@ std::unique_ptr<InFile> HostDisk::OpenRead(const std::string& dos_path) {
   return std::make_unique<HostInFile>(fd, static_cast<long long>(info.st_size));
 }
 
-std::unique_ptr<OutFile> HostDisk::Create(const std::string& dos_path) {
+std::unique_ptr<OutFile> HostDisk::Create(const std::string& dos_path, bool* missing_folder) {
+  if (missing_folder) *missing_folder = false;
   std::optional<std::string> path = HostPath(dos_path);
-  if (!path) return nullptr;
-  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (!path) {
+    if (missing_folder) *missing_folder = true;
+    return nullptr;
+  }
+  struct stat old {};
+  const bool exists = ::stat(path->c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return nullptr;
+  std::string temporary =
+      FolderOf(*path) + "/" + kTemporaryPrefix + std::string(kTemporarySuffix, 'X');
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<HostOutFile>(fd);
+  if (exists) {
+    ::fchmod(fd, old.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  return std::make_unique<HostOutFile>(fd, std::move(temporary), *path);
 }
 
 bool HostDisk::SameFile(const std::string& dos_path_a, const std::string& dos_path_b) {
@@ -260,6 +310,24 @@ bool HostDisk::SameFile(const std::string& dos_path_a, const std::string& dos_pa
   struct stat info_b {};
   return a && b && ::stat(a->c_str(), &info_a) == 0 && ::stat(b->c_str(), &info_b) == 0 &&
          info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+bool HostDisk::DriveExists(char drive) {
+  return HostPath(std::string(1, drive) + ":").has_value();
+}
+
+void HostDisk::RemoveLeftovers(const std::string& dos_folder) {
+  std::optional<std::string> folder = HostPath(dos_folder);
+  if (!folder || !IsFolder(*folder)) return;
+  const std::string prefix = kTemporaryPrefix;
+  for (const std::string& name : FolderNames(*folder)) {
+    if (name.size() != prefix.size() + kTemporarySuffix || name.compare(0, prefix.size(), prefix)) {
+      continue;
+    }
+    const std::string path = *folder + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
 }
 
 }  // namespace installer

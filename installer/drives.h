@@ -46,11 +46,15 @@ class InFile {
   virtual long Read(unsigned char* buffer, std::size_t count) = 0;
 };
 
+// A file being written. Nothing replaces the old file of that name until Commit: a program
+// killed or failing before then leaves the old file as it was.
 class OutFile {
  public:
   virtual ~OutFile() = default;
   // Bytes written; fewer than `count` (or -1) when the disk is full or the write fails.
   virtual long Write(const unsigned char* buffer, std::size_t count) = 0;
+  // Puts the bytes written in the file's place. False when that fails (the old file stays).
+  virtual bool Commit() = 0;
 };
 
 // The DOS file services of the installer, on DOS paths ("X:\DIR\NAME" or "X:NAME").
@@ -67,10 +71,18 @@ class Disk {
   virtual std::vector<std::string> FindFiles(char drive) = 0;
   // Nothing when the file cannot be opened.
   virtual std::unique_ptr<InFile> OpenRead(const std::string& dos_path) = 0;
-  // Creates or truncates; nothing when the file cannot be created.
-  virtual std::unique_ptr<OutFile> Create(const std::string& dos_path) = 0;
+  // A new file, or new contents for an existing one (which keeps them until Commit); nothing
+  // when it cannot be created, and then *missing_folder tells whether the folder it would be
+  // in does not exist.
+  virtual std::unique_ptr<OutFile> Create(const std::string& dos_path,
+                                          bool* missing_folder = nullptr) = 0;
   // True when both paths name one existing file (a copy onto itself).
   virtual bool SameFile(const std::string& dos_path_a, const std::string& dos_path_b) = 0;
+  // True when the drive exists (its folder does).
+  virtual bool DriveExists(char drive) = 0;
+  // Removes from the folder the temporary files that Create made for an installer that was
+  // killed before Commit.
+  virtual void RemoveLeftovers(const std::string& dos_folder) = 0;
 };
 
 // The Disk on the folders of a DriveMap.
@@ -82,8 +94,14 @@ class HostDisk : public Disk {
   bool MakeDirectory(const std::string& dos_path) override;
   std::vector<std::string> FindFiles(char drive) override;
   std::unique_ptr<InFile> OpenRead(const std::string& dos_path) override;
-  std::unique_ptr<OutFile> Create(const std::string& dos_path) override;
+  // Writes a temporary file ".kstx-install-XXXXXX" in the destination's folder, which Commit
+  // flushes to the disk and renames over the old file (it takes the old file's mode); then the
+  // folder is flushed too.
+  std::unique_ptr<OutFile> Create(const std::string& dos_path,
+                                  bool* missing_folder = nullptr) override;
   bool SameFile(const std::string& dos_path_a, const std::string& dos_path_b) override;
+  bool DriveExists(char drive) override;
+  void RemoveLeftovers(const std::string& dos_folder) override;
 
   // The host path a DOS path stands for: every folder on the way matched case-insensitively
   // (they must exist), the last name matched when an entry of that name exists and taken as

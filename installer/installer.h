@@ -17,8 +17,12 @@ inline constexpr std::uint8_t kGoodbyeAttribute = 0x0F;   // white on black
 
 inline constexpr std::size_t kCopyBufferSize = 4096;
 
+// The exit code of an installation that stopped because a file could not be copied or written
+// (a full disk, a read error); the page on the screen names the file.
+inline constexpr int kExitFailed = 2;
+
 // Runs the installation from the first question to the closing page, a goodbye or an abort.
-// Returns the exit code (always 0).
+// Returns the exit code: 0, or kExitFailed.
 int RunInstaller(TextConsole& console, Disk& disk);
 
 }  // namespace installer

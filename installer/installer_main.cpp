@@ -31,33 +31,19 @@ std::string DistributionFolder() {
 
 }  // namespace
 
-// The name the program was started by (kstx-installer when installed): it begins every message.
-std::string ProgramName(const char* argv0) {
-  std::string name = argv0 && *argv0 ? argv0 : "installer";
-  return name.substr(name.find_last_of('/') + 1);
-}
-
-// The usage text under that name.
-std::string Usage(const std::string& name) {
-  std::string usage = installer::kInstallerUsage;
-  const std::string prefix = "usage: installer";
-  if (usage.compare(0, prefix.size(), prefix) == 0) usage.replace(7, 9, name);
-  return usage;
-}
-
 int main(int argc, char** argv) {
-  const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
+  const std::string name = installer::kProgramName;
   installer::InstallerOptions options = installer::ParseOptions(argc, argv);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.error.c_str(), Usage(name).c_str());
-    return 64;
+    std::fputs(installer::UsageErrorText(options.error).c_str(), stderr);
+    return installer::kExitUsage;
   }
   if (options.help) {
-    std::fputs(Usage(name).c_str(), stdout);
+    std::fputs(installer::kInstallerUsage, stdout);
     return 0;
   }
   if (options.version) {
-    std::printf("kstx-installer %s\n", KSTX_VERSION);
+    std::printf("%s %s\n", installer::kProgramName, KSTX_VERSION);
     return 0;
   }
 

@@ -1,5 +1,7 @@
 #include "installer/options.h"
 
+#include <getopt.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -8,16 +10,31 @@
 namespace installer {
 
 const char kInstallerUsage[] =
-    "usage: installer [--drive=X:PATH]... [--no-wait]\n"
+    "Usage: kstx-installer [--drive=X:PATH]... [--no-wait]\n"
     "Installs the Kestrix interface program from a floppy drive (A: or B:) into the folder KSTX\n"
     "on a hard disk (C: to F:) and writes the batch files that start it.\n"
     "\n"
-    "  --drive=X:PATH  drive X is the folder PATH (also KSTX_DRIVE_X=PATH); by default A: and\n"
-    "                  B: are the folder of the distribution files and C: is the home folder\n"
+    "  --drive=X:PATH  drive X is the folder PATH (also KSTX_DRIVE_X=PATH; the value may also\n"
+    "                  follow as the next argument); by default A: and B: are the folder of\n"
+    "                  the distribution files and C: is the home folder\n"
     "  --no-wait       no pauses: skip the progress pauses and tone lengths\n"
     "                  (also KSTX_INSTALLER_NO_WAIT=1)\n"
-    "  --help          this text\n"
-    "  --version       the version\n";
+    "  -h, --help      this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0    after every normal end, also when the user stops at a question\n"
+    "  1    the terminal is smaller than 80 x 25 or cannot be used\n"
+    "  2    a file could not be copied or written, and the installation stopped\n"
+    "  64   a usage error\n"
+    "  130  after Ctrl+C\n";
+
+// The conventions of kstx's command lines, in the installer's own words: it shares no code
+// with kstx.
+std::string UsageErrorText(const std::string& message) {
+  return std::string(kProgramName) + ": " + message + "\nTry '" + kProgramName +
+         " --help' for more information.\n";
+}
 
 InstallerOptions ParseOptions(int argc, const char* const* argv) {
   InstallerOptions options;
@@ -25,28 +42,58 @@ InstallerOptions ParseOptions(int argc, const char* const* argv) {
       no_wait != nullptr && *no_wait != '\0' && std::string_view(no_wait) != "0") {
     options.no_wait = true;
   }
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    constexpr std::string_view kDrive = "--drive=";
-    if (arg.substr(0, kDrive.size()) == kDrive) {
-      std::string value(arg.substr(kDrive.size()));
-      char letter = 0;
-      std::string folder;
-      if (!ParseDriveOption(value, &letter, &folder)) {
-        options.error = "--drive needs a drive letter, a colon and a folder: " + std::string(arg);
-        return options;
+  enum : int { kDrive = 256, kNoWait, kVersion };
+  static const ::option kOptions[] = {{"drive", required_argument, nullptr, kDrive},
+                                      {"no-wait", no_argument, nullptr, kNoWait},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, kVersion},
+                                      {nullptr, 0, nullptr, 0}};
+  // getopt_long may reorder the arguments: it works on a copy.
+  std::vector<std::string> words(argv, argv + argc);
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, args.data(), ":h", kOptions, nullptr);
+    if (c == -1) break;
+    const std::string arg = optind > 0 ? args[static_cast<size_t>(optind - 1)] : "";
+    switch (c) {
+      case kDrive: {
+        char letter = 0;
+        std::string folder;
+        if (!ParseDriveOption(optarg, &letter, &folder)) {
+          options.error =
+              "--drive needs a drive letter, a colon and a folder: " + std::string(optarg);
+          return options;
+        }
+        options.drives.push_back(optarg);
+        break;
       }
-      options.drives.push_back(value);
-    } else if (arg == "--no-wait") {
-      options.no_wait = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      options.error = "unknown argument: " + std::string(arg);
-      return options;
+      case kNoWait:
+        options.no_wait = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case kVersion:
+        options.version = true;
+        break;
+      case ':':
+        options.error = "option '" + arg + "' needs a value";
+        return options;
+      default:
+        // optopt is 0 for an unknown long option, 'h' for --help=VALUE, else the short option.
+        options.error = optopt == 0 ? "unknown option '" + arg + "'"
+                        : arg.compare(0, 2, "--") == 0
+                            ? "option '" + arg.substr(0, arg.find('=')) + "' takes no value"
+                            : "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+        return options;
     }
+  }
+  if (optind < argc) {
+    options.error = "unexpected argument '" + std::string(args[static_cast<size_t>(optind)]) + "'";
   }
   return options;
 }

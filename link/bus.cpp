@@ -26,10 +26,20 @@ void CountedDelay(int reads) {
   for (int i = 0; i < reads; ++i) port.ReadStatus(BusState.StatusPort);
 }
 
-// The pause that gives the memory time to store what it was sent.
+// The pause that gives the memory time to store what it was sent. A real memory needs it in
+// real time, whatever the program's clock.
 void WritePause() {
-  if (BusState.DataPort != 0) platform::CurrentPort().Pause(kWritePauseMs);
-  platform::Delay(kWritePauseMs);
+  if (BusState.DataPort == 0) {
+    platform::Delay(kWritePauseMs);
+    return;
+  }
+  platform::PortBackend& port = platform::CurrentPort();
+  port.Pause(kWritePauseMs);
+  if (port.RealTime()) {
+    platform::RealTimeDelay(kWritePauseMs);
+  } else {
+    platform::Delay(kWritePauseMs);
+  }
 }
 
 void SendAddress(int16_t address) {
@@ -154,63 +164,103 @@ void SendControlRead(uint8_t block) {
 
 // --- Memory transactions ------------------------------------------------------------------------
 
+namespace {
+
+// The memory transactions made of line changes on the printer port.
+class LineBus final : public platform::MemoryBus {
+ public:
+  // assert: the bus is idle (clock low, data high) on entry to each, and again on return.
+  void WriteMemoryByte(int16_t address, uint8_t value) override {
+    BusStart();
+    SendAddress(address);
+    SendByte(value);
+    BusStop();
+  }
+
+  void WriteMemoryWord(int16_t address, uint16_t value) override {
+    BusStart();
+    SendAddress(address);
+    SendByte(static_cast<uint8_t>(value & 0xFF));
+    SendByte(static_cast<uint8_t>((value & 0xFF00) >> 8));
+    BusStop();
+  }
+
+  uint8_t ReadMemoryByte(int16_t address) override {
+    BusStart();
+    SendAddress(address);
+    BusStart();  // repeated start
+    SendControlRead(BlockOf(address));
+    const uint8_t byte = ReceiveByte();
+    ClockPulse();  // data still high: no acknowledge, the memory stops sending
+    BusStop();
+    return byte;
+  }
+
+  uint16_t ReadMemoryWord(int16_t address) override {
+    BusStart();
+    SendAddress(address);
+    BusStart();
+    SendControlRead(BlockOf(address));
+    const uint8_t low = ReceiveByte();
+    // Acknowledge the low byte so that the memory sends the next one.
+    DataLow();
+    ShortBusDelay();
+    ClockPulse();
+    DataHigh();
+    ShortBusDelay();
+    const uint8_t high = ReceiveByte();
+    ClockPulse();  // no acknowledge after the last byte
+    BusStop();
+    return static_cast<uint16_t>(high * 256 + low);
+  }
+
+  void ResetBus() override {
+    BusStart();
+    BusStop();
+    BusStart();
+    BusStop();
+    EnableLineOn();
+    BusStop();
+  }
+
+  void ReleaseBus() override {
+    BusStart();
+    BusStop();
+    AllLinesOff();
+  }
+};
+
+// The port's own transactions when it makes them, else the line sequences above.
+platform::MemoryBus& Transactions() {
+  static LineBus lines;
+  platform::MemoryBus* own = platform::CurrentPort().Transactions();
+  return own ? *own : lines;
+}
+
+}  // namespace
+
 void WriteMemoryByte(int16_t address, uint16_t value) {
-  BusStart();
-  SendAddress(address);
-  SendByte(static_cast<uint8_t>(value & 0xFF));
-  BusStop();
+  Transactions().WriteMemoryByte(address, static_cast<uint8_t>(value & 0xFF));
   WritePause();
 }
 
 void WriteMemoryWord(int16_t address, uint16_t value) {
-  BusStart();
-  SendAddress(address);
-  SendByte(static_cast<uint8_t>(value & 0xFF));
-  SendByte(static_cast<uint8_t>((value & 0xFF00) >> 8));
-  BusStop();
+  Transactions().WriteMemoryWord(address, value);
   WritePause();
 }
 
 uint8_t ReadMemoryByte(int16_t address) {
-  BusStart();
-  SendAddress(address);
-  BusStart();  // repeated start
-  SendControlRead(BlockOf(address));
-  const uint8_t byte = ReceiveByte();
-  ClockPulse();  // data still high: no acknowledge, the memory stops sending
-  BusStop();
-  return byte;
+  return Transactions().ReadMemoryByte(address);
 }
 
 uint16_t ReadMemoryWord(int16_t address) {
-  BusStart();
-  SendAddress(address);
-  BusStart();
-  SendControlRead(BlockOf(address));
-  const uint8_t low = ReceiveByte();
-  // Acknowledge the low byte so that the memory sends the next one.
-  DataLow();
-  ShortBusDelay();
-  ClockPulse();
-  DataHigh();
-  ShortBusDelay();
-  const uint8_t high = ReceiveByte();
-  ClockPulse();  // no acknowledge after the last byte
-  BusStop();
-  return static_cast<uint16_t>(high * 256 + low);
+  return Transactions().ReadMemoryWord(address);
 }
 
 void ResetBus() {
-  BusStart();
-  BusStop();
-  BusStart();
-  BusStop();
-  EnableLineOn();
-  BusStop();
+  Transactions().ResetBus();
 }
 
 void ReleaseBus() {
-  BusStart();
-  BusStop();
-  AllLinesOff();
+  Transactions().ReleaseBus();
 }

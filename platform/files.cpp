@@ -3,21 +3,32 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kill_point.h"
 #include "platform/system.h"
 
 namespace platform {
 namespace {
 
+constexpr const char* kSavePrefix = ".kstx-save-";
+constexpr size_t kSaveSuffixLength = 6;  // the XXXXXX of mkstemp
+constexpr int kMaxLinks = 40;            // as the kernel follows at most 40 links in a path
+
+FileCalls RealFileCalls;
+
 struct FileRecord {
   int pending_code = 0;
   std::string pending_file;
+  FileCalls* calls = &RealFileCalls;
+  int folder_lock_fd = -1;  // held open (and locked) until the program ends
 };
 
 FileRecord Files;
@@ -45,7 +56,7 @@ std::string Describe(int code) {
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n = Files.calls->Write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -53,6 +64,122 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     data += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool WriteAllAt(int fd, const uint8_t* data, size_t size) {
+  off_t offset = 0;
+  while (size > 0) {
+    const ssize_t n = Files.calls->WriteAt(fd, data, size, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    offset += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The error number of a failed write, flush or close: access denied, else a write error (a
+// full disk, a failing device).
+int WriteErrorNumber(int err) {
+  return ErrorNumberFromErrno(err) == kErrAccessDenied ? kErrAccessDenied : kErrDiskWrite;
+}
+
+bool Fail(SaveFailure* failure, int error_number, int err, const char* call) {
+  if (failure) {
+    failure->error_number = error_number;
+    failure->system_error = err;
+    failure->call = call;
+  }
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save must change: path with every symbolic link followed (the last one may point
+// to a file that does not exist yet). False with errno set for a loop of links.
+bool FollowLinks(const std::string& path, std::string* target) {
+  std::string at = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = at;
+      return true;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
+    if (n < 0) return false;
+    const std::string link(buffer, static_cast<size_t>(n));
+    at = link[0] == '/' ? link : FolderOf(at) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Flushes the folder's list of names to the disk, so that a rename just made in it survives a
+// power cut: without this, the folder can come back after a reboot with the old file's entry
+// (or none), and a save reported done is lost. Some file systems cannot flush a folder (they
+// fail with EINVAL); the file's own bytes are already on the disk then, so a failure here is
+// ignored: it cannot be mended by the user, and reporting it would stop a save that worked.
+void SyncFolder(const std::string& folder) {
+  const int fd = Files.calls->Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Files.calls->Sync(fd);
+  Files.calls->Close(fd);
+}
+
+// Gives the new file the old one's owner, group and mode where the process may. A file that
+// cannot keep its owner or group does not keep the set-user and set-group bits either.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  bool kept = true;
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      kept = false;
+      if (old.st_gid != ::getegid()) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+  }
+  const mode_t special = kept ? 07000 : 01000;
+  ::fchmod(fd, old.st_mode & (0777 | special));
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The rewrite in place, for a folder where no file may be created. fd is open for writing.
+bool RewriteInPlace(int fd, const uint8_t* data, size_t size, SaveFailure* failure) {
+  // With the room reserved first a full disk fails before the first byte changes. A file
+  // system that cannot reserve room says so, and is written without.
+  if (Files.calls->Reserve(fd, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS && errno != EINVAL) {
+    const int err = errno;
+    Files.calls->Close(fd);
+    return Fail(failure, WriteErrorNumber(err), err, "fallocate");
+  }
+  const char* call = "write";
+  bool done = WriteAllAt(fd, data, size);
+  if (done) {
+    call = "ftruncate";
+    done = Files.calls->Truncate(fd, static_cast<off_t>(size)) == 0;
+  }
+  if (done) {
+    call = "fsync";
+    done = Files.calls->Sync(fd) == 0;
+  }
+  const int err = errno;
+  if (Files.calls->Close(fd) != 0 && done) {
+    return Fail(failure, WriteErrorNumber(errno), errno, "close");
+  }
+  if (!done) return Fail(failure, WriteErrorNumber(err), err, call);
   return true;
 }
 
@@ -107,13 +234,19 @@ std::string ResolveFileName(const std::string& name) {
   return found;
 }
 
-bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
-                       int* error_number) {
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, size_t max_bytes,
+                     int* why) {
   bytes.clear();
-  const std::string path = ResolveFileName(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (error_number) *error_number = ErrorNumberFromErrno(errno);
+    if (why) *why = errno;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = errno;
+    ::close(fd);
+    if (why) *why = S_ISREG(st.st_mode) ? e : kNotRegularFile;
     return false;
   }
   uint8_t chunk[4096];
@@ -122,16 +255,31 @@ bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, siz
     const ssize_t n = ::read(fd, chunk, want);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int e = errno;
       ::close(fd);
-      if (error_number) *error_number = kErrDiskRead;
+      if (why) *why = e;
       return false;
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   ::close(fd);
-  if (error_number) *error_number = 0;
+  if (why) *why = 0;
   return true;
+}
+
+std::string DescribeReadFailure(int why) {
+  return why == kNotRegularFile ? "not a regular file" : std::strerror(why);
+}
+
+bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
+                       int* error_number) {
+  int why = 0;
+  const bool ok = ReadRegularFile(ResolveFileName(name), bytes, max_bytes, &why);
+  if (error_number) {
+    *error_number = ok ? 0 : why == kNotRegularFile ? kErrAccessDenied : ErrorNumberFromErrno(why);
+  }
+  return ok;
 }
 
 std::vector<uint8_t> ReadFirstRecord(const std::string& name, size_t record_size) {
@@ -147,30 +295,159 @@ void WriteWholeFile(const std::string& name, const std::string& bytes) {
   WriteWholeFile(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+namespace {
+bool Save(const std::string& path, const void* data, size_t size, SaveFailure* failure,
+          bool kill_points);
+}  // namespace
+
 void WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   CheckPendingFileError();
-  const std::string path = ResolveFileName(name);
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string temp = dir + ".kstx-save-XXXXXX";
-  std::vector<char> templ(temp.begin(), temp.end());
-  templ.push_back('\0');
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0) RunError(ErrorNumberFromErrno(errno), name);
-  temp = templ.data();
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const int write_errno = errno;
-  const bool closed = ::close(fd) == 0;
+  SaveFailure failure;
+  if (!Save(ResolveFileName(name), bytes.data(), bytes.size(), &failure, true)) {
+    RunError(failure.error_number, name);
+  }
+}
+
+namespace {
+
+// The save itself. The program's own files pass the crash tests' kill points on the way (the
+// simulated units, whose every store is a port transaction's end, count as port accesses).
+bool Save(const std::string& path, const void* data, size_t size, SaveFailure* failure,
+          bool kill_points) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::string target;
+  if (!FollowLinks(path, &target)) {
+    return Fail(failure, ErrorNumberFromErrno(errno), errno, "readlink");
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Fail(failure, kErrAccessDenied, EISDIR, "open");
+  // The old file is opened for writing first: a file the process may not write stays as it is.
+  int old_fd = -1;
+  if (exists) {
+    old_fd = Files.calls->Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (old_fd < 0) return Fail(failure, ErrorNumberFromErrno(errno), errno, "open");
+  }
+  const std::string folder = FolderOf(target);
+  std::string temp = folder + "/" + kSavePrefix + std::string(kSaveSuffixLength, 'X');
+  const int fd = Files.calls->MakeTemporary(temp.data());
+  if (fd < 0) {
+    const int err = errno;
+    if (old_fd >= 0 && (err == EACCES || err == EPERM)) {
+      return RewriteInPlace(old_fd, bytes, size, failure);
+    }
+    if (old_fd >= 0) Files.calls->Close(old_fd);
+    return Fail(failure, ErrorNumberFromErrno(err), err, "mkstemp");
+  }
+  if (old_fd >= 0) Files.calls->Close(old_fd);
+  if (exists) {
+    KeepOwnerAndMode(fd, old);
+  } else {
+    ::fchmod(fd, NewFileMode());
+  }
+  const char* call = "write";
+  bool written = WriteAll(fd, bytes, size);
+  if (written) {
+    call = "fsync";
+    written = Files.calls->Sync(fd) == 0;
+  }
+  const int err = errno;
+  const bool closed = Files.calls->Close(fd) == 0;
   if (!written || !closed) {
+    const int close_err = errno;
     ::unlink(temp.c_str());
-    RunError(written ? kErrDiskWrite : ErrorNumberFromErrno(write_errno), name);
+    if (!written) return Fail(failure, WriteErrorNumber(err), err, call);
+    return Fail(failure, WriteErrorNumber(close_err), close_err, "close");
   }
-  ::chmod(temp.c_str(), 0644);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
+  if (kill_points) KillPoint("save written");
+  if (Files.calls->Rename(temp.c_str(), target.c_str()) != 0) {
+    const int rename_err = errno;
     ::unlink(temp.c_str());
-    RunError(ErrorNumberFromErrno(e), name);
+    return Fail(failure, ErrorNumberFromErrno(rename_err), rename_err, "rename");
   }
+  if (kill_points) KillPoint("save renamed");
+  SyncFolder(folder);
+  return true;
+}
+
+}  // namespace
+
+bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure) {
+  return Save(path, data, size, failure, false);
+}
+
+void RemoveSaveLeftovers(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const size_t prefix = std::strlen(kSavePrefix);
+  std::vector<std::string> leftovers;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() == prefix + kSaveSuffixLength && name.compare(0, prefix, kSavePrefix) == 0) {
+      leftovers.push_back(folder + "/" + name);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& path : leftovers) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+}
+
+FolderLock LockFolder(const std::string& folder, std::string* error) {
+  if (Files.folder_lock_fd >= 0) return FolderLock::Held;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = "cannot open the folder " + folder + ": " + std::strerror(errno);
+    return FolderLock::Failed;
+  }
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return FolderLock::InUse;
+    if (error) *error = "cannot lock the folder " + folder + ": " + std::strerror(err);
+    return FolderLock::Failed;
+  }
+  Files.folder_lock_fd = fd;
+  return FolderLock::Held;
+}
+
+int FileCalls::MakeTemporary(char* name_template) {
+  return ::mkostemp(name_template, O_CLOEXEC);
+}
+int FileCalls::Open(const char* path, int flags) {
+  return ::open(path, flags);
+}
+ssize_t FileCalls::Write(int fd, const void* data, size_t size) {
+  return ::write(fd, data, size);
+}
+ssize_t FileCalls::WriteAt(int fd, const void* data, size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset);
+}
+int FileCalls::Reserve(int fd, off_t size) {
+  return size == 0 ? 0 : ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+}
+int FileCalls::Truncate(int fd, off_t size) {
+  return ::ftruncate(fd, size);
+}
+int FileCalls::Sync(int fd) {
+  return ::fsync(fd);
+}
+int FileCalls::Close(int fd) {
+  return ::close(fd);
+}
+int FileCalls::Rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+
+FileCalls* SetFileCalls(FileCalls* calls) {
+  FileCalls* before = Files.calls == &RealFileCalls ? nullptr : Files.calls;
+  Files.calls = calls ? calls : &RealFileCalls;
+  return before;
 }
 
 int16_t ReadTextInteger(const std::string& name) {

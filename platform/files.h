@@ -3,10 +3,13 @@
 // with a run-time error report (the error number and the file name on stderr) and the error
 // number as exit code. Names are looked up case-insensitively when the exact name is missing.
 //
-// Saves never leave a half-written file: the bytes go to a temporary file in the same folder,
-// which is flushed and renamed over the old one.
+// Saves never leave a half-written file: the bytes go to a temporary file in the file's folder,
+// which is flushed and renamed over the old one (see SaveFile).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,9 +38,65 @@ std::string ResolveFileName(const std::string& name);
 // Reads the first record of record_size bytes. A missing file: 2; a shorter file: 100.
 std::vector<uint8_t> ReadFirstRecord(const std::string& name, size_t record_size);
 
-// Creates or truncates the file and writes exactly these bytes (atomically, as above).
+// Creates or truncates the file and writes exactly these bytes (through SaveFile).
 void WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes);
 void WriteWholeFile(const std::string& name, const std::string& bytes);
+
+// Why a save failed: the DOS error number, the errno of the call that failed, and that call.
+struct SaveFailure {
+  int error_number = 0;
+  int system_error = 0;
+  std::string call;
+};
+
+// Makes the file at path hold exactly these bytes, without ever leaving it half-written:
+// - A symbolic link is followed, and its target is replaced in the target's folder; the link
+//   stays a link.
+// - A file this process may not write gives error 5 and stays untouched.
+// - The bytes go to a temporary file ".kstx-save-XXXXXX" in the same folder, which gets the old
+//   file's mode, and its owner and group where the process may give them, is flushed to the
+//   disk and renamed over the old file; then the folder is flushed too.
+// - In a folder where no file may be created, a file that may be written is rewritten in
+//   place: its room is reserved first, so that a full disk leaves it unchanged, and it is
+//   flushed to the disk before the save counts as done.
+// Every failure (a full disk, a failing device) leaves the old file and no temporary file, and
+// is returned with its error number (5 access denied, 101 write error, ...).
+bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure);
+
+// The temporary files of saves that a crash or a power cut interrupted are named
+// ".kstx-save-" and six more characters. This removes those in the folder; only a program that
+// knows nobody else saves there (it holds the folder's lock) may call it.
+void RemoveSaveLeftovers(const std::string& folder);
+
+// One program per folder: an advisory lock (flock) on the folder, held until the program ends.
+// The system drops it when the program dies, so a crash never leaves the folder locked.
+enum class FolderLock {
+  Held,    // this program holds the lock now
+  InUse,   // another program holds it
+  Failed,  // the folder cannot be opened or locked (error says why); nothing is held
+};
+FolderLock LockFolder(const std::string& folder, std::string* error);
+
+// The system calls that saves make. Tests install their own to make one fail (write with
+// ENOSPC, fsync with EIO, ...) and see what is left on the disk. Each returns what the system
+// call returns, with errno set when it fails.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  virtual int MakeTemporary(char* name_template);  // mkstemp, with close-on-exec
+  virtual int Open(const char* path, int flags);
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset);
+  virtual int Reserve(int fd, off_t size);  // room for size bytes; the file's size stays
+  virtual int Truncate(int fd, off_t size);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+};
+
+// Installs the calls that saves make from now on (nullptr: the real ones) and returns those
+// installed before.
+FileCalls* SetFileCalls(FileCalls* calls);
 
 // Reads a text file's first integer as DOS text input does: blanks, tabs and line ends before
 // it are skipped; no number before the end of the file reads as 0; anything else that does not
@@ -51,7 +110,17 @@ void SetPendingFileError(int code, const std::string& file);
 bool HavePendingFileError();
 void CheckPendingFileError();  // reports a pending error, if any
 
-// Reads up to max_bytes of a file without checking; returns false when it could not be opened.
+// Reads up to max_bytes of a regular file. The file is opened without waiting and its kind is
+// checked before the first read, so that a named pipe or a device never holds the program up:
+// anything but a regular file fails with kNotRegularFile. Other failures give the errno.
+constexpr int kNotRegularFile = -1;
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, size_t max_bytes,
+                     int* why);
+std::string DescribeReadFailure(int why);  // "not a regular file", or the errno's text
+
+// Reads up to max_bytes of a file without checking; returns false when it could not be opened
+// or read. A folder, a named pipe or a device is error 5 (file access denied), as DOS answers
+// for a name that is not a file.
 bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
                        int* error_number);
 

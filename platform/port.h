@@ -1,11 +1,14 @@
 // Printer-port registers: write the data register and read the status register at the I/O
 // address of LPT1, LPT2 or LPT3. A port back end provides them: simulated units, a real port
-// through the kernel's ppdev interface, or a recorder for tests.
+// through the kernel's ppdev interface, or a recorder for tests. A link that carries whole
+// memory transactions (an I2C adapter) offers those instead.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/memory_bus.h"
 
 namespace platform {
 
@@ -18,6 +21,13 @@ class PortBackend {
   // Time passes without port access (the pause after a memory write). Back ends that keep
   // their own time (traces) count it; the pause itself is made by the caller.
   virtual void Pause(int /*ms*/) {}
+  // The memory transactions, for a link that makes them itself; the bus then leaves the
+  // registers alone. Null for a printer port, whose lines the bus drives.
+  virtual MemoryBus* Transactions() { return nullptr; }
+  // Whether a real memory sits behind the port: it needs its write cycle in real time, so the
+  // pause after a write waits in real time even when the program's clock is virtual. Only
+  // simulated units may take the pause in virtual time.
+  virtual bool RealTime() const { return false; }
   // Hands the port back (end of program). Safe to call more than once.
   virtual void Release() {}
 };

@@ -1,13 +1,16 @@
 #include "platform/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -25,9 +28,11 @@ struct SystemRecord {
   int text_colour = 7;
   int text_background = 0;
   int pending_scan = -1;  // the scan code of a cursor or function key whose zero was read
-  bool accept_quit = false;
+  bool quit_held = false;
   bool quit_escape_given = false;
   std::function<void(const std::string&)> fatal_error_notice;
+  std::function<void()> quit_handler;
+  bool output_failed = false;
 };
 
 SystemRecord System;
@@ -53,6 +58,38 @@ DateTime DateTimeFromTm(const std::tm& tm, int hundredths) {
   return d;
 }
 
+bool ParseClockText(const std::string& text, int64_t* seconds) {
+  // Fixed digits only: a sign, a long year or a missing leading zero is not a start time.
+  static const char kPattern[] = "dddd-dd-ddTdd:dd";
+  if (text.size() != sizeof kPattern - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return false;
+  }
+  auto number = [&](size_t at, size_t digits) {
+    int v = 0;
+    for (size_t i = at; i < at + digits; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2);
+  if (year < kFirstClockYear || year > kLastClockYear || month < 1 || month > 12 || day < 1 ||
+      hour > 23 || minute > 59) {
+    return false;
+  }
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  *seconds = static_cast<int64_t>(timegm(&tm));
+  return true;
+}
+
 void InstallBackend(std::unique_ptr<Backend> backend) {
   System.backend = std::move(backend);
   System.pending_scan = -1;
@@ -73,7 +110,19 @@ void ReleaseBackend() {
 // A cursor or function key is one entry of the BIOS keyboard buffer: reading its zero takes
 // the entry out and keeps the scan code for the next read, so discarding the keys typed ahead
 // after the zero does not lose the scan code.
+//
+// Every look for a key is an input wait, where a waiting quit request is honoured when nothing
+// holds it: the handler ends the program; without one, the look finds a single Esc.
+namespace {
+
+void HonourQuitRequest() {
+  if (QuitAtInputWait() && System.quit_handler) System.quit_handler();
+}
+
+}  // namespace
+
 bool KeyPressed() {
+  HonourQuitRequest();
   return System.pending_scan >= 0 || QuitAtInputWait() || CurrentBackend().KeyPressed();
 }
 
@@ -83,11 +132,14 @@ uint8_t ReadKey() {
     System.pending_scan = -1;
     return scan;
   }
+  HonourQuitRequest();
   if (QuitAtInputWait()) {
     System.quit_escape_given = true;
     return kKeyEsc;
   }
   const uint8_t key = CurrentBackend().ReadKey();
+  // A back end waiting for a key returns when a request comes that may be honoured.
+  HonourQuitRequest();
   if (key == 0 && CurrentBackend().KeyPressed()) System.pending_scan = CurrentBackend().ReadKey();
   return key;
 }
@@ -103,6 +155,12 @@ void NoSound() {
 }
 void Delay(int ms) {
   if (ms > 0) CurrentBackend().Delay(ms);
+}
+void RealTimeDelay(int ms) {
+  if (ms <= 0) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  CurrentBackend().Delay(ms);
+  std::this_thread::sleep_until(until);  // returns at once when the delay took real time
 }
 uint64_t Milliseconds() {
   return CurrentBackend().Milliseconds();
@@ -195,8 +253,13 @@ void TextWriteLine(const std::string& text) {
 }
 
 void InstallQuitSignals() {
-  std::signal(SIGINT, OnQuitSignal);
-  std::signal(SIGTERM, OnQuitSignal);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a file operation under way goes on
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 void RequestQuit() {
@@ -211,13 +274,20 @@ void ClearQuitRequest() {
   System.quit_escape_given = false;
 }
 
-void AcceptQuitAtInputWait(bool accept) {
-  System.accept_quit = accept;
-  System.quit_escape_given = false;
+void HoldQuitRequests(bool hold) {
+  System.quit_held = hold;
+}
+
+bool QuitRequestsHeld() {
+  return System.quit_held;
+}
+
+void SetQuitHandler(std::function<void()> handler) {
+  System.quit_handler = std::move(handler);
 }
 
 bool QuitAtInputWait() {
-  return System.accept_quit && quit_signal != 0 && !System.quit_escape_given;
+  return !System.quit_held && quit_signal != 0 && !System.quit_escape_given;
 }
 
 void SetFatalErrorNotice(std::function<void(const std::string&)> notice) {
@@ -232,6 +302,15 @@ void AtProgramEnd(std::function<void()> hook) {
   System.end_hooks.push_back(std::move(hook));
 }
 
+void FailOutput(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  System.output_failed = true;
+  if (!System.ending) {
+    NoticeFatalError(message);
+    ProgramExit(kExitOutputFailed);
+  }
+}
+
 void ProgramExit(int code) {
   if (!System.ending) {
     System.ending = true;
@@ -242,6 +321,7 @@ void ProgramExit(int code) {
     }
     System.backend.reset();
   }
+  if (System.output_failed) code = kExitOutputFailed;
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(code);

@@ -30,6 +30,14 @@ struct DateTime {
 // The broken-down time of a C time structure.
 DateTime DateTimeFromTm(const std::tm& tm, int hundredths);
 
+// The years the PC's clock holds, as DOS keeps them.
+constexpr int kFirstClockYear = 1980;
+constexpr int kLastClockYear = 2099;
+
+// Reads a start time written YYYY-MM-DDTHH:MM: a date that exists, in the years above. Gives
+// the seconds since the epoch as if the local time were UTC; false for anything else.
+bool ParseClockText(const std::string& text, int64_t* seconds);
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -105,6 +113,9 @@ void DiscardKeys();
 void Sound(int hz);
 void NoSound();
 void Delay(int ms);
+// Delay, and at least ms of real time has passed when it returns, also when the back end's
+// clock is virtual: the pause a real memory needs after a write.
+void RealTimeDelay(int ms);
 uint64_t Milliseconds();
 DateTime Now();
 uint16_t TimerTicks();  // low word of the BIOS tick count since midnight (18.2 Hz)
@@ -127,15 +138,19 @@ void TextWrite(const std::string& text);
 void TextWriteLine(const std::string& text);
 
 // --- Quit requests ---
-// A close of the window, Ctrl+C or SIGTERM asks the program to quit. It is acted on only where
-// the program accepts it (the main menu): while accepted, the next look for a key finds an Esc,
-// so the waiting menu returns and the program can shut down in order.
-void InstallQuitSignals();  // SIGINT and SIGTERM become quit requests
+// A close of the window, Ctrl+C, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT asks the
+// program to quit. A request is kept until it can be honoured without losing anything: at the
+// first look for input while no hold is on, the quit handler runs (the program's shutdown; it
+// does not return). A screen holds requests while it has contest state that is not saved or a
+// unit half written. Without a handler, that look for input finds one Esc instead.
+void InstallQuitSignals();  // SIGINT, SIGTERM, SIGHUP and SIGQUIT become quit requests
 void RequestQuit();         // safe to call from a signal handler
 bool QuitRequested();
 void ClearQuitRequest();
-void AcceptQuitAtInputWait(bool accept);
-bool QuitAtInputWait();  // a quit was asked for and is accepted now
+void HoldQuitRequests(bool hold);
+bool QuitRequestsHeld();
+void SetQuitHandler(std::function<void()> handler);
+bool QuitAtInputWait();  // a request waits and may be honoured now
 
 // --- Errors that end the program ---
 // Their reports go to stderr; a window back end may show them too (a program started from a
@@ -148,5 +163,12 @@ void NoticeFatalError(const std::string& text);  // no effect when no notice is 
 // after a run-time error, on a signal that ends it).
 void AtProgramEnd(std::function<void()> hook);
 [[noreturn]] void ProgramExit(int code);
+
+// An output the user asked for (a screenshot, a text inventory, the trace, the sound log) could
+// not be written: the message goes to stderr and the program ends with exit status 1, through
+// ProgramExit so that the port is handed back. A failure while the program is ending already
+// (the last lines of a trace) leaves the end to go on and makes its exit status 1.
+constexpr int kExitOutputFailed = 1;
+void FailOutput(const std::string& message);
 
 }  // namespace platform

@@ -82,6 +82,10 @@ void DrawMainMenu() {
 }  // namespace
 
 void RunMenuChoice(int16_t choice) {
+  // A new or longer list, or new rules, would not match the units an unfinished collection has
+  // already reset.
+  const bool changesList = choice == 1 || choice == 2 || choice == 5;
+  if (changesList && RefuseWhileCollectionUnfinished()) return;
   switch (choice) {
     case 1:
       NewPilotList();
@@ -146,15 +150,12 @@ void MainMenu() {
     DrawMainMenu();
     bool ok = false;
     int16_t choice = ShellState.MenuChoice;
-    platform::AcceptQuitAtInputWait(true);
     MenuSelector(12, ok, choice);
-    platform::AcceptQuitAtInputWait(false);
     if (platform::QuitRequested()) break;  // a close of the window while the menu waited
     if (ok) {
       ShellState.MenuChoice = choice;
       AcknowledgeSignal();
       RunMenuChoice(choice);
-      platform::ClearQuitRequest();  // asked for during a screen: not acted on
     }
   } while (ShellState.MenuChoice != 12);
 }
@@ -171,6 +172,9 @@ void ShutDown() {
 
 void RunInterfaceProgram() {
   StartUp();
+  // A quit request is honoured at the first look for input where quitting loses nothing: in
+  // the main menu, or in any screen that holds no unsaved contest state.
+  platform::SetQuitHandler([] { ShutDown(); });
   MainMenu();
   ShutDown();
 }

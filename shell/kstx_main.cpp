@@ -1,13 +1,7 @@
 // kstx: the Kestrix combat unit interface.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
-#include "backends/headless.h"
-#include "backends/sdl_backend.h"
-#include "platform/port.h"
-#include "platform/system.h"
+#include "platform/usage.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
 #include "shell/program_setup.h"
@@ -16,7 +10,7 @@ int main(int argc, char** argv) {
   platform::Options options;
   std::string error;
   if (!platform::ParseOptions(argc, argv, options, &error)) {
-    std::fprintf(stderr, "kstx: %s\nTry 'kstx --help' for more information.\n", error.c_str());
+    std::fputs(platform::UsageErrorText("kstx", error).c_str(), stderr);
     return platform::kExitUsage;
   }
   if (options.help) {
@@ -24,9 +18,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("kstx %s\n", KSTX_VERSION);
+    std::fputs(platform::VersionLine("kstx").c_str(), stdout);
     return 0;
   }
+  // The contest folder is the current one; one kstx at a time works in it.
+  if (const int code = EnterContestFolder(options)) return code;
+  if (const int code = LockContestFolder(options)) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
   RunInterfaceProgram();

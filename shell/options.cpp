@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/system.h"
+#include "platform/usage.h"
+
 namespace platform {
 namespace {
 
@@ -11,6 +14,13 @@ bool ParseUnsigned(const std::string& s, uint64_t& v) {
   errno = 0;
   v = std::strtoull(s.c_str(), nullptr, 10);
   return errno == 0;
+}
+
+bool ParseLpt(const std::string& s, int& lpt) {
+  uint64_t v = 0;
+  if (!ParseUnsigned(s, v) || v < 1 || v > 3) return false;
+  lpt = static_cast<int>(v);
+  return true;
 }
 
 const char* Env(const char* name) {
@@ -23,26 +33,47 @@ const char* Env(const char* name) {
 std::string UsageText() {
   return "Usage: kstx [OPTION]...\n"
          "The Kestrix combat unit interface: contests, results and unit set-up.\n"
+         "An option's value follows it after '=' or as the next argument.\n"
          "\n"
-         "  --port=auto|sim|ppdev    printer port back end (default auto: ppdev when the\n"
-         "                           system has a parallel port, else simulated units)\n"
+         "  --port=auto|sim|ppdev|i2c:DEVICE\n"
+         "                           the unit link (default auto: ppdev when the system\n"
+         "                           has a parallel port, else simulated units); i2c:DEVICE\n"
+         "                           is an I2C adapter, for example i2c:/dev/i2c-1\n"
          "  --dir=FOLDER             work in FOLDER (a contest folder) instead of the current\n"
          "                           directory; a leading ~ is the home folder\n"
          "  --sim-dir=DIR            folder of simulated units (default ./units)\n"
+         "  --sim-lpt=N              the LPT (1 to 3) the simulated unit is plugged into\n"
+         "                           (default 1)\n"
          "  --headless               no window; input from --script\n"
          "  --script=FILE            input script for the headless back end\n"
-         "  --shots=DIR              where script shot and text commands write (default .)\n"
+         "  --shots=DIR              where script shot and text commands write (default .;\n"
+         "                           made when missing)\n"
          "  --trace=FILE             record the printer-port lines as a VCD file\n"
          "  --sound-log=FILE         log every speaker change as '<ms> <Hz>'\n"
          "  --no-sound               keep the speaker silent (the sound log still records)\n"
-         "  --scale=N                window scale factor (Alt+Enter or F11: full screen)\n"
-         "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless)\n"
+         "  --unit-dock=DIR          test rig on a real port (headless): script plug, unplug\n"
+         "                           and fly move units between --sim-dir and the rig's DIR\n"
+         "  --scale=N                window scale factor, 1 to 16 (F11 or Alt+Enter: full\n"
+         "                           screen)\n"
+         "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
+         "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
-         "  --help, --version\n"
+         "  -h, --help               this text\n"
+         "  --version                the version\n"
          "\n"
-         "Environment: KSTX_PORT, KSTX_SIM_DIR, KSTX_HEADLESS=1, KSTX_CLOCK, KSTX_SEED.\n"
-         "Exit status: 0 after Quit; a run-time error number after a failed file operation;\n"
-         "125 when a script ends while kstx waits for input; 64 for a usage error.\n";
+         "Environment: KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS=1, KSTX_CLOCK,\n"
+         "KSTX_SEED.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    after Quit\n"
+         "  1    no display for the window, a port or I2C adapter that cannot be opened, an\n"
+         "       output (shot, text, --shots, --trace, --sound-log) that cannot be written,\n"
+         "       or a --dir folder that cannot be entered\n"
+         "  2, 3, 4, 5, 100, 101, 106\n"
+         "       a run-time error of a file operation (the report names the file)\n"
+         "  64   a usage error: a bad option or a bad script line\n"
+         "  75   another kstx is running in the same contest folder\n"
+         "  125  the script ended while kstx waited for input\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
@@ -50,62 +81,136 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     if (error) *error = why;
     return false;
   };
+  std::string clock_source = "KSTX_CLOCK";
   if (const char* v = Env("KSTX_PORT")) o.port = v;
   if (const char* v = Env("KSTX_SIM_DIR")) o.sim_dir = v;
+  if (const char* v = Env("KSTX_SIM_LPT")) {
+    if (!ParseLpt(v, o.sim_lpt)) return fail("KSTX_SIM_LPT takes 1, 2 or 3");
+  }
   if (const char* v = Env("KSTX_HEADLESS")) o.headless = std::string(v) == "1";
   if (const char* v = Env("KSTX_CLOCK")) o.clock = v;
   if (const char* v = Env("KSTX_SEED")) {
     if (!ParseUnsigned(v, o.seed)) return fail("KSTX_SEED must be a whole number");
     o.have_seed = true;
   }
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const bool has_value = eq != std::string::npos;
-    const std::string value = has_value ? arg.substr(eq + 1) : "";
-    auto need_value = [&]() { return has_value && !value.empty(); };
-    if (name == "--help" && !has_value) {
-      o.help = true;
-    } else if (name == "--version" && !has_value) {
-      o.version = true;
-    } else if (name == "--headless" && !has_value) {
-      o.headless = true;
-    } else if (name == "--port" && need_value()) {
-      o.port = value;
-    } else if (name == "--dir" && need_value()) {
-      o.dir = value;
-    } else if (name == "--no-sound" && !has_value) {
-      o.sound = false;
-    } else if (name == "--sim-dir" && need_value()) {
-      o.sim_dir = value;
-    } else if (name == "--script" && need_value()) {
-      o.script = value;
-    } else if (name == "--shots" && need_value()) {
-      o.shots = value;
-    } else if (name == "--trace" && need_value()) {
-      o.trace = value;
-    } else if (name == "--sound-log" && need_value()) {
-      o.sound_log = value;
-    } else if (name == "--scale" && need_value()) {
-      uint64_t s = 0;
-      if (!ParseUnsigned(value, s) || s < 1 || s > 16) return fail("--scale takes 1 to 16");
-      o.scale = static_cast<int>(s);
-    } else if (name == "--clock" && need_value()) {
-      o.clock = value;
-    } else if (name == "--seed" && need_value()) {
-      if (!ParseUnsigned(value, o.seed)) return fail("--seed takes a whole number");
-      o.have_seed = true;
-    } else {
-      return fail("unknown option '" + arg + "'");
+  enum : int {
+    kPort = 256,
+    kDir,
+    kSimDir,
+    kSimLpt,
+    kUnitDock,
+    kHeadless,
+    kScript,
+    kShots,
+    kTrace,
+    kSoundLog,
+    kNoSound,
+    kScale,
+    kClock,
+    kSeed,
+    kVersion
+  };
+  static const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
+                                          {"dir", required_argument, nullptr, kDir},
+                                          {"sim-dir", required_argument, nullptr, kSimDir},
+                                          {"sim-lpt", required_argument, nullptr, kSimLpt},
+                                          {"unit-dock", required_argument, nullptr, kUnitDock},
+                                          {"headless", no_argument, nullptr, kHeadless},
+                                          {"script", required_argument, nullptr, kScript},
+                                          {"shots", required_argument, nullptr, kShots},
+                                          {"trace", required_argument, nullptr, kTrace},
+                                          {"sound-log", required_argument, nullptr, kSoundLog},
+                                          {"no-sound", no_argument, nullptr, kNoSound},
+                                          {"scale", required_argument, nullptr, kScale},
+                                          {"clock", required_argument, nullptr, kClock},
+                                          {"seed", required_argument, nullptr, kSeed},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, kVersion},
+                                          {nullptr, 0, nullptr, 0}};
+  ResetGetopt();
+  for (;;) {
+    const int c = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
+    if (c == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    if (optarg != nullptr && value.empty()) {  // --script= names no file
+      for (const ::option* opt = kLongOptions; opt->name != nullptr; ++opt) {
+        if (opt->val == c) return fail("option '--" + std::string(opt->name) + "' needs a value");
+      }
+    }
+    switch (c) {
+      case 'h':
+        o.help = true;
+        break;
+      case kVersion:
+        o.version = true;
+        break;
+      case kHeadless:
+        o.headless = true;
+        break;
+      case kPort:
+        o.port = value;
+        break;
+      case kDir:
+        o.dir = value;
+        break;
+      case kSimDir:
+        o.sim_dir = value;
+        break;
+      case kSimLpt:
+        if (!ParseLpt(value, o.sim_lpt)) return fail("--sim-lpt takes 1, 2 or 3");
+        break;
+      case kUnitDock:
+        o.unit_dock = value;
+        break;
+      case kScript:
+        o.script = value;
+        break;
+      case kShots:
+        o.shots = value;
+        break;
+      case kTrace:
+        o.trace = value;
+        break;
+      case kSoundLog:
+        o.sound_log = value;
+        break;
+      case kNoSound:
+        o.sound = false;
+        break;
+      case kScale: {
+        uint64_t s = 0;
+        if (!ParseUnsigned(value, s) || s < 1 || s > 16) return fail("--scale takes 1 to 16");
+        o.scale = static_cast<int>(s);
+        break;
+      }
+      case kClock:
+        o.clock = value;
+        clock_source = "--clock";
+        break;
+      case kSeed:
+        if (!ParseUnsigned(value, o.seed)) return fail("--seed takes a whole number");
+        o.have_seed = true;
+        break;
+      default:
+        return fail(OptionProblem(c, argv, kLongOptions));
     }
   }
-  if (o.port != "auto" && o.port != "sim" && o.port != "ppdev") {
-    return fail("--port takes auto, sim or ppdev");
+  if (optind < argc) return fail("unexpected argument '" + std::string(argv[optind]) + "'");
+  const bool i2c = o.port.rfind("i2c:", 0) == 0;
+  if (i2c && o.port.size() == 4) return fail("--port=i2c: needs a device, as in i2c:/dev/i2c-1");
+  if (o.port != "auto" && o.port != "sim" && o.port != "ppdev" && !i2c) {
+    return fail("--port takes auto, sim, ppdev or i2c:DEVICE");
+  }
+  int64_t seconds = 0;
+  if (!o.clock.empty() && !ParseClockText(o.clock, &seconds)) {
+    return fail(clock_source + ": bad date and time '" + o.clock +
+                "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
+                " to " + std::to_string(kLastClockYear) + ")");
   }
   if (o.headless && o.script.empty() && !o.help && !o.version) {
     return fail("--headless needs --script=FILE");
   }
+  if (!o.unit_dock.empty() && !o.headless) return fail("--unit-dock needs --headless");
   return true;
 }
 

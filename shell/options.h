@@ -5,16 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/usage.h"
+
 namespace platform {
 
 struct Options {
-  std::string port = "auto";  // auto, sim or ppdev
+  std::string port = "auto";  // auto, sim, ppdev or i2c:DEVICE
   std::string dir;            // the folder to work in; empty: the current directory
   std::string sim_dir = "units";
+  int sim_lpt = 1;  // the LPT the simulated unit is plugged into
   bool headless = false;
   std::string script;
   std::string shots = ".";
   std::string trace;
+  std::string unit_dock;  // test rig folder of a unit on a real port; "" without one
   std::string sound_log;
   bool sound = true;  // false: the speaker stays silent
   int scale = 0;
@@ -25,10 +29,10 @@ struct Options {
   bool version = false;
 };
 
-constexpr int kExitUsage = 64;
+constexpr int kExitFolderInUse = 75;  // another kstx runs in the contest folder
 
-// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_HEADLESS, KSTX_CLOCK, KSTX_SEED). Returns
-// false with a message for a usage error.
+// Reads the options (and KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS, KSTX_CLOCK,
+// KSTX_SEED). Returns false with a message for a usage error.
 bool ParseOptions(int argc, char** argv, Options& options, std::string* error);
 std::string UsageText();
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "backends/i2c_port.h"
 #include "platform/files.h"
+#include "platform/lpt.h"
 #include "sim/sim_port.h"
 
 int PeekPortNumber() {
@@ -22,22 +24,66 @@ int PeekPortNumber() {
   return digits ? n : 0;
 }
 
+namespace {
+
+constexpr const char* kWhatDrivesAUnit =
+    "Real units need a PCI or PCIe parallel-port card (it works through ppdev: --port=ppdev) or "
+    "an I2C adapter (--port=i2c:DEVICE, for example --port=i2c:/dev/i2c-1).";
+
+// What the system offers instead of a parallel port, when it is a USB printer adapter.
+std::string UsbPrinterNote(platform::PpdevSystem& system) {
+  const std::vector<std::string> printers = system.UsbPrinters();
+  if (printers.empty()) return "";
+  std::string list;
+  for (const std::string& p : printers) list += (list.empty() ? "" : ", ") + p;
+  return std::string(printers.size() == 1 ? "the USB printer adapter "
+                                          : "the USB printer adapters ") +
+         list + (printers.size() == 1 ? " is" : " are") +
+         " no parallel port: such adapters speak only the printer protocol and cannot drive a "
+         "unit's lines. " +
+         kWhatDrivesAUnit;
+}
+
+std::unique_ptr<platform::PortBackend> OpenI2c(const std::string& device, std::string* error) {
+  if (device.empty()) {
+    if (error) *error = "--port=i2c: needs the adapter's device, for example --port=i2c:/dev/i2c-1";
+    return nullptr;
+  }
+  auto port = std::make_unique<platform::I2cPort>(platform::MakeKernelI2cDevSystem(), device);
+  if (!port->Open(error)) return nullptr;
+  return port;
+}
+
+}  // namespace
+
 std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     const std::string& kind, const std::string& sim_dir,
-    std::unique_ptr<platform::PpdevSystem> system, std::string* error) {
+    std::unique_ptr<platform::PpdevSystem> system, std::string* error, int sim_lpt) {
+  if (kind.rfind("i2c:", 0) == 0) return OpenI2c(kind.substr(4), error);
   std::string chosen = kind;
-  if (chosen == "auto") chosen = system->ListPorts().empty() ? "sim" : "ppdev";
-  if (chosen == "sim") return std::make_unique<sim::SimPort>(sim_dir);
+  if (chosen == "auto" && system->ListPorts().empty()) {
+    chosen = "sim";
+    const std::string note = UsbPrinterNote(*system);
+    if (!note.empty()) std::fprintf(stderr, "kstx: %s Using simulated units.\n", note.c_str());
+  } else if (chosen == "auto") {
+    chosen = "ppdev";
+  }
+  if (chosen == "sim") {
+    return std::make_unique<sim::SimPort>(sim_dir, nullptr, platform::AddressOfLpt(sim_lpt));
+  }
   if (chosen != "ppdev") {
-    if (error) *error = "unknown printer-port back end \"" + kind + "\" (auto, sim or ppdev)";
+    if (error) {
+      *error = "unknown printer-port back end \"" + kind + "\" (auto, sim, ppdev or i2c:DEVICE)";
+    }
     return nullptr;
   }
   if (system->ListPorts().empty()) {
     if (error) {
-      *error =
-          "this system has no parallel port (no /dev/parportN and none in "
-          "/proc/sys/dev/parport). Load the parport_pc and ppdev modules, or use --port=sim "
-          "for simulated units.";
+      const std::string note = UsbPrinterNote(*system);
+      *error = !note.empty() ? "this system has no parallel port: " + note
+                             : "this system has no parallel port (no /dev/parportN and none in "
+                               "/proc/sys/dev/parport). Load the parport_pc and ppdev modules, "
+                               "or use --port=sim for simulated units.";
     }
     return nullptr;
   }
@@ -56,6 +102,6 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
 
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        const std::string& sim_dir,
-                                                       std::string* error) {
-  return OpenPortBackendWith(kind, sim_dir, platform::MakeKernelPpdevSystem(), error);
+                                                       std::string* error, int sim_lpt) {
+  return OpenPortBackendWith(kind, sim_dir, platform::MakeKernelPpdevSystem(), error, sim_lpt);
 }

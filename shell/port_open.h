@@ -1,6 +1,7 @@
 // Chooses and opens the printer-port back end named on the command line: "sim" (simulated
-// units in sim_dir), "ppdev" (the real parallel port), or "auto" (ppdev when the system has a
-// parallel port, else sim). A real port that exists but cannot be opened is an error with a
+// units in sim_dir, the unit on LPT sim_lpt), "ppdev" (the real parallel port), "auto" (ppdev
+// when the system has a parallel port, else sim), or "i2c:DEVICE" (an I2C adapter, which auto
+// never chooses). A real port that exists but cannot be opened is an error with a
 // message that says why and what to do; it never falls back to simulated units.
 #pragma once
 
@@ -13,12 +14,12 @@
 // Null with *error set when the back end cannot be had.
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        const std::string& sim_dir,
-                                                       std::string* error);
+                                                       std::string* error, int sim_lpt = 1);
 
 // The same with the kernel interface given (tests).
 std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     const std::string& kind, const std::string& sim_dir,
-    std::unique_ptr<platform::PpdevSystem> system, std::string* error);
+    std::unique_ptr<platform::PpdevSystem> system, std::string* error, int sim_lpt = 1);
 
 // The port number "Port.num" in the current directory names, read without any check: 0 when
 // the file is missing or holds no number.

@@ -1,36 +1,28 @@
 #include "shell/program_setup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "backends/headless.h"
+#include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
+#include "backends/trace_port.h"
+#include "platform/files.h"
+#include "platform/kill_point.h"
+#include "platform/output_file.h"
 #include "platform/port.h"
 #include "platform/system.h"
 #include "screen/emblem_icon.h"
-
-#if __has_include("shell/port_open.h")
 #include "shell/port_open.h"
-#define KSTX_HAVE_PORT_OPEN 1
-#endif
-#if __has_include("backends/trace_port.h")
-#include "backends/trace_port.h"
-#define KSTX_HAVE_TRACE 1
-#endif
-#if __has_include("sim/script_hooks.h")
 #include "sim/script_hooks.h"
-#define KSTX_HAVE_SIM_HOOKS 1
-#endif
-#if __has_include("sim/sim_panel.h")
 #include "sim/sim_panel.h"
-#define KSTX_HAVE_SIM_PANEL 1
-#endif
 
 namespace {
 
@@ -49,32 +41,69 @@ std::string ExpandHome(const std::string& path) {
   return path;
 }
 
-// Moves into the folder of --dir, so that everything after it works as if kstx had been
-// started there.
-bool EnterFolder(const platform::Options& options, std::string* error) {
-  if (options.dir.empty()) return true;
-  if (::chdir(ExpandHome(options.dir).c_str()) == 0) return true;
-  const int err = errno;
-  *error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
-  if (err == ENOENT) *error += " (kstx-installer sets up a contest folder)";
-  return false;
+// A script is read whole; one this long is surely not a script.
+constexpr size_t kLongestScript = 64 << 20;
+
+// The files the options ask for, created before the port or any file of the program is
+// touched, so that a path that cannot be written is refused at once.
+struct Outputs {
+  std::shared_ptr<platform::OutputFile> sound_log;
+  std::unique_ptr<platform::OutputFile> trace;
+};
+
+bool MakeFolders(const std::string& path, std::string* error) {
+  std::string part;
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t slash = std::min(path.find('/', from), path.size());
+    part = path.substr(0, slash);
+    from = slash + 1;
+    if (part.empty() || part == "." || part == "..") continue;
+    struct stat st {};
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      if (error) *error = "cannot create the folder " + path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error) *error = "cannot create the folder " + path + ": " + std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
 }
 
-int SetUpPort([[maybe_unused]] const platform::Options& options) {
-#ifdef KSTX_HAVE_PORT_OPEN
+int OpenOutputs(const platform::Options& options, Outputs* outputs) {
   std::string error;
-  auto port = OpenPortBackend(options.port, options.sim_dir, &error);
-  if (!port) return StartUpFailure(options, error, 1);
-  platform::InstallPort(std::move(port));
-#endif
-#ifdef KSTX_HAVE_TRACE
-  if (!options.trace.empty()) {
-    std::string trace_error;
-    auto traced = MakeTracePort(platform::TakePort(), options.trace, &trace_error);
-    if (!traced) return StartUpFailure(options, trace_error, 1);
-    platform::InstallPort(std::move(traced));
+  if (!options.sound_log.empty() &&
+      !(outputs->sound_log = platform::OutputFile::Create(options.sound_log, &error))) {
+    std::fprintf(stderr, "kstx: --sound-log: %s\n", error.c_str());
+    return platform::kExitOutputFailed;
   }
-#endif
+  if (outputs->sound_log) outputs->sound_log->SetDescription("the sound log");
+  if (!options.trace.empty() &&
+      !(outputs->trace = platform::OutputFile::Create(options.trace, &error))) {
+    std::fprintf(stderr, "kstx: --trace: %s\n", error.c_str());
+    return platform::kExitOutputFailed;
+  }
+  if (options.headless && !MakeFolders(options.shots, &error)) {
+    std::fprintf(stderr, "kstx: --shots: %s\n", error.c_str());
+    return platform::kExitOutputFailed;
+  }
+  return 0;
+}
+
+int SetUpPort(const platform::Options& options, std::unique_ptr<platform::OutputFile> trace) {
+  std::string error;
+  auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
+  if (!port) return StartUpFailure(options, error, 1);
+  if (trace) port = MakeTracePort(std::move(port), std::move(trace));
+  platform::InstallPort(std::move(port));
+  // The crash tests' hook: every port access becomes a kill point.
+  if (platform::ArmKillPointsFromEnvironment()) {
+    platform::InstallPort(std::make_unique<platform::KillPointPort>(platform::TakePort()));
+  }
   // The port lines are handed back at every end of the program.
   platform::AtProgramEnd([] {
     if (platform::HavePort()) platform::CurrentPort().Release();
@@ -86,6 +115,7 @@ std::string WindowTitle() {
   const std::string port = platform::CurrentPort().Name();
   if (port == "sim") return "KSTX - simulated units";
   if (port == "ppdev") return "KSTX - printer port (real units)";
+  if (port == "i2c") return "KSTX - I2C adapter (real units)";
   return "KSTX - " + port;
 }
 
@@ -93,19 +123,28 @@ std::string WindowTitle() {
 // before any port or trace file is touched.
 std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options& options,
                                                         int* code) {
-  std::ifstream in(options.script, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kstx: cannot read script %s\n", options.script.c_str());
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!platform::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
+    if (why == platform::kNotRegularFile) {
+      std::fprintf(stderr, "kstx: --script: %s is not a regular file\n", options.script.c_str());
+    } else {
+      std::fprintf(stderr, "kstx: --script: cannot read %s: %s\n", options.script.c_str(),
+                   platform::DescribeReadFailure(why).c_str());
+    }
     *code = platform::kExitUsage;
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  if (bytes.size() >= kLongestScript) {
+    std::fprintf(stderr, "kstx: --script: %s is longer than %zu bytes\n", options.script.c_str(),
+                 kLongestScript - 1);
+    *code = platform::kExitUsage;
+    return nullptr;
+  }
   platform::HeadlessConfig config;
-  config.script_text = text.str();
+  config.script_text.assign(bytes.begin(), bytes.end());
   config.script_name = options.script;
   config.shots_dir = options.shots;
-  config.sound_log = options.sound_log;
   config.clock = options.clock;
   std::string error;
   auto backend = platform::HeadlessBackend::Create(config, &error);
@@ -114,39 +153,75 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
     *code = platform::kExitUsage;
     return nullptr;
   }
-#ifdef KSTX_HAVE_SIM_HOOKS
   backend->SetHooks(SimScriptHooks(options.sim_dir));
-#endif
   return backend;
 }
 
 }  // namespace
 
+int EnterContestFolder(const platform::Options& options) {
+  if (options.dir.empty() || ::chdir(ExpandHome(options.dir).c_str()) == 0) return 0;
+  const int err = errno;
+  std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
+  if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";
+  return StartUpFailure(options, error, 1);
+}
+
+int LockContestFolder(const platform::Options& options) {
+  char cwd[PATH_MAX];
+  const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string error;
+  switch (platform::LockFolder(".", &error)) {
+    case platform::FolderLock::Held:
+      platform::RemoveSaveLeftovers(".");
+      return 0;
+    case platform::FolderLock::InUse:
+      return StartUpFailure(options,
+                            "another kstx is already running in the contest folder " + folder +
+                                "; only one may work in a folder at a time",
+                            platform::kExitFolderInUse);
+    case platform::FolderLock::Failed:
+      // The folder's files may still be usable (a folder that may be searched but not read);
+      // the program runs, unguarded, and says so.
+      std::fprintf(stderr, "kstx: %s; a second kstx in this folder would not be noticed\n",
+                   error.c_str());
+      return 0;
+  }
+  return 0;
+}
+
 int SetUpPlatform(const platform::Options& options) {
-  if (std::string error; !EnterFolder(options, &error)) return StartUpFailure(options, error, 1);
   if (options.have_seed) platform::SetRandomSeed(options.seed);
-  if (options.headless) {
-    int code = 0;
-    auto backend = MakeHeadless(options, &code);
-    if (!backend) return code;
-    if ((code = SetUpPort(options)) != 0) return code;
-    platform::InstallBackend(std::move(backend));
+  int code = 0;
+  std::unique_ptr<platform::HeadlessBackend> headless;
+  if (options.headless && !(headless = MakeHeadless(options, &code))) return code;
+  Outputs outputs;
+  if ((code = OpenOutputs(options, &outputs)) != 0) return code;
+  if ((code = SetUpPort(options, std::move(outputs.trace))) != 0) return code;
+  if (headless) {
+    if (!options.unit_dock.empty()) {
+      // With simulated units the units folder is where the units live: a rig has no place.
+      if (platform::CurrentPort().Name() == "sim") {
+        std::fprintf(stderr, "kstx: --unit-dock is for a real port, not simulated units\n");
+        return platform::kExitUsage;
+      }
+      headless->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
+    }
+    headless->SetSoundLog(outputs.sound_log);
+    platform::InstallBackend(std::move(headless));
   } else {
-    if (const int code = SetUpPort(options)) return code;
     platform::SdlConfig config;
     config.scale = options.scale;
     config.title = WindowTitle();
-    config.sound_log = options.sound_log;
+    config.sound_log = outputs.sound_log;
     config.sound = options.sound;
     config.icon_size = 64;
     config.icon = EmblemIcon(config.icon_size);
-    std::unique_ptr<platform::SidePanel> panel;
-#ifdef KSTX_HAVE_SIM_PANEL
     // With simulated units the window shows them beside the program screen.
+    std::unique_ptr<platform::SidePanel> panel;
     if (platform::CurrentPort().Name() == "sim") {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
-#endif
     std::string error;
     auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {

@@ -3,6 +3,7 @@
 namespace sim {
 
 void SerialMemory::Reset() {
+  if (in_transaction_) cells_->TransactionEnded();
   in_transaction_ = false;
   phase_ = Phase::Idle;
   rises_ = 0;
@@ -48,6 +49,7 @@ void SerialMemory::OnStop() {
     pending_.clear();
     busy_us_ = kWriteCycleUs;
   }
+  if (in_transaction_) cells_->TransactionEnded();
   in_transaction_ = false;
   phase_ = Phase::Idle;
   rises_ = 0;

@@ -21,6 +21,9 @@ class MemoryCells {
   virtual ~MemoryCells() = default;
   // A start condition after the bus was idle: the owner may look again at what is plugged in.
   virtual void TransactionStarting() {}
+  // The stop condition that ends the transaction (after StoreCells for a write), or a reset
+  // that abandons it.
+  virtual void TransactionEnded() {}
   // Whether a working memory is there to answer at all.
   virtual bool MemoryPresent() = 0;
   virtual uint8_t ReadCell(uint8_t address) = 0;

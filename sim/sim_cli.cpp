@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
+#include "platform/usage.h"
 #include "records/unit_map.h"
 #include "sim/units.h"
 
@@ -86,15 +88,15 @@ int16_t Word(const Image& image, int address) {
 // A unit that must exist and be usable.
 int LoadUnit(const UnitsFolder& folder, const std::string& name, Image* image, std::ostream& err) {
   size_t size = 0;
-  switch (folder.LoadImage(name, image, &size)) {
+  switch (const UnitsFolder::Load load = folder.LoadImage(name, image, &size)) {
     case UnitsFolder::Load::Ok:
       return kCliOk;
     case UnitsFolder::Load::Missing:
       err << "kstx-sim: no unit named " << name << " in " << folder.Dir() << "\n";
       return kCliFailed;
     case UnitsFolder::Load::BadSize:
-      err << "kstx-sim: unit " << name << " is unusable: " << folder.ImagePath(name) << " holds "
-          << size << " bytes, not 256\n";
+    case UnitsFolder::Load::NotAFile:
+      err << "kstx-sim: " << folder.UnusableText(name, load, size) << "\n";
       return kCliFailed;
     case UnitsFolder::Load::Unreadable:
       err << "kstx-sim: cannot read " << folder.ImagePath(name) << "\n";
@@ -103,27 +105,20 @@ int LoadUnit(const UnitsFolder& folder, const std::string& name, Image* image, s
   return kCliFailed;
 }
 
-int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err) {
-  std::string name;
-  bool have_number = false;
+int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args,
+           const std::optional<std::string>& number_option, std::ostream& out, std::ostream& err) {
+  if (args.size() > 1) throw UsageError{"new takes one unit name"};
+  const std::string name = args.empty() ? "" : args[0];
+  const bool have_number = number_option.has_value();
   long number = 0;
-  for (const std::string& a : args) {
-    if (a.rfind("--number=", 0) == 0) {
-      if (!ParseNumber(a.substr(9), -32768, 32767, &number)) {
-        throw UsageError{"--number takes a unit number from -32768 to 32767"};
-      }
-      have_number = true;
-    } else if (name.empty()) {
-      name = a;
-    } else {
-      throw UsageError{"new takes one unit name"};
-    }
+  if (have_number && !ParseNumber(*number_option, -32768, 32767, &number)) {
+    throw UsageError{"--number takes a unit number from -32768 to 32767"};
   }
   if (name.empty()) throw UsageError{"new needs a unit name"};
   if (!UnitsFolder::ValidName(name)) {
     throw UsageError{"a unit name is 1 to 40 letters, digits, '_' or '-' (and not \"plugged\")"};
   }
+  const UnitsLock lock(folder.Dir());
   if (folder.HasUnit(name)) {
     err << "kstx-sim: a unit named " << name << " already exists in " << folder.Dir() << "\n";
     return kCliFailed;
@@ -165,6 +160,9 @@ int CmdList(const UnitsFolder& folder, std::ostream& out) {
         break;
       case UnitsFolder::Load::BadSize:
         out << "  unusable: the image holds " << size << " bytes, not 256";
+        break;
+      case UnitsFolder::Load::NotAFile:
+        out << "  unusable: not a regular file";
         break;
       default:
         out << "  unreadable";
@@ -244,23 +242,21 @@ int CmdSet(const UnitsFolder& folder, const std::vector<std::string>& args, std:
   const std::string& name = args[0];
   long address = 0;
   if (!ParseNumber(args[1], 0, 255, &address)) {
-    err << "kstx-sim: bad address " << args[1] << ": a unit memory address is 0 to 255\n";
-    return kCliUsage;
+    throw UsageError{"bad address " + args[1] + ": a unit memory address is 0 to 255"};
   }
   std::vector<uint8_t> bytes;
   for (size_t i = 2; i < args.size(); ++i) {
     long v = 0;
     if (!ParseNumber(args[i], -128, 255, &v)) {
-      err << "kstx-sim: bad byte " << args[i] << ": a byte is 0 to 255 (or -128 to -1)\n";
-      return kCliUsage;
+      throw UsageError{"bad byte " + args[i] + ": a byte is 0 to 255 (or -128 to -1)"};
     }
     bytes.push_back(static_cast<uint8_t>(v & 0xFF));
   }
   if (address + static_cast<long>(bytes.size()) > 256) {
-    err << "kstx-sim: bad address: " << bytes.size() << " bytes from " << address
-        << " run past the end of the memory (255)\n";
-    return kCliUsage;
+    throw UsageError{"bad address: " + std::to_string(bytes.size()) + " bytes from " +
+                     std::to_string(address) + " run past the end of the memory (255)"};
   }
+  const UnitsLock lock(folder.Dir());
   Image image;
   if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
   for (size_t i = 0; i < bytes.size(); ++i) image[static_cast<size_t>(address) + i] = bytes[i];
@@ -292,13 +288,13 @@ int CmdFault(const UnitsFolder& folder, const std::vector<std::string>& args, st
   return kCliOk;
 }
 
-int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err) {
+int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args,
+           const std::optional<std::string>& seed_option, std::ostream& out, std::ostream& err) {
+  if (!args.empty()) throw UsageError{"fly takes only --seed=S"};
   uint64_t seed = 0;
-  bool have_seed = false;
-  for (const std::string& a : args) {
-    if (a.rfind("--seed=", 0) != 0) throw UsageError{"fly takes only --seed=S"};
-    const std::string s = a.substr(7);
+  const bool have_seed = seed_option.has_value();
+  if (have_seed) {
+    const std::string& s = *seed_option;
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
@@ -306,7 +302,6 @@ int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args, std:
       throw UsageError{"--seed takes a whole number of 0 or more"};
     }
     seed = v;
-    have_seed = true;
   }
   if (!have_seed) {
     seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
@@ -346,36 +341,112 @@ std::string SimCliHelp() {
          "                          flaky-writes=N (every Nth write is lost), bad-response,\n"
          "                          wrong-type=T, bad-check\n"
          "\n"
-         "Options:\n"
+         "Options (before or after the command; an option's value follows it after '=' or\n"
+         "as the next argument):\n"
          "  --sim-dir=DIR           the units folder (default ./units, or KSTX_SIM_DIR)\n"
-         "  --help                  this text\n"
+         "  -h, --help              this text\n"
+         "  --version               the version\n"
          "\n"
          "A unit is the file DIR/NAME.unit, the 256 bytes of its serial memory; DIR/plugged\n"
-         "names the plugged-in unit and DIR/NAME.fault a unit's fault.\n"
-         "Exit codes: 0 done, 1 failed (unknown unit, unusable image, missing folder, a file\n"
-         "that cannot be written), 64 usage error (also a bad address or byte).\n";
+         "names the plugged-in unit and DIR/NAME.fault a unit's fault. Only regular files\n"
+         "are read: a folder or a named pipe in their place is an unusable unit.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    done\n"
+         "  1    failed: an unknown or unusable unit, a missing units folder, a file that\n"
+         "       cannot be written\n"
+         "  64   a usage error (also a bad address or byte)\n";
 }
+
+namespace {
+
+// The command line: options anywhere, except among the address and bytes of set, which may be
+// negative numbers.
+struct CommandLine {
+  std::string dir;
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> number, seed;
+  std::string command;
+  std::vector<std::string> operands;
+};
+
+// One run of getopt_long over args (the program name first): options into line, the operands
+// it leaves returned. stop_at_operand: stop at the first operand, so that the rest are operands.
+std::vector<std::string> ReadOptions(std::vector<std::string> args, bool stop_at_operand,
+                                     CommandLine* line) {
+  enum : int { kSimDir = 256, kVersion, kNumber, kSeed };
+  static const ::option kOptions[] = {{"sim-dir", required_argument, nullptr, kSimDir},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, kVersion},
+                                      {"number", required_argument, nullptr, kNumber},
+                                      {"seed", required_argument, nullptr, kSeed},
+                                      {nullptr, 0, nullptr, 0}};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(args.size());
+  platform::ResetGetopt();
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), stop_at_operand ? "+:h" : ":h", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        line->help = true;
+        break;
+      case kVersion:
+        line->version = true;
+        break;
+      case kSimDir:
+        if (*optarg == '\0') throw UsageError{"--sim-dir needs a folder"};
+        line->dir = optarg;
+        break;
+      case kNumber:
+        line->number = optarg;
+        break;
+      case kSeed:
+        line->seed = optarg;
+        break;
+      default:
+        throw UsageError{platform::OptionProblem(c, argv.data(), kOptions)};
+    }
+  }
+  return std::vector<std::string>(argv.begin() + optind, argv.end() - 1);
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& dir) {
+  CommandLine line;
+  line.dir = dir;
+  std::vector<std::string> words = {"kstx-sim"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> rest = ReadOptions(words, true, &line);
+  if (rest.empty() || line.help || line.version) return line;
+  line.command = rest[0];
+  rest[0] = "kstx-sim";
+  line.operands = ReadOptions(rest, line.command == "set", &line);
+  if (line.number && line.command != "new") throw UsageError{"--number goes with new only"};
+  if (line.seed && line.command != "fly") throw UsageError{"--seed goes with fly only"};
+  return line;
+}
+
+}  // namespace
 
 int RunSimCli(const std::vector<std::string>& all_args, const std::string& default_dir,
               std::ostream& out, std::ostream& err) {
-  std::string dir = default_dir;
-  std::vector<std::string> args;
-  for (const std::string& a : all_args) {
-    if (a == "--help" || a == "-h") {
+  try {
+    const CommandLine line = ParseCommandLine(all_args, default_dir);
+    if (line.help) {
       out << SimCliHelp();
       return kCliOk;
     }
-    if (a.rfind("--sim-dir=", 0) == 0) {
-      dir = a.substr(10);
-    } else {
-      args.push_back(a);
+    if (line.version) {
+      out << platform::VersionLine("kstx-sim");
+      return kCliOk;
     }
-  }
-  try {
-    if (args.empty()) throw UsageError{"no command given"};
-    if (dir.empty()) throw UsageError{"--sim-dir needs a folder"};
-    const std::string command = args[0];
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (line.command.empty()) throw UsageError{"no command given"};
+    const std::string& dir = line.dir;
+    const std::string& command = line.command;
+    const std::vector<std::string>& rest = line.operands;
     const UnitsFolder folder(dir);
     static const char* const kCommands[] = {"new",    "list", "show", "plug",
                                             "unplug", "fly",  "set",  "fault"};
@@ -388,7 +459,7 @@ int RunSimCli(const std::vector<std::string>& all_args, const std::string& defau
       return kCliFailed;
     }
     std::string error;
-    if (command == "new") return CmdNew(folder, rest, out, err);
+    if (command == "new") return CmdNew(folder, rest, line.number, out, err);
     if (command == "list") {
       if (!rest.empty()) throw UsageError{"list takes no arguments"};
       return CmdList(folder, out);
@@ -416,12 +487,11 @@ int RunSimCli(const std::vector<std::string>& all_args, const std::string& defau
       out << (was.empty() ? std::string("no unit was plugged in") : "unplugged " + was) << "\n";
       return kCliOk;
     }
-    if (command == "fly") return CmdFly(folder, rest, out, err);
+    if (command == "fly") return CmdFly(folder, rest, line.seed, out, err);
     if (command == "set") return CmdSet(folder, rest, out, err);
     return CmdFault(folder, rest, out, err);
   } catch (const UsageError& e) {
-    err << "kstx-sim: " << e.message << "\n"
-        << "Try kstx-sim --help.\n";
+    err << platform::UsageErrorText("kstx-sim", e.message);
     return kCliUsage;
   }
 }

@@ -246,6 +246,7 @@ bool SimPanel::Rescan(bool force) {
         continue;  // gone since the folder was listed
       case UnitsFolder::Load::BadSize:
         break;
+      case UnitsFolder::Load::NotAFile:
       case UnitsFolder::Load::Unreadable:
         row.size = 0;
         break;
@@ -426,9 +427,10 @@ void SimPanel::NewUnit() {
     Say("cannot make the units folder " + folder_.Dir() + ": " + std::strerror(errno));
     return;
   }
+  std::string error;
+  const UnitsLock lock(folder_.Dir());
   const std::string name = NextFreeName();
   const int16_t number = NextFreeNumber();
-  std::string error;
   if (!folder_.SaveImage(name, FactoryImage(number), &error)) {
     Say(error);
     return;

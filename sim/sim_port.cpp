@@ -12,8 +12,8 @@ constexpr uint8_t kStatusOtherBits = 0xEF;  // the printer inputs float high
 
 }  // namespace
 
-SimPort::SimPort(std::string dir, WarningSink warn)
-    : folder_(std::move(dir)), warn_(std::move(warn)) {
+SimPort::SimPort(std::string dir, WarningSink warn, uint16_t data_port)
+    : folder_(std::move(dir)), warn_(std::move(warn)), data_port_(data_port) {
   if (!folder_.Exists()) {
     Warn("the units folder " + folder_.Dir() + " does not exist: no unit is plugged in");
   }
@@ -29,6 +29,11 @@ void SimPort::Warn(const std::string& message) {
   } else {
     std::fprintf(stderr, "kstx: %s\n", message.c_str());
   }
+}
+
+void SimPort::TransactionStarting() {
+  lock_ = std::make_unique<UnitsLock>(folder_.Dir());
+  Refresh();
 }
 
 void SimPort::Refresh() {
@@ -48,15 +53,15 @@ void SimPort::Refresh() {
   }
   unit_ = name;
   size_t size = 0;
-  switch (folder_.LoadImage(name, &image_, &size)) {
+  switch (const UnitsFolder::Load load = folder_.LoadImage(name, &image_, &size)) {
     case UnitsFolder::Load::Ok:
       usable_ = true;
       fault_ = folder_.LoadFault(name);
       last_warning_.clear();
       return;
     case UnitsFolder::Load::BadSize:
-      Warn("unit " + name + " is unusable: " + folder_.ImagePath(name) + " holds " +
-           std::to_string(size) + " bytes, not 256");
+    case UnitsFolder::Load::NotAFile:
+      Warn(folder_.UnusableText(name, load, size));
       return;
     default:
       Warn("unit " + name + " is unusable: cannot read " + folder_.ImagePath(name));
@@ -70,8 +75,9 @@ void SimPort::UpdateStatus() {
   status_ = static_cast<uint8_t>(kStatusOtherBits | (line ? kStatusDataIn : 0));
 }
 
-void SimPort::WriteData(uint16_t /*data_port*/, uint8_t value) {
+void SimPort::WriteData(uint16_t data_port, uint8_t value) {
   memory_.Elapse(1);
+  if (data_port != data_port_) return;  // another port's lines: the unit sees nothing
   pc_sda_ = (value & 0x01) != 0;
   memory_.Drive((value & 0xF0) != 0, pc_sda_);
   UpdateStatus();

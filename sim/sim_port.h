@@ -2,10 +2,15 @@
 // folder's "plugged" file is looked at again whenever a transaction starts, so units can be
 // plugged and unplugged (by kstx-sim or a script) while the program runs. Its memory is the
 // line-level model of sim/memory_model.h; every write transaction that ends with its stop is
-// stored in the unit's image file at once.
+// stored in the unit's image file at once. The unit sits on one printer port (LPT1 unless told
+// otherwise): on the others nothing is connected, so their data-in bit rests high and nothing
+// answers, as with a real unit plugged into another port. From the start of each transaction
+// to its stop the port holds the units lock, so that the image it read at the start is the one
+// it changes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/port.h"
@@ -19,13 +24,14 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   using WarningSink = std::function<void(const std::string&)>;
   // Warnings (a missing unit, an unusable image, a failed save) go to stderr unless a sink is
   // given; each is given once until the situation changes.
-  explicit SimPort(std::string dir, WarningSink warn = nullptr);
+  // data_port: the data register address of the port the unit is plugged into.
+  explicit SimPort(std::string dir, WarningSink warn = nullptr, uint16_t data_port = 0x378);
 
   std::string Name() const override { return "sim"; }
   void WriteData(uint16_t data_port, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t /*status_port*/) override {
+  uint8_t ReadStatus(uint16_t status_port) override {
     memory_.Elapse(1);
-    return status_;
+    return status_port == data_port_ + 1 ? status_ : kNothingConnected;
   }
   void Pause(int ms) override { memory_.Elapse(static_cast<int64_t>(ms) * 1000); }
 
@@ -33,7 +39,8 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   bool MemoryUsable() const { return usable_; }
 
  private:
-  void TransactionStarting() override { Refresh(); }
+  void TransactionStarting() override;
+  void TransactionEnded() override { lock_.reset(); }
   bool MemoryPresent() override { return usable_; }
   uint8_t ReadCell(uint8_t address) override;
   void StoreCells(const std::vector<Write>& writes) override;
@@ -42,8 +49,12 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   void Warn(const std::string& message);
   void UpdateStatus();
 
+  static constexpr uint8_t kNothingConnected = 0xFF;  // every input floats high
+
   UnitsFolder folder_;
+  std::unique_ptr<UnitsLock> lock_;  // held during a transaction
   WarningSink warn_;
+  uint16_t data_port_;
   SerialMemory memory_{this};
   std::string unit_;
   bool usable_ = false;

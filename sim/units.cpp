@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <map>
 
+#include "platform/files.h"
 #include "records/unit_map.h"
 
 namespace sim {
@@ -53,12 +54,11 @@ bool ParseInt(const std::string& text, long min, long max, long* out) {
   return true;
 }
 
+// Only a regular file is read, so that a named pipe in the folder never holds anything up.
 bool ReadSmallFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadRegularFile(path, bytes, 4096, nullptr)) return false;
+  text->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -172,33 +172,64 @@ void PowerUp(Image& image, const Fault& fault) {
 
 // --- Files --------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kLockFile = ".lock";
+
+// The program's holds on units locks: the open lock file of each folder it holds, by the lock
+// file's device and inode (one folder may be named in several ways), and how many holds there
+// are.
+struct HeldLock {
+  int fd = -1;
+  int holds = 0;
+};
+
+struct UnitsLockRecord {
+  std::map<std::pair<dev_t, ino_t>, HeldLock> held;
+};
+
+UnitsLockRecord UnitsLocks;
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  platform::SaveFailure failure;
+  if (platform::SaveFile(path, data, size, &failure)) return true;
+  if (error) {
+    *error = "cannot write " + path + ": " + std::strerror(failure.system_error) + " (" +
+             failure.call + ")";
   }
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  return false;
+}
+
+}  // namespace
+
+UnitsLock::UnitsLock(const std::string& dir) {
+  const std::string path = dir + "/" + kLockFile;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return;
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
+  key_ = {st.st_dev, st.st_ino};
+  held_ = true;
+  HeldLock& lock = UnitsLocks.held[key_];
+  if (lock.holds++ > 0) {
+    ::close(fd);  // held already: a second lock of this program's own would wait for ever
+    return;
   }
-  return true;
+  lock.fd = fd;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+UnitsLock::~UnitsLock() {
+  if (!held_) return;
+  auto it = UnitsLocks.held.find(key_);
+  if (it == UnitsLocks.held.end() || --it->second.holds > 0) return;
+  ::close(it->second.fd);  // closing the file drops the lock
+  UnitsLocks.held.erase(it);
 }
 
 bool UnitsFolder::Exists() const {
@@ -245,16 +276,25 @@ bool UnitsFolder::HasUnit(const std::string& name) const {
   return ::stat(ImagePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string UnitsFolder::UnusableText(const std::string& name, Load load, size_t size) const {
+  return "unit " + name + " is unusable: " + ImagePath(name) +
+         (load == Load::NotAFile ? std::string(" is not a regular file")
+                                 : " holds " + std::to_string(size) + " bytes, not 256");
+}
+
 UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
                                          size_t* size) const {
   if (!ValidName(name)) return Load::Missing;
-  std::ifstream in(ImagePath(name), std::ios::binary);
-  if (!in) return HasUnit(name) ? Load::Unreadable : Load::Missing;
   // Read one byte more than an image holds, to tell a longer file.
-  std::array<char, kImageSize + 1> buffer{};
-  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  const auto got = static_cast<size_t>(in.gcount());
-  if (in.bad()) return Load::Unreadable;
+  std::vector<uint8_t> buffer;
+  int why = 0;
+  if (!platform::ReadRegularFile(ImagePath(name), buffer, kImageSize + 1, &why)) {
+    if (why == ENOENT) return Load::Missing;
+    if (why == platform::kNotRegularFile) return Load::NotAFile;
+    errno = why;
+    return Load::Unreadable;
+  }
+  const size_t got = buffer.size();
   if (got != kImageSize) {
     if (size) {
       struct stat st {};
@@ -262,7 +302,7 @@ UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
     }
     return Load::BadSize;
   }
-  for (size_t i = 0; i < kImageSize; ++i) (*image)[i] = static_cast<uint8_t>(buffer[i]);
+  std::copy(buffer.begin(), buffer.begin() + kImageSize, image->begin());
   return Load::Ok;
 }
 
@@ -327,17 +367,15 @@ namespace {
 bool LoadUsable(const UnitsFolder& folder, const std::string& name, Image* image,
                 std::string* error) {
   size_t size = 0;
-  switch (folder.LoadImage(name, image, &size)) {
+  switch (const UnitsFolder::Load load = folder.LoadImage(name, image, &size)) {
     case UnitsFolder::Load::Ok:
       return true;
     case UnitsFolder::Load::Missing:
       if (error) *error = "no unit named " + name + " in " + folder.Dir();
       return false;
     case UnitsFolder::Load::BadSize:
-      if (error) {
-        *error = "unit " + name + " is unusable: " + folder.ImagePath(name) + " holds " +
-                 std::to_string(size) + " bytes, not 256";
-      }
+    case UnitsFolder::Load::NotAFile:
+      if (error) *error = folder.UnusableText(name, load, size);
       return false;
     case UnitsFolder::Load::Unreadable:
       if (error) *error = "cannot read " + folder.ImagePath(name) + ": " + std::strerror(errno);
@@ -357,6 +395,7 @@ bool CheckFolder(const UnitsFolder& folder, std::string* error) {
 bool PlugUnit(const std::string& dir, const std::string& name, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  const UnitsLock lock(dir);
   Image image;
   if (!LoadUsable(folder, name, &image, error)) return false;
   PowerUp(image, folder.LoadFault(name));
@@ -386,6 +425,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
               std::string* error, std::vector<Flight>* flights) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  const UnitsLock lock(dir);
   struct Flyer {
     std::string name;
     Image image;

@@ -6,10 +6,13 @@
 // the one-line file NAME.fault beside its image (missing: the unit works).
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -73,10 +76,14 @@ class UnitsFolder {
   std::vector<std::string> UnitNames() const;  // every NAME.unit, sorted
   bool HasUnit(const std::string& name) const;
 
-  enum class Load { Ok, Missing, BadSize, Unreadable };
+  // NotAFile: NAME.unit is a folder, a named pipe or a device, which is never read.
+  enum class Load { Ok, Missing, BadSize, NotAFile, Unreadable };
   // A bad size leaves *size set to the file's size and the image untouched.
   Load LoadImage(const std::string& name, Image* image, size_t* size = nullptr) const;
-  // Writes the image through a temporary file renamed over the old one.
+  // "unit NAME is unusable: ..." for a bad size or NotAFile.
+  std::string UnusableText(const std::string& name, Load load, size_t size) const;
+  // Writes the image through a temporary file renamed over the old one. Images are read and
+  // written without the units lock: a caller that changes an image holds it (UnitsLock).
   bool SaveImage(const std::string& name, const Image& image, std::string* error) const;
   // Stores the image over an existing image file with one write of all 256 bytes at its
   // start: the file never changes size, and a program killed at any moment leaves either the
@@ -95,9 +102,24 @@ class UnitsFolder {
   std::string dir_;
 };
 
-// Writes bytes to path through a temporary file in the same folder renamed over it.
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                         std::string* error);
+// While a program reads, changes and writes the images of a units folder it holds the folder's
+// units lock, so that no other program (kstx, its units panel, kstx-sim) stores an image in
+// between and loses that change. The lock is an advisory lock (flock) on the file ".lock" in
+// the folder, which the system drops when the program ends, so a killed program never leaves
+// it held. Waits while another program holds it. Within one program the lock is held once: a
+// second hold on the same folder only counts. A folder that has no lock file and cannot get
+// one (it is read-only) is used without the lock.
+class UnitsLock {
+ public:
+  explicit UnitsLock(const std::string& dir);
+  ~UnitsLock();
+  UnitsLock(const UnitsLock&) = delete;
+  UnitsLock& operator=(const UnitsLock&) = delete;
+
+ private:
+  std::pair<dev_t, ino_t> key_{};
+  bool held_ = false;
+};
 
 // --- Commands shared by kstx-sim and the input scripts of kstx
 // ------------------------------------

@@ -4,19 +4,37 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps)
+# The VM tests (tests/vm) boot Debian's own kernel under QEMU's software CPU and build a test
+# module against that kernel's headers.
+vm_packages=(linux-image-amd64 linux-headers-amd64)
 if [ "${1:-}" = "--test" ]; then
+  packages+=(file dpkg-dev tmux imagemagick qemu-system-x86 busybox-static cpio kmod gcc)
+  packages+=("${vm_packages[@]}")
+  # The package test builds the Debian package (dpkg-buildpackage wants build-essential) and
+  # checks it with lintian.
+  packages+=(build-essential debhelper lintian)
   # The window tests: x11-utils (xwininfo, xprop), python3 with libxtst6 and libxfixes3 (the
   # pointer driven and looked at as a device would), jwm (a window manager, for full screen);
   # desktop-file-utils and appstream check the launcher and the AppStream file.
-  packages+=(file dpkg-dev tmux imagemagick x11-utils python3 libxtst6 libxfixes3 jwm
-             desktop-file-utils appstream)
+  packages+=(x11-utils python3 libxtst6 libxfixes3 jwm desktop-file-utils appstream)
 fi
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
+# The kernel and its headers are installed together, so that their versions match.
+if [ "${1:-}" = "--test" ]; then
+  kernel_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
+  if ! installed linux-image-amd64 || ! installed linux-headers-amd64 ||
+    [ "$(kernel_version linux-image-amd64)" != "$(kernel_version linux-headers-amd64)" ]; then
+    for p in "${vm_packages[@]}"; do
+      [[ " ${missing[*]:-} " == *" $p "* ]] || missing+=("$p")
+    done
+  fi
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive

@@ -41,6 +41,9 @@ TEST(HeadlessScript, BadLinesAreReportedWithFileAndLine) {
       {"jump 3\n", "t.script:1: unknown command 'jump'"},
       {"\n# comment\nmove 10\n", "t.script:3: move takes X Y"},
       {"wait -5\n", "t.script:1: wait takes MS"},
+      {"wait 5s\n", "t.script:1: wait takes MS"},
+      {"key a\nwait 86400001\n", "t.script:2: wait takes at most 86400000 ms (24 hours)"},
+      {"wait 99999999999999999999999\n", "t.script:1: wait takes at most 86400000 ms (24 hours)"},
       {"click 1 2 middle\n", "t.script:1: button must be left or right"},
       {"fly x\n", "t.script:1: fly takes a whole-number seed"},
   };
@@ -52,8 +55,11 @@ TEST(HeadlessScript, BadLinesAreReportedWithFileAndLine) {
 }
 
 TEST(HeadlessScript, ClockMustBeADateThatExists) {
-  for (const char* clock : {"2025-02-30T10:00", "2025-04-31T10:00", "2025-13-01T10:00",
-                            "2025-05-01 10:00", "2025-05-01T10:00x", "2025-05-01T24:00"}) {
+  for (const char* clock :
+       {"2025-02-30T10:00", "2025-04-31T10:00", "2025-13-01T10:00", "2025-05-01 10:00",
+        "2025-05-01T10:00x", "2025-05-01T24:00", "2023-02-29T10:00", "1979-12-31T23:59",
+        "2100-01-01T00:00", "-2147483648-01-01T00:00", "10000-01-01T00:00", "+202-05-01T10:00",
+        "2025-5-01T10:00"}) {
     HeadlessConfig c;
     c.clock = clock;
     std::string error;
@@ -132,6 +138,75 @@ TEST(HeadlessScript, MouseMovesClicksAndHeldButtons) {
   EXPECT_GE(polls, 25);
 }
 
+// At the main menu a held button is waited out with reads of the mouse alone; a key the script
+// queued meanwhile must not hold the script back, or the release never comes.
+TEST(HeadlessScript, AHeldButtonIsWaitedOutPastAQueuedKey) {
+  auto b = Make("down\nkey DOWN\nup\n");
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(b->KeyPressed());  // down
+  int16_t x, y, buttons = 1;
+  int reads = 0;
+  while (buttons != 0 && reads < 100000) {
+    b->MouseRead(x, y, buttons);
+    ++reads;
+  }
+  EXPECT_EQ(buttons, 0) << "still held after " << reads << " reads";
+  EXPECT_TRUE(b->KeyPressed());  // the key waits for the program
+  EXPECT_EQ(b->ReadKey(), 0);
+  EXPECT_EQ(b->ReadKey(), 80);
+}
+
+// A loop that waits for a press by reading the mouse alone is a wait for input too.
+TEST(HeadlessScript, AWaitForAPressWithReadsOfTheMouseAloneMovesTheScriptOn) {
+  auto b = Make("click 10 20\n");
+  ASSERT_TRUE(b);
+  int16_t x, y, buttons = 0;
+  for (int reads = 0; buttons == 0 && reads < 1000000; ++reads) b->MouseRead(x, y, buttons);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+}
+
+// A program that looks at the keys between its reads of the mouse (the field form) takes the
+// queued key before the script goes on.
+TEST(HeadlessScript, AQueuedKeyHoldsTheScriptWhileTheProgramLooksAtTheKeys) {
+  auto b = Make("down\nkey a\nup\n");
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(b->KeyPressed());  // down
+  int16_t x, y, buttons = 0;
+  for (int i = 1; i <= 5000; ++i) {
+    b->MouseRead(x, y, buttons);
+    if (i % 40 == 0) {
+      EXPECT_TRUE(b->KeyPressed());  // a, queued by the first reads
+    }
+  }
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(b->ReadKey(), 'a');
+  b->MouseRead(x, y, buttons);  // now the script goes on: up
+  EXPECT_EQ(buttons, 0);
+}
+
+// Even the longest wait ends after some thousands of looks for input, while its first second
+// still passes a millisecond a look, as a program that times something sees it.
+TEST(HeadlessScript, TheLongestWaitEndsSoon) {
+  auto b = Make("wait 86400000\n");
+  ASSERT_TRUE(b);
+  int looks = 0;
+  try {
+    for (; looks < 100000; ++looks) {
+      EXPECT_FALSE(b->KeyPressed());
+      if (looks == 10) {
+        EXPECT_EQ(b->Milliseconds(), 10u);
+      }
+    }
+  } catch (const platform::ScriptExhausted&) {
+  }
+  EXPECT_LT(looks, 100000);
+  EXPECT_EQ(b->Milliseconds(), platform::kLongestWaitMs);
+  EXPECT_EQ(b->Now().day, 8);  // 24 hours after 7 March, 14:05
+  EXPECT_EQ(b->Now().hour, 14);
+}
+
 TEST(HeadlessScript, WaitAdvancesTheVirtualClockAndTheDate) {
   auto b = Make("wait 61000\nkey ENTER\n");
   ASSERT_TRUE(b);
@@ -190,19 +265,35 @@ TEST(HeadlessScript, ShotAndTextWriteFilesAndHooksRun) {
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
-TEST(HeadlessScript, QuitRequestGivesEscapeOnlyWhereAccepted) {
-  auto b = Make("key a\n");
+TEST(HeadlessScript, QuitRequestWaitsWhileHeldAndIsHonouredAtTheNextInputWait) {
+  auto b = Make("key a\nkey b\n");
   ASSERT_TRUE(b);
   platform::InstallBackend(std::move(b));
   platform::RequestQuit();
-  EXPECT_TRUE(platform::KeyPressed());  // not accepted: the script's key
+  platform::HoldQuitRequests(true);
+  EXPECT_TRUE(platform::KeyPressed());  // held: the script's key
   EXPECT_EQ(platform::ReadKey(), 'a');
-  platform::AcceptQuitAtInputWait(true);
-  EXPECT_TRUE(platform::KeyPressed());
+  EXPECT_TRUE(platform::QuitRequested());  // kept, not forgotten
+  platform::HoldQuitRequests(false);
+  EXPECT_TRUE(platform::KeyPressed());  // no handler: one Esc
   EXPECT_EQ(platform::ReadKey(), 27);
-  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);  // only one Esc
-  platform::AcceptQuitAtInputWait(false);
+  EXPECT_EQ(platform::ReadKey(), 'b');
   platform::ClearQuitRequest();
+
+  int handled = 0;
+  platform::SetQuitHandler([&handled] {
+    ++handled;
+    platform::ClearQuitRequest();
+  });
+  platform::HoldQuitRequests(true);
+  platform::RequestQuit();
+  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  EXPECT_EQ(handled, 0);
+  platform::HoldQuitRequests(false);
+  // The handler runs at this look for a key (a real one does not return).
+  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  EXPECT_EQ(handled, 1);
+  platform::SetQuitHandler(nullptr);
   platform::ReleaseBackend();
 }
 

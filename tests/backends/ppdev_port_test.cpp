@@ -21,10 +21,13 @@ struct KernelState {
   std::vector<platform::PpdevSystem::PortInfo> ports;
   std::map<std::string, int> open_error;  // path -> errno
   int claim_error = 0;
+  std::map<int, std::string> active;                         // by port number
+  std::map<std::string, std::vector<std::string>> programs;  // path -> programs using it
   uint8_t status = 0x7F;
   std::vector<std::string> calls;
   std::map<int, std::string> open_fds;                // fd -> path
   std::vector<std::pair<std::string, uint8_t>> data;  // path, value
+  std::vector<std::string> usb_printers;
   int next_fd = 10;
 };
 
@@ -32,6 +35,13 @@ class FakeKernel : public platform::PpdevSystem {
  public:
   explicit FakeKernel(KernelState* k) : k_(k) {}
   std::vector<PortInfo> ListPorts() override { return k_->ports; }
+  std::string ActiveDevice(int number) override {
+    k_->calls.push_back("look at parport" + std::to_string(number));
+    return k_->active[number];
+  }
+  std::vector<std::string> ProgramsUsing(const std::string& path) override {
+    return k_->programs[path];
+  }
   int Open(const std::string& path) override {
     k_->calls.push_back("open " + path);
     const auto e = k_->open_error.find(path);
@@ -58,6 +68,7 @@ class FakeKernel : public platform::PpdevSystem {
     *status = k_->status;
     return 0;
   }
+  std::vector<std::string> UsbPrinters() override { return k_->usb_printers; }
   void Close(int fd) override {
     k_->calls.push_back("close " + k_->open_fds.at(fd));
     k_->open_fds.erase(fd);
@@ -97,7 +108,8 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
   auto port = Open("ppdev", &error);
   ASSERT_TRUE(port) << error;
   EXPECT_EQ(port->Name(), "ppdev");
-  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "claim /dev/parport1"}));
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "look at parport1",
+                                                "claim /dev/parport1"}));
   platform::InstallPort(std::move(port));
 
   BusState.LptNumber = 2;
@@ -105,7 +117,7 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
   ResetBus();
   k_.status = 0xEF;  // data-in low
   EXPECT_EQ(ReadMemoryByte(0), 0x00);
-  EXPECT_EQ(k_.calls.size(), 2u);  // no more opening
+  EXPECT_EQ(k_.calls.size(), 3u);  // no more opening
   ASSERT_FALSE(k_.data.empty());
   for (const auto& [path, value] : k_.data) EXPECT_EQ(path, "/dev/parport1");
   EXPECT_EQ(k_.data.back().second, 0x05);
@@ -114,8 +126,9 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
   EXPECT_EQ(k_.data.back().second, 0x00);
   platform::CurrentPort().Release();
   platform::CurrentPort().Release();
-  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "claim /dev/parport1",
-                                                "release /dev/parport1", "close /dev/parport1"}));
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "look at parport1",
+                                                "claim /dev/parport1", "release /dev/parport1",
+                                                "close /dev/parport1"}));
 }
 
 TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {
@@ -129,7 +142,7 @@ TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {
   // A port chosen later is opened when first used.
   ppdev->WriteData(0x278, 0x05);
   EXPECT_EQ(k_.data.back(), (std::pair<std::string, uint8_t>{"/dev/parport3", 0x05}));
-  EXPECT_EQ(k_.calls.size(), 4u);
+  EXPECT_EQ(k_.calls.size(), 6u);
 }
 
 TEST_F(PortChoice, AStandardPortNeverStandsInForAnotherLpt) {
@@ -141,7 +154,8 @@ TEST_F(PortChoice, AStandardPortNeverStandsInForAnotherLpt) {
   ASSERT_TRUE(lone) << error;
   EXPECT_TRUE(k_.calls.empty());
   lone->WriteData(0x278, 0x05);
-  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport0", "claim /dev/parport0"}));
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport0", "look at parport0",
+                                                "claim /dev/parport0"}));
   lone.reset();
 
   // An add-in card first, the standard LPT1 second: LPT2's turn in the list is LPT1's port,
@@ -153,7 +167,8 @@ TEST_F(PortChoice, AStandardPortNeverStandsInForAnotherLpt) {
   ASSERT_TRUE(both) << error;
   both->WriteData(0x278, 0x05);
   both->WriteData(0x378, 0x05);
-  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "claim /dev/parport1"}));
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "look at parport1",
+                                                "claim /dev/parport1"}));
   EXPECT_EQ(k_.data.size(), 1u);
 }
 
@@ -162,8 +177,12 @@ TEST_F(PortChoice, APortThatCannotBeHadSaysWhyAndWhatToDo) {
     int open_error, claim_error;
     std::string says;
   };
-  for (const Case& c : {Case{ENOENT, 0, "modprobe ppdev"}, Case{EACCES, 0, "group lp"},
-                        Case{0, EBUSY, "busy"}, Case{EIO, 0, "cannot be opened"}}) {
+  for (const Case& c : {Case{ENOENT, 0, "modprobe ppdev"}, Case{ENODEV, 0, "modprobe ppdev"},
+                        Case{EACCES, 0, "group lp"}, Case{ENXIO, 0, "no such port"},
+                        Case{0, EBUSY, "is busy"}, Case{0, EAGAIN, "claimed it at the same moment"},
+                        // ppdev cannot register next to a device that has the port for itself alone
+                        Case{0, ENXIO, "exclusive use"}, Case{EIO, 0, "cannot be opened"},
+                        Case{0, EIO, "cannot be claimed"}}) {
     KernelState fresh;
     k_ = fresh;
     k_.ports = {{0, 0x378}};
@@ -173,10 +192,43 @@ TEST_F(PortChoice, APortThatCannotBeHadSaysWhyAndWhatToDo) {
     std::string error;
     EXPECT_FALSE(Open("ppdev", &error)) << c.says;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    if (c.claim_error) {
+      EXPECT_EQ(error.find("modprobe"), std::string::npos) << error;
+    }
     EXPECT_NE(error.find("/dev/parport0"), std::string::npos) << error;
     EXPECT_TRUE(k_.open_fds.empty()) << "left open: " << c.says;
     // auto never falls back to simulated units for a port that exists.
     EXPECT_FALSE(Open("auto", &error)) << c.says;
+  }
+}
+
+// A claim of a port another device has claimed would wait inside the kernel with ppdev's lock
+// held, freezing that holder as well: a busy port is refused before any claim, naming the
+// holder as the kernel and /proc tell it.
+TEST_F(PortChoice, ABusyPortIsRefusedBeforeTheClaimNamingTheHolder) {
+  struct Case {
+    std::string active;
+    std::vector<std::string> programs;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{"ppdev0", {"kstx (process 212)"}, "kstx (process 212) has it. Stop that program"},
+        Case{"ppdev0", {}, "another program (perhaps another kstx) has it"},
+        Case{"lp", {}, "the printer driver lp is printing on it"},
+        Case{"plip", {}, "the kernel driver plip has it"}}) {
+    KernelState fresh;
+    k_ = fresh;
+    k_.ports = {{0, 0x378}};
+    k_.active[0] = c.active;
+    k_.programs["/dev/parport0"] = c.programs;
+    PortNum("1\r\n");
+    std::string error;
+    EXPECT_FALSE(Open("ppdev", &error)) << c.says;
+    EXPECT_NE(error.find("/dev/parport0 (LPT1, 0x378) is busy: " + c.says), std::string::npos)
+        << error;
+    EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport0", "look at parport0",
+                                                  "close /dev/parport0"}))
+        << c.active;
   }
 }
 
@@ -208,6 +260,40 @@ TEST_F(PortChoice, NoPortForTheChosenNumberIsNoUnit) {
     EXPECT_TRUE(k_.calls.empty()) << text;
     EXPECT_EQ(port->ReadStatus(0x279), 0xFF);  // nothing there: the input floats high
   }
+}
+
+TEST_F(PortChoice, AUsbPrinterAdapterIsNoParallelPortAndKstxSaysWhatIs) {
+  PortNum("1\r\n");
+  k_.usb_printers = {"/dev/usb/lp0"};
+  std::string error;
+  EXPECT_FALSE(Open("ppdev", &error));
+  for (const char* part : {"no parallel port", "/dev/usb/lp0", "cannot drive a unit's lines",
+                           "PCI or PCIe parallel-port card", "--port=ppdev", "--port=i2c:"}) {
+    EXPECT_NE(error.find(part), std::string::npos) << part << ": " << error;
+  }
+  // auto takes simulated units, and says why the adapter is not used.
+  testing::internal::CaptureStderr();
+  auto port = Open("auto", &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->Name(), "sim");
+  EXPECT_NE(said.find("/dev/usb/lp0 is no parallel port"), std::string::npos) << said;
+  EXPECT_NE(said.find("Using simulated units."), std::string::npos) << said;
+  // A real port beside the adapter is the one used, without a word about the adapter.
+  k_.ports = {{0, 0x378}};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Open("auto", &error)->Name(), "ppdev");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(UsbPrinters, AreTheLpNodesOfTheFolder) {
+  link_test::ScratchUnits dev;
+  for (const char* name : {"lp10", "lp0", "lp", "lpx", "hiddev0"}) {
+    std::ofstream(dev.Dir() + "/" + name) << "";
+  }
+  EXPECT_EQ(platform::PpdevSystem::ListUsbPrinters(dev.Dir()),
+            (std::vector<std::string>{dev.Dir() + "/lp0", dev.Dir() + "/lp10"}));
+  EXPECT_TRUE(platform::PpdevSystem::ListUsbPrinters(dev.Dir() + "/none").empty());
 }
 
 }  // namespace

@@ -187,6 +187,94 @@ TEST_F(Trace, HeaderAndTimingFollowTheBus) {
   EXPECT_GT(vcd.end_time, vcd.changes.back().time);
 }
 
+// A link that makes whole transactions, on a memory of its own: nothing answers while absent.
+class TransactionPort : public platform::PortBackend, public platform::MemoryBus {
+ public:
+  std::string Name() const override { return "i2c"; }
+  void WriteData(uint16_t, uint8_t) override { ADD_FAILURE() << "a line change on a link"; }
+  uint8_t ReadStatus(uint16_t) override { return 0xFF; }
+  MemoryBus* Transactions() override { return this; }
+  void WriteMemoryByte(int16_t address, uint8_t value) override { memory[address] = value; }
+  void WriteMemoryWord(int16_t address, uint16_t value) override {
+    memory[address] = static_cast<uint8_t>(value & 0xFF);
+    memory[address + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  uint8_t ReadMemoryByte(int16_t address) override { return present ? memory[address] : 0xFF; }
+  uint16_t ReadMemoryWord(int16_t address) override {
+    return present ? static_cast<uint16_t>(memory[address + 1] * 256 + memory[address]) : 0xFFFF;
+  }
+  bool Acknowledged() const override { return present; }
+  uint8_t memory[256] = {};
+  bool present = true;
+};
+
+TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
+  link_test::ScratchUnits dir;
+  const std::string file = dir.Dir() + "/bus.vcd";
+  std::string error;
+  auto link = std::make_unique<TransactionPort>();
+  TransactionPort* memory = link.get();
+  platform::InstallPort(MakeTracePort(std::move(link), file, &error));
+  ASSERT_TRUE(platform::HavePort()) << error;
+  BusState = BusStateRecord{};
+  SelectPortAddresses(1);
+  ResetBus();
+  WriteMemoryWord(36, 0x1234);
+  EXPECT_EQ(ReadMemoryByte(36), 0x34);
+  memory->present = false;
+  EXPECT_EQ(ReadMemoryWord(124), 0xFFFF);
+  ReleaseBus();
+  platform::CurrentPort().Release();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const Vcd vcd = ParseVcd(text.str());
+  platform::TakePort();
+  BusState = BusStateRecord{};
+  EXPECT_EQ(vcd.problems, "");
+
+  using E = BusEvent;
+  auto ack = [](uint8_t v) { return BusEvent{E::Byte, v, true}; };
+  auto nack = [](uint8_t v) { return BusEvent{E::Byte, v, false}; };
+  EXPECT_EQ(DecodeVcd(vcd), (std::vector<BusEvent>{
+                                {E::Start},
+                                ack(0xA0),
+                                ack(36),
+                                ack(0x34),
+                                ack(0x12),
+                                {E::Stop},
+                                {E::Start},
+                                ack(0xA0),
+                                ack(36),
+                                {E::Start},
+                                ack(0xA1),
+                                nack(0x34),
+                                {E::Stop},  // the read
+                                {E::Start},
+                                nack(0xA0),
+                                {E::Stop},  // nothing answers
+                            }));
+  std::map<char, bool> at_zero;
+  std::vector<uint64_t> rises, en_changes;
+  for (const Change& c : vcd.changes) {
+    if (c.time == 0) {
+      EXPECT_TRUE(at_zero.emplace(c.wire, c.level).second) << "two levels at #0: " << c.wire;
+    }
+    if (c.wire == 'C' && c.time > 0 && c.level) rises.push_back(c.time);
+    if (c.wire == 'E' && c.time > 0) en_changes.push_back(c.time);
+  }
+  EXPECT_EQ(at_zero.size(), 3u);
+  EXPECT_EQ(en_changes.size(), 2u);  // up at start-up, down at shutdown
+  // 100 kHz within a byte; the pause after the write shows as a gap of 20 ms.
+  ASSERT_GT(rises.size(), 10u);
+  EXPECT_EQ(rises[3] - rises[2], 10u);
+  uint64_t longest = 0;
+  for (size_t i = 1; i < rises.size(); ++i) longest = std::max(longest, rises[i] - rises[i - 1]);
+  EXPECT_GE(longest, 20000u);
+  EXPECT_LT(longest, 20100u);
+  EXPECT_GT(vcd.end_time, vcd.changes.back().time);
+}
+
 TEST(TraceFile, AFolderThatDoesNotExistIsReported) {
   std::string error;
   EXPECT_FALSE(MakeTracePort(nullptr, "/nonexistent/folder/bus.vcd", &error));

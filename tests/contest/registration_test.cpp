@@ -204,3 +204,57 @@ TEST(Registration, OnlyAListClosedByEscIsAcknowledgedOnItsLastEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit pulled out at the name screen gets no name and no ident: the pilot is not counted,
+// the user is told, and may plug the unit back and try again, or go back to the list.
+TEST(Registration, AUnitLostAtTheNameScreenIsNotCountedAndCanBeTriedAgain) {
+  struct Case {
+    std::string what;
+    std::string after_band;  // script lines on the lost-unit band
+    int pilots;              // in the list saved
+  };
+  const Case cases[] = {
+      {"plugged back and tried again", "plug u1\nkey ENTER\ntype Anna\nkey ENTER\n", 1},
+      {"left with Esc", "key ESC\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    flow::MakeUnits(f, 1, false);
+    const Image before = flow::LoadUnit(f, "u1");
+    Script s;
+    s.NewList().Plug("u1").Key("ENTER").Add("unplug\ntype Anna\nkey ENTER\n");
+    s.Text("lost.txt").Shot("registration_lost.png").Add(c.after_band).Text("list.txt");
+    const auto r = f.Kstx(s.CloseList().Quit());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    const std::string lost = ReadFile(f.Shot("lost.txt"));
+    EXPECT_EQ(
+        InventoryLines(lost, "\"NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED\"").size(), 1u)
+        << lost;
+    EXPECT_EQ(InventoryLines(lost, "\"Reconnect the unit and press ENTER to try again\"").size(),
+              1u);
+    EXPECT_EQ(InventoryLines(lost, "\"or press Esc. to return to the pilot list\"").size(), 1u);
+
+    const Contest contest = flow::LoadContest(f);
+    EXPECT_EQ(contest.PilotCount(), c.pilots);
+    const Image u = flow::LoadUnit(f, "u1");
+    if (c.pilots == 1) {
+      EXPECT_EQ(contest.Name(1), "Anna");
+      EXPECT_EQ(flow::UnitName(u), "Anna");
+      EXPECT_EQ(flow::Byte(u, 38), 1);
+      EXPECT_EQ(flow::Word(u, 36), contest.SessionCode());
+    } else {
+      EXPECT_EQ(contest.Placed(1), 1);  // as the fresh list left it
+      EXPECT_EQ(flow::UnitName(u), "");
+      EXPECT_EQ(flow::Byte(u, 38), flow::Byte(before, 38));
+    }
+    EXPECT_EQ(InventoryLines(ReadFile(f.Shot("list.txt")), "\"Anna\"").size(),
+              static_cast<size_t>(c.pilots));
+    flow::KeepShot(f, "registration_lost.png", "registration_lost.png");
+  }
+}
+
+}  // namespace

@@ -189,13 +189,21 @@ TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
          r.PilotNames[11].Assign("Kai");
        },
        ResultsNotice::ListChanged, changed, 7, 78 + 12 * 8},
-      {"a new, shorter list: some places have no holder among entries 1 to 31",
+      {"a new, shorter list: some places have no holder among entries 1 to 31, and the winner "
+       "(pilot 10) is beyond the list",
        [](ContestRecord& r) {
          r.PilotCount = 9;
          r.OmittedCount = 0;
          r.PlacedFlags.fill(1);
        },
-       ResultsNotice::ListChanged, changed, 7, 78 + 12 * 9},
+       ResultsNotice::ListChanged, changed, 6, 78 + 12 * 9},
+      {"a new list as long as the old one: every holder was listed after the collection",
+       [](ContestRecord& r) {
+         r.PlacedFlags.fill(1);
+         for (int p = 1; p <= 10; ++p) r.PlacedFlags[p] = 0;
+         r.PilotNames[1].Assign("Dora");
+       },
+       ResultsNotice::ListChanged, changed, 0, 78 + 12 * 7},
       {"a new empty list: no ranked place",
        [](ContestRecord& r) {
          r.PilotCount = 0;
@@ -219,7 +227,8 @@ TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
            r.PilotNames[p].Length = 250;
          }
        },
-       ResultsNotice::FileDamaged, damaged, 28, 78 + 12 * 30},
+       // Only holders the last collection placed (flag 1) are shown.
+       ResultsNotice::FileDamaged, damaged, 8, 78 + 12 * 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -188,11 +188,11 @@ if wait_for 'Install to which hard disk'; then
     fail "the goodbye is not white on black: $(printf '%q' "$first")"
 fi
 
-# --- Messages begin with the name the program was started as -----------------------------------
+# --- Messages begin with the name the program is installed as -----------------------------------
 scenario=messages
 ln -s "$program" "$work/kstx-installer"
 message=$("$work/kstx-installer" --bogus 2>&1 >/dev/null | head -1)
-[ "$message" = "kstx-installer: unknown argument: --bogus" ] || fail "unknown option: $message"
+[ "$message" = "kstx-installer: unknown option '--bogus'" ] || fail "unknown option: $message"
 message=$("$work/kstx-installer" </dev/null 2>&1 >/dev/null | head -1)
 case "$message" in
   "kstx-installer: needs a terminal"*) ;;

@@ -1,8 +1,12 @@
 // The installation program on a scripted console and temporary drive folders: the pages with
 // their texts, attributes and positions, the keys, the copies and the batch files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,7 +29,9 @@ using installer::kQuestionAttribute;
 
 const std::string kBanner = " Quorvel KESTRIX INTERFACE INSTALLATION ";
 const std::string kQuitHint = " (press \"Q\" to quit without installing) ";
-const std::string kCopying = "                    Copying ";
+const std::string kIndent(20, ' ');
+const std::string kCopying = kIndent + "Copying ";
+const std::string kAborted = kIndent + "Install aborted";
 
 std::string Batch(const std::string& drive, bool root) {
   std::string text = drive + ":\r\nCD\\\r\nCD KSTX\r\nKSTX.EXE";
@@ -70,8 +76,11 @@ Page ConfirmationPage(char source, char target) {
   return page;
 }
 
-Page ClosingPage(char target) {
+// The closing page; with a backup folder it names that folder.
+Page ClosingPage(char target, const std::string& backup = "") {
   Page page = BannerPage();
+  if (!backup.empty())
+    page.Put(20, 20, "Your replaced files are kept in " + backup, kPageAttribute);
   const std::pair<int, std::string> rows[] = {
       {8, "To start KESTrix interface from Windows:"},
       {9, "  Double click on the \"Kestrix.bat\" icon on your desktop"},
@@ -85,6 +94,13 @@ Page ClosingPage(char target) {
       {21, "        Press any key to continue"},
   };
   for (const auto& [row, text] : rows) page.Put(20, row, text, kPageAttribute);
+  return page;
+}
+
+Page DriveNotFoundPage(char drive) {
+  Page page = BannerPage();
+  page.Put(20, 7, std::string("Drive ") + drive + ": not found", kPageAttribute)
+      .Put(20, 9, "Press any key to continue", kPageAttribute);
   return page;
 }
 
@@ -115,17 +131,25 @@ class FaultyDisk : public installer::Disk {
     if (file && unreadable.count(path) != 0) return std::make_unique<BadRead>(std::move(file));
     return file;
   }
-  std::unique_ptr<installer::OutFile> Create(const std::string& path) override {
-    auto file = disk_.Create(path);
+  std::unique_ptr<installer::OutFile> Create(const std::string& path,
+                                             bool* missing_folder) override {
+    if (uncreatable.count(path) != 0) return nullptr;
+    auto file = disk_.Create(path, missing_folder);
     auto limit = write_limit.find(path);
     if (file && limit != write_limit.end()) {
       return std::make_unique<FullDisk>(std::move(file), limit->second);
     }
+    if (file && path == killed_while_writing) return std::make_unique<Killed>(std::move(file));
     return file;
   }
   bool SameFile(const std::string& a, const std::string& b) override {
     return disk_.SameFile(a, b);
   }
+  bool DriveExists(char drive) override { return disk_.DriveExists(drive); }
+  void RemoveLeftovers(const std::string& folder) override { disk_.RemoveLeftovers(folder); }
+
+  std::set<std::string> uncreatable;  // destinations that cannot be created
+  std::string killed_while_writing;   // the program is killed after the first block written
 
  private:
   struct BadRead : installer::InFile {
@@ -141,8 +165,19 @@ class FaultyDisk : public installer::Disk {
       left -= n;
       return n > 0 ? file->Write(buffer, static_cast<std::size_t>(n)) : 0;
     }
+    bool Commit() override { return file->Commit(); }
     std::unique_ptr<installer::OutFile> file;
     long left;
+  };
+  struct Killed : installer::OutFile {
+    explicit Killed(std::unique_ptr<installer::OutFile> f) : file(std::move(f)) {}
+    long Write(const unsigned char* buffer, std::size_t count) override {
+      file->Write(buffer, count);
+      ::raise(SIGKILL);
+      return -1;
+    }
+    bool Commit() override { return file->Commit(); }
+    std::unique_ptr<installer::OutFile> file;
   };
   installer::Disk& disk_;
 };
@@ -166,6 +201,7 @@ class Installer : public ::testing::Test {
     disk.write_limit = write_limit_;
     disk.unreadable = unreadable_;
     disk.refuse_directory = refuse_directory_;
+    if (fail_) fail_(disk);
     console_ = std::make_unique<ScriptedConsole>(keys);
     int code = installer::RunInstaller(*console_, disk);
     EXPECT_EQ(console_->KeysLeft(), 0u) << "keys left over";
@@ -191,6 +227,7 @@ class Installer : public ::testing::Test {
   std::set<std::string> unopenable_, unreadable_;
   std::map<std::string, long> write_limit_;
   bool refuse_directory_ = false;
+  std::function<void(FaultyDisk&)> fail_;  // more failures
   std::unique_ptr<ScriptedConsole> console_;
 };
 
@@ -333,18 +370,56 @@ TEST_F(Installer, AMissingTargetDriveIsReportedAndAskedAgain) {
             0);  // D: mapped to nothing, E: not mapped at all
   const auto& keys = console_->key_pages;
   ASSERT_EQ(keys.size(), 9u);
-  Page missing = BannerPage();
-  missing.Put(20, 7, "Drive D: not found", kPageAttribute)
-      .Put(20, 9, "Press any key to continue", kPageAttribute);
-  EXPECT_TRUE(SamePage(keys[3], missing));
+  EXPECT_TRUE(SamePage(keys[3], DriveNotFoundPage('D')));
   EXPECT_TRUE(SamePage(keys[4], TargetQuestionPage()));
-  missing = BannerPage();
-  missing.Put(20, 7, "Drive E: not found", kPageAttribute)
-      .Put(20, 9, "Press any key to continue", kPageAttribute);
-  EXPECT_TRUE(SamePage(keys[7], missing));
+  EXPECT_TRUE(SamePage(keys[7], DriveNotFoundPage('E')));
   EXPECT_TRUE(SamePage(keys[8], TargetQuestionPage()));
   EXPECT_TRUE(SamePage(FinalScreen(), GoodbyePage("Goodbye from the Kestrix install program")));
   EXPECT_FALSE(fs::exists(temp_.path() / "no such folder"));
+}
+
+TEST_F(Installer, AMissingSourceDriveIsReportedAndAskedAgain) {
+  drives_.Map('A', (temp_.path() / "no floppy").string());
+  ASSERT_EQ(Run("CAY"
+                "x"
+                "q"),
+            0);
+  const auto& keys = console_->key_pages;
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_TRUE(SamePage(keys[3], DriveNotFoundPage('A')));
+  EXPECT_TRUE(SamePage(keys[4], TargetQuestionPage()));
+  EXPECT_TRUE(SamePage(FinalScreen(), GoodbyePage("Goodbye from the Kestrix install program")));
+  EXPECT_EQ(Names(c_), std::set<std::string>{"WINDOWS"});  // no folder, no batch file
+  EXPECT_TRUE(fs::is_empty(c_ / "WINDOWS" / "DESKTOP"));
+}
+
+// The installer killed while it writes the new Active.zol over the old one: the old file is
+// still there, whole. The next run removes what the killed one left and keeps the old file.
+TEST_F(Installer, KilledWhileOverwritingLeavesTheOldFile) {
+  fs::create_directory(c_ / "KSTX");
+  const std::string contest = Pattern(3078, 9), delivered(3078, '\0');
+  WriteBytes(c_ / "KSTX" / "Active.zol", contest);
+  WriteBytes(a_ / "Active.zol", delivered);
+  WriteBytes(a_ / "Rules.dat", "rules");
+  auto killed_run = [&] {
+    installer::HostDisk host(drives_);
+    FaultyDisk disk(host);
+    disk.killed_while_writing = "C:\\KSTX\\Active.zol";
+    ScriptedConsole console("CAYY");
+    installer::RunInstaller(console, disk);
+    std::exit(0);
+  };
+  EXPECT_EXIT(killed_run(), ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Active.zol"), contest);
+  std::set<std::string> left = Names(c_ / "KSTX");
+  EXPECT_EQ(left.size(), 3u);  // Active.zol, the backup folder and one temporary file
+  EXPECT_EQ(left.count("Active.zol"), 1u);
+
+  ASSERT_EQ(Run("CAYYx"), 0);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Active.zol"), delivered);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.002" / "Active.zol"), contest);
+  EXPECT_EQ(Names(c_ / "KSTX"), (std::set<std::string>{"Active.zol", "Rules.dat", "KSTX.BAT",
+                                                       "BACKUP.001", "BACKUP.002"}));
 }
 
 TEST_F(Installer, AnExistingFolderAnsweredYesIsCopiedOver) {
@@ -360,7 +435,7 @@ TEST_F(Installer, AnExistingFolderAnsweredYesIsCopiedOver) {
       .Put(20, 9, "Do you want to overwrite existing files (Y/N)?", kQuestionAttribute);
   ASSERT_EQ(console_->key_pages.size(), 5u);
   EXPECT_TRUE(SamePage(console_->key_pages[3], exists));
-  EXPECT_TRUE(SamePage(console_->key_pages[4], ClosingPage('C')));
+  EXPECT_TRUE(SamePage(console_->key_pages[4], ClosingPage('C', "C:\\KSTX\\BACKUP.001")));
   EXPECT_EQ(CountOf("tone 1000"), 6);  // the existing-folder page beeps too
 
   Page copying = BannerPage();
@@ -369,13 +444,29 @@ TEST_F(Installer, AnExistingFolderAnsweredYesIsCopiedOver) {
       .Put(1, 9, kCopying + "A:RULES.DAT  9 bytes...", kPageAttribute);
   EXPECT_TRUE(SamePage(CopyPage(), copying));
 
+  // The replaced file is kept in a backup folder; the new one and the one left alone are not.
   EXPECT_EQ(Names(c_ / "kstx"),
-            (std::set<std::string>{"rules.dat", "OTHER.TXT", "NEW.DAT", "KSTX.BAT"}));
+            (std::set<std::string>{"rules.dat", "OTHER.TXT", "NEW.DAT", "KSTX.BAT", "BACKUP.001"}));
+  EXPECT_EQ(Names(c_ / "kstx" / "BACKUP.001"), std::set<std::string>{"RULES.DAT"});
+  EXPECT_EQ(ReadBytes(c_ / "kstx" / "BACKUP.001" / "RULES.DAT"), "old rules");
   EXPECT_EQ(ReadBytes(c_ / "kstx" / "rules.dat"), "new rules");
   EXPECT_EQ(ReadBytes(c_ / "kstx" / "OTHER.TXT"), "kept");
   EXPECT_EQ(ReadBytes(c_ / "kstx" / "KSTX.BAT"), Batch("C", false));
   EXPECT_EQ(ReadBytes(c_ / "KSTX.BAT"), Batch("C", true));
   EXPECT_FALSE(fs::exists(c_ / "KSTX"));
+}
+
+// The batch file in the folder is a file the installer replaces too. Replaced twice in one run
+// (by a KSTX.BAT on the floppy, then by the batch file), the user's own is the one kept.
+TEST_F(Installer, AnEditedBatchFileInTheFolderIsKeptAsTheUserHadIt) {
+  fs::create_directory(c_ / "KSTX");
+  WriteBytes(c_ / "KSTX" / "KSTX.BAT", "D:\r\nCD\\KSTX\r\nKSTX.EXE /MINE");
+  WriteBytes(a_ / "KSTX.BAT", "the floppy's own");
+  ASSERT_EQ(Run("CAYYx"), 0);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "KSTX.BAT"), Batch("C", false));
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"), std::set<std::string>{"KSTX.BAT"});
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.001" / "KSTX.BAT"), "D:\r\nCD\\KSTX\r\nKSTX.EXE /MINE");
+  EXPECT_TRUE(SamePage(console_->key_pages.at(4), ClosingPage('C', "C:\\KSTX\\BACKUP.001")));
 }
 
 TEST_F(Installer, AnExistingFolderAnsweredWithAnyOtherKeyGetsOnlyTheBatchFiles) {
@@ -459,34 +550,65 @@ TEST_F(Installer, OneDotPerBlockReadPlusOne) {
   }
 }
 
-TEST_F(Installer, AFailingFileOnlyEndsOrSkipsThatFile) {
-  fs::create_directory(c_ / "KSTX");
-  WriteBytes(c_ / "KSTX" / "B.DAT", "keep me");
+// A copy that fails stops the installation with a line naming the file and "Install aborted",
+// left on the screen, and exit code 2. The file being replaced is left as it was (its copy in
+// the backup folder made before), nothing after it is copied and no batch file is written.
+TEST_F(Installer, AFailedCopyStopsTheInstallationAndNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(FaultyDisk&)> fail;
+    std::vector<std::string> lines;  // from row 9 on
+    bool backed_up;
+  } cases[] = {
+      {"a source that cannot be opened",
+       [](FaultyDisk& d) { d.unopenable = {"A:B.DAT"}; },
+       {kCopying + "A:B.DAT  cannot be read", kAborted},
+       false},
+      {"a full disk",
+       [](FaultyDisk& d) {
+         d.write_limit = {{"C:\\KSTX\\B.DAT", 5000}};
+       },
+       {kCopying + "A:B.DAT  10000 bytes...",
+        kIndent + "Cannot write C:\\KSTX\\B.DAT: the disk is full", kAborted},
+       true},
+      {"a read error",
+       [](FaultyDisk& d) { d.unreadable = {"A:B.DAT"}; },
+       {kCopying + "A:B.DAT  10000 bytes..", kIndent + "Cannot read A:B.DAT", kAborted},
+       true},
+      {"a file that cannot be created",
+       [](FaultyDisk& d) { d.uncreatable = {"C:\\KSTX\\B.DAT"}; },
+       {kCopying + "A:B.DAT  10000 bytes.", kIndent + "Cannot write C:\\KSTX\\B.DAT", kAborted},
+       true},
+  };
   WriteBytes(a_ / "A.DAT", "first");
-  WriteBytes(a_ / "B.DAT", "cannot be opened");
-  WriteBytes(a_ / "C.DAT", Pattern(10000, 3));
-  WriteBytes(a_ / "D.DAT", Pattern(5000, 4));
-  WriteBytes(a_ / "E.DAT", "last");
-  unopenable_ = {"A:B.DAT"};
-  write_limit_ = {{"C:\\KSTX\\C.DAT", 5000}};
-  unreadable_ = {"A:D.DAT"};
-  ASSERT_EQ(Run("CAYYx"), 0);
+  WriteBytes(a_ / "B.DAT", Pattern(10000, 3));
+  WriteBytes(a_ / "C.DAT", "last");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(c_ / "KSTX");
+    fs::create_directory(c_ / "KSTX");
+    WriteBytes(c_ / "KSTX" / "B.DAT", "old B");
+    fail_ = c.fail;
+    EXPECT_EQ(Run("CAYY"), installer::kExitFailed);
 
-  Page copying = BannerPage();
-  copying.Put(20, 7, "Moving files from A: to C:\\KSTX", kPageAttribute)
-      .Put(1, 8, kCopying + "A:A.DAT  5 bytes...", kPageAttribute)
-      .Put(1, 9, kCopying + "A:B.DAT  cannot be read", kPageAttribute)
-      .Put(1, 10, kCopying + "A:C.DAT  10000 bytes...", kPageAttribute)  // full in block 2
-      .Put(1, 11, kCopying + "A:D.DAT  5000 bytes..", kPageAttribute)    // the read fails
-      .Put(1, 12, kCopying + "A:E.DAT  4 bytes...", kPageAttribute);
-  EXPECT_TRUE(SamePage(CopyPage(), copying));
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "A.DAT"), "first");
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "B.DAT"), "keep me");
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "C.DAT"), Pattern(10000, 3).substr(0, 5000));
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "D.DAT"), "");
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "E.DAT"), "last");
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "KSTX.BAT"), Batch("C", false));
-  EXPECT_TRUE(SamePage(console_->key_pages.at(4), ClosingPage('C')));
+    Page page = BannerPage();
+    page.Put(20, 7, "Moving files from A: to C:\\KSTX", kPageAttribute)
+        .Put(1, 8, kCopying + "A:A.DAT  5 bytes...", kPageAttribute);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      page.Put(1, 9 + static_cast<int>(i), c.lines[i], kPageAttribute);
+    }
+    EXPECT_TRUE(SamePage(FinalScreen(), page));
+    EXPECT_EQ(ReadBytes(c_ / "KSTX" / "A.DAT"), "first");
+    EXPECT_EQ(ReadBytes(c_ / "KSTX" / "B.DAT"), "old B");
+    std::set<std::string> names{"A.DAT", "B.DAT"};
+    if (c.backed_up) {
+      names.insert("BACKUP.001");
+      EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.001" / "B.DAT"), "old B");
+    }
+    EXPECT_EQ(Names(c_ / "KSTX"), names);  // no temporary file, nothing after B.DAT
+    EXPECT_EQ(Names(c_), (std::set<std::string>{"KSTX", "WINDOWS"}));
+    EXPECT_TRUE(fs::is_empty(c_ / "WINDOWS" / "DESKTOP"));
+  }
 }
 
 TEST_F(Installer, ACopyOntoItselfKeepsTheFile) {

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +168,100 @@ TEST(InstallerInATerminal, ASmallTerminalIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(SameTerminalModes(run.before, run.after));
   }
   EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+// The distribution files as the installer in the build folder finds them.
+fs::path Distribution() {
+  return fs::path(KSTX_BINARY_DIR) / "share" / "kstx" / "dist";
+}
+
+const std::vector<Step> kInstallOver = {
+    {"disk", "c"}, {"floppy", "a"}, {"confirm", "y"}, {"overwrite", "y"}, {"Windows:", "x"}};
+
+// Installing again over a contest folder keeps the files it replaces in a new backup folder
+// each time, names that folder on its last page, and keeps no file whose contents are the same.
+TEST(InstallerInATerminal, InstallingAgainKeepsTheContestInABackupFolder) {
+  TempFolder temp;
+  const fs::path c = temp.path() / "c", kstx = c / "KSTX";
+  fs::create_directories(c);
+  const std::vector<std::string> args = {"--no-wait", "--drive=A:" + Distribution().string(),
+                                         "--drive=C:" + c.string()};
+  PtyRun first =
+      RunInPty(args, {{"disk", "c"}, {"floppy", "a"}, {"confirm", "y"}, {"Windows:", "x"}});
+  ASSERT_FALSE(first.timed_out) << first.output;
+  ASSERT_EQ(ReadBytes(kstx / "Active.zol"), ReadBytes(Distribution() / "Active.zol"));
+  EXPECT_EQ(first.output.find("BACKUP"), std::string::npos);
+
+  // A contest was run: its file, the results counter and a report.
+  const std::string contest = Pattern(3078, 11);
+  WriteBytes(kstx / "Active.zol", contest);
+  WriteBytes(kstx / "TFile.num", "1");
+  WriteBytes(kstx / "ZOL0001.txt", "the first report");
+
+  PtyRun second = RunInPty(args, kInstallOver);
+  ASSERT_FALSE(second.timed_out) << second.output;
+  ASSERT_TRUE(WIFEXITED(second.status));
+  EXPECT_EQ(WEXITSTATUS(second.status), 0);
+  EXPECT_NE(second.output.find("C:\\KSTX\\BACKUP.001"), std::string::npos) << second.output;
+  EXPECT_EQ(Names(kstx / "BACKUP.001"), (std::set<std::string>{"Active.zol", "TFile.num"}));
+  EXPECT_EQ(ReadBytes(kstx / "BACKUP.001" / "Active.zol"), contest);
+  EXPECT_EQ(ReadBytes(kstx / "BACKUP.001" / "TFile.num"), "1");
+  EXPECT_EQ(ReadBytes(kstx / "ZOL0001.txt"), "the first report");
+  EXPECT_EQ(ReadBytes(kstx / "Active.zol"), ReadBytes(Distribution() / "Active.zol"));
+
+  // Nothing differs now: no backup folder, and the last page does not speak of one.
+  PtyRun third = RunInPty(args, kInstallOver);
+  ASSERT_FALSE(third.timed_out) << third.output;
+  EXPECT_EQ(third.output.find("BACKUP"), std::string::npos) << third.output;
+  EXPECT_FALSE(fs::exists(kstx / "BACKUP.002"));
+
+  // Another contest: the next run gets a folder of its own.
+  WriteBytes(kstx / "Active.zol", contest);
+  PtyRun fourth = RunInPty(args, kInstallOver);
+  ASSERT_FALSE(fourth.timed_out) << fourth.output;
+  EXPECT_NE(fourth.output.find("C:\\KSTX\\BACKUP.002"), std::string::npos) << fourth.output;
+  EXPECT_EQ(Names(kstx / "BACKUP.002"), std::set<std::string>{"Active.zol"});
+  EXPECT_EQ(ReadBytes(kstx / "BACKUP.001" / "Active.zol"), contest);
+}
+
+// A real full disk (a small tmpfs as drive C:, which needs root): the installation stops with
+// the file named and exit code 2; every file is the new one whole or the old one, and no
+// temporary file is left.
+TEST(InstallerInATerminal, AFullDiskStopsTheInstallation) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "mounting a small tmpfs needs root";
+    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  }
+  TempFolder temp;
+  const fs::path c = temp.path() / "c", kstx = c / "KSTX";
+  fs::create_directories(c);
+  ASSERT_EQ(mount("tmpfs", c.c_str(), "tmpfs", 0, "size=12k"), 0) << std::strerror(errno);
+  fs::create_directories(kstx);
+  const std::string contest = Pattern(3078, 12);
+  WriteBytes(kstx / "Active.zol", contest);
+  PtyRun run =
+      RunInPty({"--no-wait", "--drive=A:" + Distribution().string(), "--drive=C:" + c.string()},
+               {{"disk", "c"}, {"floppy", "a"}, {"confirm", "y"}, {"overwrite", "y"}});
+  const std::set<std::string> left = Names(kstx);
+  std::map<std::string, std::string> bytes;
+  for (const std::string& name : left) {
+    if (fs::is_regular_file(kstx / name)) bytes[name] = ReadBytes(kstx / name);
+  }
+  umount2(c.c_str(), MNT_DETACH);
+  ASSERT_FALSE(run.timed_out) << run.output;
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 2);
+  EXPECT_NE(run.output.find("full"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("aborted"), std::string::npos) << run.output;
+  EXPECT_EQ(bytes.count("KSTX.BAT"), 0u);
+  for (const auto& [name, contents] : bytes) {
+    EXPECT_NE(name.rfind(".kstx-install-", 0), 0u) << "a temporary file is left";
+    if (name == "Active.zol") {
+      EXPECT_TRUE(contents == contest || contents == ReadBytes(Distribution() / name)) << name;
+    } else {
+      EXPECT_EQ(contents, ReadBytes(Distribution() / name)) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ TEST(Options, TheCommandLine) {
       {{}, true, false, {}},
       {{"--no-wait"}, true, true, {}},
       {{"--drive=C:/tmp/c", "--drive=a:/x"}, true, false, {"C:/tmp/c", "a:/x"}},
+      {{"--drive", "C:/tmp/c", "--no-wait"}, true, true, {"C:/tmp/c"}},
+      {{"--drive"}, false, false, {}},
       {{"--drive=C"}, false, false, {}},
       {{"--drive=C:"}, false, false, {}},
       {{"--drive=1:/x"}, false, false, {}},

@@ -51,19 +51,8 @@ TEST_F(BusOnUnit, WordIsLowByteFirstInOneTransaction) {
   WriteMemoryWord(126, 25830);
   EXPECT_EQ(Sent(), (std::vector<Transaction>{Wr(126, {0xE6, 0x64})}));
   // The memory acknowledged every byte: the wired-AND line was low on each ninth clock.
-  link_test::LineDecoder seen;
-  bool pc_data = true, released = true, scl = false;
-  for (const auto& a : tee_->Log()) {
-    if (a.write) {
-      pc_data = (a.value & 1) != 0;
-      scl = (a.value & 0xF0) != 0;
-    } else if (pc_data) {
-      released = (a.value & kDataIn) != 0;  // what the memory does with the line
-    }
-    seen.Sample(scl, pc_data && released);
-  }
   int bytes = 0;
-  for (const BusEvent& e : seen.Events()) {
+  for (const BusEvent& e : link_test::DecodeWire(tee_->Log())) {
     if (e.kind != BusEvent::Byte) continue;
     EXPECT_TRUE(e.acked) << int{e.value};
     ++bytes;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class TeePort : public platform::PortBackend {
     pauses_.push_back(ms);
     inner_->Pause(ms);
   }
+  platform::MemoryBus* Transactions() override { return inner_->Transactions(); }
+  bool RealTime() const override { return inner_->RealTime(); }
+  void Release() override { inner_->Release(); }
   std::vector<Access>& Log() { return log_; }
   std::vector<int>& Pauses() { return pauses_; }
   void Clear() {
@@ -141,6 +145,53 @@ inline std::vector<BusEvent> DecodeWrites(const std::vector<TeePort::Access>& lo
   for (const auto& a : log) {
     if (a.write) d.Sample((a.value & 0xF0) != 0, (a.value & 0x01) != 0);
   }
+  return d.Events();
+}
+
+// Both sides of the lines as the memory sees them (the wired-AND of the PC's data line and the
+// memory's output), from the writes and status reads of a log.
+inline std::vector<BusEvent> DecodeWire(const std::vector<TeePort::Access>& log) {
+  LineDecoder seen;
+  bool pc_data = true, released = true, scl = false;
+  for (const auto& a : log) {
+    if (a.write) {
+      pc_data = (a.value & 1) != 0;
+      scl = (a.value & 0xF0) != 0;
+    } else if (pc_data) {
+      released = (a.value & kDataIn) != 0;  // what the memory does with the line
+    }
+    seen.Sample(scl, pc_data && released);
+  }
+  return seen.Events();
+}
+
+// The SCL and SDA levels of a trace, one sample per timestamp.
+inline std::vector<BusEvent> DecodeVcd(const std::string& vcd, int* en_rises, int* en_falls) {
+  LineDecoder d;
+  std::istringstream in(vcd.substr(vcd.find("$enddefinitions")));
+  std::string line;
+  std::getline(in, line);
+  bool scl = false, sda = false, en = false, pending = false;
+  *en_rises = *en_falls = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (pending) d.Sample(scl, sda);
+      pending = false;
+      continue;
+    }
+    const bool level = line[0] == '1';
+    const std::string id = line.substr(1);
+    if (id == "!") scl = level;
+    if (id == "\"") sda = level;
+    if (id == "#") {
+      if (level && !en) ++*en_rises;
+      if (!level && en) ++*en_falls;
+      en = level;
+    }
+    pending = true;
+  }
+  if (pending) d.Sample(scl, sda);
   return d.Events();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every option and command that kstx --help, kstx-sim --help and the installer's --help name
-# is in the manual page, and the other way round for the options.
+# is in the manual page, and the other way round for the options; --help and the manual page
+# list the same exit statuses.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -16,6 +17,16 @@ check() {  # PROGRAM MANUAL
                grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "$opt" <<<"$help" || { echo "FAIL: $opt of $2 is not in $1 --help"; fail=1; }
   done
+  # --help: the numbers that begin the lines under "Exit status:". The manual page: the
+  # numbers of the tags (.TP, then .B or .BR) under EXIT STATUS.
+  local help_codes manual_codes
+  help_codes=$(sed -n '/^Exit status:/,/^$/p' <<<"$help" | grep -oE '^  [0-9][0-9, ]*' |
+               grep -oE '[0-9]+' | sort -n | tr '\n' ' ')
+  manual_codes=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH [^E]/p' "$2" | grep -A1 '^\.TP' |
+                 grep -E '^\.BR? ' | grep -oE '[0-9]+' | sort -n | tr '\n' ' ')
+  [ -n "$help_codes" ] || { echo "FAIL: $1 --help lists no exit status"; fail=1; }
+  [ "$help_codes" = "$manual_codes" ] ||
+    { echo "FAIL: exit statuses: $1 --help lists $help_codes, $2 lists $manual_codes"; fail=1; }
 }
 check "$build/kstx" "$src/docs/man/kstx.1"
 check "$build/kstx-sim" "$src/docs/man/kstx-sim.1"

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# The Debian package: cpack builds it, its file list and dependencies are right, and what it
-# installs works: kstx-installer (drive C: a temporary folder) sets up a contest folder from
-# share/kstx/dist, and kstx started headless in that folder reaches the main menu and quits.
+# The Debian package: dpkg-buildpackage builds it from a scratch copy of the source tree,
+# lintian finds no error and no warning in the .deb and the .changes, the package holds what it
+# should and carries the one version number, and what it installs works: kstx-installer (drive
+# C: a temporary folder) sets up a contest folder from share/kstx/dist, and kstx started
+# headless in that folder reaches the main menu and quits.
 # On CI (CI=true, as root) the package is installed for real with apt-get; elsewhere it is
 # unpacked into a temporary root.
+# Arguments: build folder, source folder.
 set -uo pipefail
 build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 if grep -q '^KSTX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "skipped: sanitizer build"; exit 77
 fi
-for tool in cpack dpkg-deb tmux; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+for tool in dpkg-buildpackage dpkg-deb dh lintian tmux; do
+  command -v "$tool" >/dev/null && continue
+  # On CI every tool is installed by tools/setup_deps.sh --test: a missing one is a fault.
+  [ "${CI:-}" = true ] && { echo "FAIL: $tool is not installed"; exit 1; }
+  echo "skipped: $tool is not installed"; exit 77
 done
 work=$(mktemp -d /tmp/kstx-package.XXXXXX)
 socket="kstx-package-$$"
@@ -19,37 +26,77 @@ trap cleanup EXIT
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }
 
-# cpack writes into the build folder; keep one package at a time.
-(cd "$build" && rm -f kstx_*.deb && cpack -G DEB >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
-deb=$(ls "$build"/kstx_*.deb)
+# A scratch copy of the source tree as git sees it (tracked and new files, nothing ignored), so
+# that the build folders and anything else ignored stay out.
+mkdir "$work/src"
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
+else
+  tar -C "$src" --exclude='./build*' --exclude=./play --exclude=./.git -cf - . |
+    tar -C "$work/src" -xf -
+fi
+# The tests are left out of the package build: this test runs among them.
+(cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+  >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; echo "FAIL: dpkg-buildpackage"; exit 1; }
+version=$(cd "$work/src" && dpkg-parsechangelog -S Version)
+arch=$(dpkg --print-architecture)
+deb="$work/kstx_${version}_${arch}.deb"
+changes="$work/kstx_${version}_${arch}.changes"
+for f in "$deb" "$changes" "$work/kstx-dbgsym_${version}_${arch}.deb"; do
+  [ -f "$f" ] || { ls "$work"; echo "FAIL: the build made no $(basename "$f")"; exit 1; }
+done
+
+# lintian on the .changes checks every package it lists (the .deb and the -dbgsym package)
+# and the .buildinfo. Informational tags are shown too: each is fixed or overridden.
+lintian -I --fail-on error,warning "$changes" >"$work/lintian.log" 2>&1
+lintian_rc=$?
+grep -v 'running with root privileges' "$work/lintian.log"
+[ $lintian_rc -eq 0 ] || say_fail "lintian reports errors or warnings"
+
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/kstx ./usr/bin/kstx-sim ./usr/bin/kstx-installer \
          ./usr/share/kstx/dist/Rules.dat ./usr/share/kstx/dist/DefRules.dat \
          ./usr/share/kstx/dist/Port.num ./usr/share/kstx/dist/Active.zol \
          ./usr/share/kstx/dist/TFile.num ./usr/share/kstx/dist/FNTIMG.DAT \
          ./usr/share/man/man1/kstx.1.gz ./usr/share/man/man1/kstx-sim.1.gz \
-         ./usr/share/man/man1/kstx-installer.1.gz; do
+         ./usr/share/man/man1/kstx-installer.1.gz \
+         ./usr/share/doc/kstx/copyright ./usr/share/doc/kstx/changelog.gz \
+         ./usr/share/doc/kstx/user-guide.md.gz; do
   grep -qx -- "$f" <<<"$contents" || say_fail "the package lacks $f"
 done
 grep -q '/installer$' <<<"$contents" && say_fail "a program named plain installer is packaged"
+# The source tree's README is for building from source; the package has the user guide.
+grep -q '/README' <<<"$contents" && say_fail "the package holds a README of the source tree"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl2 libpng16 libncursesw6; do
   grep -q "$lib" <<<"$depends" || say_fail "Depends lacks $lib: $depends"
 done
 
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
+  # --reinstall: the same version left installed by an earlier run is replaced, not kept.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; say_fail "apt-get install of the package"; }
-  bin=/usr/bin
+  root=""
 else
   dpkg-deb -x "$deb" "$work/root"
-  bin="$work/root/usr/bin"
+  root="$work/root"
 fi
+bin="$root/usr/bin"
 for prog in kstx kstx-sim kstx-installer; do
   [ -x "$bin/$prog" ] || say_fail "$prog is not installed in $bin"
 done
 [ $fail -eq 0 ] || exit 1
+
+# One version number: the package's is what the programs and their manual pages say.
+for prog in kstx kstx-installer; do
+  out=$("$bin/$prog" --version 2>&1)
+  [ "$out" = "$prog $version" ] || say_fail "$prog --version printed \"$out\", not $prog $version"
+done
+for page in kstx kstx-sim kstx-installer; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"kstx $version\"" ||
+    say_fail "the manual page $page.1 does not name version $version"
+done
 
 # kstx-installer from the packaged distribution files into drive C:.
 mkdir -p "$work/c/WINDOWS/DESKTOP"

@@ -25,7 +25,7 @@ void WaitStep() {
 }
 
 // Keeps the script alive: every poll finds virtual time still passing.
-const char kIdle[] = "wait 100000000\n";
+const char kIdle[] = "wait 86400000\n";
 
 TEST(PointerStart, TextModeMetricsAndDriverFound) {
   HeadlessScreen screen(kIdle, true, false);
@@ -513,7 +513,7 @@ namespace {
 // Every shape as the pointer draws it on the grey screen, checked against its masks and laid
 // out four times enlarged on a sheet for looking at (pointer_shapes.png).
 TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
-  HeadlessScreen screen("wait 100000000\n");
+  HeadlessScreen screen("wait 86400000\n");
   std::vector<PointerShape> shapes;
   for (int n = 0; n <= 18; ++n) shapes.push_back(StandardShape(n));
   for (int f = 0; f < 8; ++f) shapes.push_back(BusyFrameShape(f));

@@ -17,7 +17,7 @@
 #include "pointer/pointer.h"
 
 // A script for code that reads no input: the pointer module still polls the mouse.
-constexpr const char* kIdle = "wait 100000000\n";
+constexpr const char* kIdle = "wait 86400000\n";
 
 struct ToneEvent {
   uint64_t delayed_ms;  // the program's own delays so far

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kIdle[] = "wait 100000000\n";
+const char kIdle[] = "wait 86400000\n";
 
 TEST(CentredBox, FillsAndOutlinesTheGivenExtents) {
   HeadlessScreen screen(kIdle);
@@ -222,7 +222,7 @@ TEST_F(ScreenFrame, PointerCellIsTheTextCellUnderThePointer) {
 }
 
 TEST(TypeAhead, FlushDiscardsEveryWaitingKey) {
-  HeadlessScreen screen("burst abc\nwait 100000000\n");
+  HeadlessScreen screen("burst abc\nwait 86400000\n");
   ASSERT_TRUE(platform::KeyPressed());
   EXPECT_EQ(platform::ReadKey(), 'a');
   FlushTypeAhead();

@@ -1,5 +1,10 @@
 // The whole program, headless: start-up, the main menu, shutdown, and the start-up failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -188,6 +193,15 @@ TEST(Program, UsageErrors) {
   const auto ended = f.Kstx("key DOWN\n");
   EXPECT_EQ(ended.exit_code, 125);
   EXPECT_EQ(ended.out, "");
+  // A unit dock is a test rig on a real port, driven by a script.
+  const auto dock_window =
+      kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --unit-dock=rig");
+  EXPECT_EQ(dock_window.exit_code, 64);
+  EXPECT_NE(dock_window.err.find("--unit-dock needs --headless"), std::string::npos)
+      << dock_window.err;
+  const auto dock_sim = f.Kstx("key ENTER\n", "--unit-dock=rig");
+  EXPECT_EQ(dock_sim.exit_code, 64);
+  EXPECT_NE(dock_sim.err.find("--unit-dock is for a real port"), std::string::npos) << dock_sim.err;
 }
 
 }  // namespace
@@ -231,6 +245,54 @@ TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
   for (const auto& [wire, level] : LastLevels(ReadFile(f.Path("quit.vcd")))) {
     EXPECT_EQ(level, '0') << wire;
   }
+}
+
+// Two kstx on one contest folder: the second stops before it touches anything, with a message
+// naming the folder and exit status 75. The first one, killed, leaves the folder free. The
+// first also removes what an interrupted save left there.
+TEST(Program, OneKstxPerContestFolder) {
+  ContestFolder f;
+  WriteFile(f.Path(".kstx-save-Ab12Cd"), "left by a crash");
+  // The first kstx stops itself (SIGSTOP) at its first port access, by the crash tests' hook:
+  // it holds the folder from then on, for as long as the test likes.
+  WriteFile(f.Path("first.txt"), QuitKeys());
+  const std::string kstx = kstx_test::BuildDir() + "/kstx";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("KSTX_TEST_KILL_AFTER", "1", 1);
+    setenv("KSTX_TEST_KILL_SIGNAL", std::to_string(SIGSTOP).c_str(), 1);
+    if (chdir(f.Dir().c_str()) == 0) {
+      execl(kstx.c_str(), "kstx", "--headless", "--script=first.txt", "--port=sim",
+            "--sim-dir=units", static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the first kstx ended with status " << status;
+  EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ab12Cd")));
+
+  const std::string contest = ReadFile(f.Path("Active.zol"));
+  const auto second = f.Kstx("shot second.png\n" + QuitKeys(), "--trace=second.vcd");
+  EXPECT_EQ(second.exit_code, 75);
+  EXPECT_NE(second.err.find("another kstx is already running in the contest folder " + f.Dir()),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_FALSE(kstx_test::Exists(f.Path("second.vcd")));
+  EXPECT_FALSE(kstx_test::Exists(f.Shot("second.png")));
+  EXPECT_EQ(ReadFile(f.Path("Active.zol")), contest);
+
+  // A crash of the first: the system drops its lock.
+  kill(first, SIGKILL);
+  waitpid(first, &status, 0);
+  const auto third = f.Kstx(QuitKeys());
+  EXPECT_EQ(third.exit_code, 0) << third.err;
+  EXPECT_EQ(third.out, kClosing);
 }
 
 }  // namespace

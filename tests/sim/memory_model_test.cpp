@@ -2,6 +2,9 @@
 // mistake in the bus would show.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "link/bus.h"
 #include "link/link_support.h"
 
@@ -36,13 +39,13 @@ TEST_F(Memory, StoresAWriteOnlyAtItsStop) {
   EXPECT_EQ(Cell(20), 20);
   BusStop();
   EXPECT_EQ(Cell(20), 0xAB);
-  // Nothing but the image is left in the folder.
-  size_t files = 0;
+  // Nothing but the image, the plugged file and the units lock is left in the folder: no
+  // temporary file.
+  std::set<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(units_.Dir())) {
-    ++files;
-    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    files.insert(e.path().filename().string());
   }
-  EXPECT_EQ(files, 2u);  // M.unit and plugged
+  EXPECT_EQ(files, (std::set<std::string>{"M.unit", "plugged", ".lock"}));
 }
 
 TEST_F(Memory, AWriteCutShortByAStartIsForgotten) {

@@ -1,5 +1,11 @@
 // The units folder, the unit firmware, combat rounds and the fault modes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "link/bus.h"
 #include "link/link_support.h"
@@ -29,6 +35,32 @@ TEST(FactoryUnit, IsReadyForTheInterfaceProgram) {
     EXPECT_GE(image[static_cast<size_t>(a)], 100);
     EXPECT_LE(image[static_cast<size_t>(a)], 200);
   }
+}
+
+// Whether another program could take the units lock of the folder now.
+bool AnotherProgramCouldLock(const std::string& dir) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open((dir + "/.lock").c_str(), O_RDONLY);
+    _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(UnitsLock, KeepsOtherProgramsOutWhileHeldAndCountsTheProgramsOwnHolds) {
+  ScratchUnits units;
+  auto outer = std::make_unique<sim::UnitsLock>(units.Dir());
+  EXPECT_FALSE(AnotherProgramCouldLock(units.Dir()));
+  {
+    // The same folder under another name: the program holds it already and does not wait.
+    const sim::UnitsLock inner(units.Dir() + "/.");
+    EXPECT_FALSE(AnotherProgramCouldLock(units.Dir()));
+  }
+  EXPECT_FALSE(AnotherProgramCouldLock(units.Dir()));
+  outer.reset();
+  EXPECT_TRUE(AnotherProgramCouldLock(units.Dir()));
 }
 
 TEST(PlugUnit, PowersTheUnitUp) {

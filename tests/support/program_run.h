@@ -101,10 +101,13 @@ class ContestFolder {
                       " " + args);
   }
 
-  // kstx, headless, in this folder with the script given; extra options may follow.
-  RunResult Kstx(const std::string& script, const std::string& options = "") const {
+  // kstx, headless, in this folder with the script given; extra options may follow, and
+  // environment settings (NAME=VALUE ...) for the program.
+  RunResult Kstx(const std::string& script, const std::string& options = "",
+                 const std::string& environment = "") const {
     WriteFile(Path("script.txt"), script);
-    return RunCommand("cd " + Quote(dir_) + " && " + Quote(BuildDir() + "/kstx") +
+    return RunCommand("cd " + Quote(dir_) + " && " + environment + " " +
+                      Quote(BuildDir() + "/kstx") +
                       " --headless --script=script.txt --port=sim --sim-dir=units"
                       " --shots=shots --clock=2026-06-13T10:30 --seed=7 " +
                       options);

@@ -1,0 +1,293 @@
+#include "backends/i2c_port.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+// N of "i2c-N"; -1 for any other name.
+int AdapterNumber(const std::string& name) {
+  if (name.compare(0, 4, "i2c-") != 0 || name.size() == 4) return -1;
+  const std::string digits = name.substr(4);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return -1;
+  }
+  return std::atoi(digits.c_str());
+}
+
+class KernelI2cDevSystem : public I2cDevSystem {
+ public:
+  explicit KernelI2cDevSystem(std::string root) : root_(std::move(root)) {}
+
+  bool DevInterfacePresent() override {
+    struct stat st {};
+    return ::stat((root_ + "/sys/class/i2c-dev").c_str(), &st) == 0;
+  }
+  std::vector<AdapterInfo> ListAdapters() override {
+    std::vector<AdapterInfo> list;
+    const std::string dir = root_ + "/sys/class/i2c-dev";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return list;
+    while (const dirent* e = ::readdir(d)) {
+      const int n = AdapterNumber(e->d_name);
+      if (n < 0) continue;
+      list.push_back({n, FirstLine(dir + "/" + e->d_name + "/name")});
+    }
+    ::closedir(d);
+    std::sort(list.begin(), list.end(),
+              [](const AdapterInfo& a, const AdapterInfo& b) { return a.number < b.number; });
+    return list;
+  }
+  std::string DeviceAt(int adapter, int address) override {
+    char name[32];
+    std::snprintf(name, sizeof name, "%d-%04x", adapter, address);
+    return FirstLine(root_ + "/sys/bus/i2c/devices/" + name + "/name");
+  }
+  int Open(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+  }
+  int Functions(int fd, unsigned long* funcs) override { return Ioctl(fd, I2C_FUNCS, funcs); }
+  int SetAddress(int fd, int address) override {
+    int r;
+    do {
+      r = ::ioctl(fd, I2C_SLAVE, static_cast<unsigned long>(address));
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : r;
+  }
+  int Transfer(int fd, i2c_rdwr_ioctl_data* messages) override {
+    return Ioctl(fd, I2C_RDWR, messages);
+  }
+  int Smbus(int fd, i2c_smbus_ioctl_data* call) override { return Ioctl(fd, I2C_SMBUS, call); }
+  void Close(int fd) override { ::close(fd); }
+
+ private:
+  static int Ioctl(int fd, unsigned long request, void* arg) {
+    int r;
+    do {
+      r = ::ioctl(fd, request, arg);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -errno : r;
+  }
+  static std::string FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  }
+
+  std::string root_;
+};
+
+// Errors by which an adapter says that nothing acknowledged: no unit, or an unpowered one. The
+// printer-port bus does not notice a missing acknowledge either; the connection check does.
+bool NoAcknowledge(int err) {
+  return err == ENXIO || err == EREMOTEIO;
+}
+
+constexpr const char* kAdapters =
+    "an adapter with a Linux driver (MCP2221A, CP2112, i2c-tiny-usb, a Raspberry Pi's I2C "
+    "pins)";
+
+}  // namespace
+
+std::unique_ptr<I2cDevSystem> MakeKernelI2cDevSystem(const std::string& root) {
+  return std::make_unique<KernelI2cDevSystem>(root);
+}
+
+I2cPort::I2cPort(std::unique_ptr<I2cDevSystem> system, std::string device)
+    : system_(std::move(system)), device_(std::move(device)) {
+  const size_t slash = device_.rfind('/');
+  adapter_ = AdapterNumber(slash == std::string::npos ? device_ : device_.substr(slash + 1));
+}
+
+I2cPort::~I2cPort() {
+  Release();
+}
+
+std::string I2cPort::Described() const {
+  std::string what = "The I2C adapter " + device_;
+  for (const auto& a : system_->ListAdapters()) {
+    if (a.number == adapter_ && !a.name.empty()) what += " (" + a.name + ")";
+  }
+  return what;
+}
+
+bool I2cPort::Open(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (fd_ >= 0) system_->Close(fd_);
+    fd_ = -1;
+    mode_ = Mode::Closed;
+    if (error) *error = why;
+    return false;
+  };
+  const int fd = system_->Open(device_);
+  if (fd < 0) {
+    const int err = -fd;
+    if ((err == ENOENT || err == ENODEV || err == ENXIO) && !system_->DevInterfacePresent()) {
+      return fail(device_ +
+                  " does not exist: the i2c-dev kernel module is not loaded. Load it with "
+                  "\"sudo modprobe i2c-dev\" (add i2c-dev to /etc/modules to load it at every "
+                  "boot) and start kstx again.");
+    }
+    if (err == ENOENT || err == ENODEV || err == ENXIO) {
+      std::string list;
+      for (const auto& a : system_->ListAdapters()) {
+        list += (list.empty() ? "" : ", ") + std::string("/dev/i2c-") + std::to_string(a.number);
+        if (!a.name.empty()) list += " (" + a.name + ")";
+      }
+      return fail(device_ + " does not exist: no I2C adapter has that name. Check that the " +
+                  "adapter is plugged in; \"i2cdetect -l\" lists the adapters (" +
+                  (list.empty() ? std::string("there are none now") : "now: " + list) + ").");
+    }
+    if (err == EACCES || err == EPERM) {
+      return fail(Described() +
+                  " cannot be opened: permission denied. Add your user to the group i2c "
+                  "(\"sudo usermod -aG i2c $USER\"; the i2c-tools package makes the group and "
+                  "gives it the adapters), log in again and start kstx again.");
+    }
+    return fail(Described() + " cannot be opened: " + std::strerror(err) + ".");
+  }
+  fd_ = fd;
+  unsigned long funcs = 0;
+  if (const int r = system_->Functions(fd_, &funcs); r < 0) {
+    return fail(device_ + " is not an I2C adapter (it does not answer the i2c-dev requests: " +
+                std::strerror(-r) + "). Name an adapter's device, such as /dev/i2c-1; " +
+                "\"i2cdetect -l\" lists them.");
+  }
+  if (funcs & I2C_FUNC_I2C) {
+    mode_ = Mode::Plain;
+  } else if ((funcs & I2C_FUNC_SMBUS_I2C_BLOCK) == I2C_FUNC_SMBUS_I2C_BLOCK) {
+    mode_ = Mode::SmbusBlock;
+  } else {
+    return fail(Described() +
+                " can send neither plain I2C messages nor SMBus I2C-block transfers, which the "
+                "unit's memory needs. Use " +
+                kAdapters + ".");
+  }
+  // The address is set even for plain messages, which do not need it: the kernel refuses it
+  // when one of its own drivers uses the address, and then the memory there is not the unit's.
+  if (const int r = system_->SetAddress(fd_, kMemoryAddress); r < 0) {
+    const std::string driver = adapter_ >= 0 ? system_->DeviceAt(adapter_, kMemoryAddress) : "";
+    if (-r == EBUSY) {
+      return fail(Described() + " has a kernel driver" +
+                  (driver.empty() ? std::string() : " (" + driver + ")") +
+                  " at address 0x50: a memory of the system's own sits there, not a unit. Name "
+                  "the adapter the unit is wired to; \"i2cdetect -l\" lists them.");
+    }
+    return fail(Described() + " refuses the address 0x50: " + std::strerror(-r) + ".");
+  }
+  address_ = kMemoryAddress;
+  return true;
+}
+
+void I2cPort::Release() {
+  if (fd_ >= 0) system_->Close(fd_);
+  fd_ = -1;
+  mode_ = Mode::Closed;
+}
+
+void I2cPort::Failed(int err) {
+  acknowledged_ = false;
+  if (NoAcknowledge(err) || !told_.insert(err).second) return;
+  std::fprintf(stderr, "kstx: i2c:%s: a transfer to the unit's memory failed: %s\n",
+               device_.c_str(), std::strerror(err));
+}
+
+bool I2cPort::Address(int address) {
+  if (address == address_) return true;
+  const int r = system_->SetAddress(fd_, address);
+  if (r < 0) {
+    Failed(-r);
+    return false;
+  }
+  address_ = address;
+  return true;
+}
+
+// Each transaction goes to the device address 0x50 + block (the control byte's upper seven
+// bits), with the word address as its first byte.
+void I2cPort::Write(int16_t address, const uint8_t* data, uint16_t count) {
+  acknowledged_ = mode_ != Mode::Closed;
+  if (mode_ == Mode::Closed) return;
+  const auto a = static_cast<uint16_t>(address);
+  const int device = kMemoryAddress + a / 256;
+  const auto word = static_cast<uint8_t>(a % 256);
+  int r = 0;
+  if (mode_ == Mode::Plain) {
+    uint8_t bytes[1 + 2] = {word};
+    std::memcpy(bytes + 1, data, count);
+    i2c_msg message{static_cast<__u16>(device), 0, static_cast<__u16>(1 + count), bytes};
+    i2c_rdwr_ioctl_data messages{&message, 1};
+    r = system_->Transfer(fd_, &messages);
+  } else {
+    if (!Address(device)) return;
+    i2c_smbus_data block{};
+    block.block[0] = static_cast<__u8>(count);
+    std::memcpy(block.block + 1, data, count);
+    i2c_smbus_ioctl_data call{I2C_SMBUS_WRITE, word, I2C_SMBUS_I2C_BLOCK_DATA, &block};
+    r = system_->Smbus(fd_, &call);
+  }
+  if (r < 0) Failed(-r);
+}
+
+void I2cPort::Read(int16_t address, uint8_t* data, uint16_t count) {
+  std::memset(data, 0xFF, count);
+  acknowledged_ = mode_ != Mode::Closed;
+  if (mode_ == Mode::Closed) return;
+  const auto a = static_cast<uint16_t>(address);
+  const int device = kMemoryAddress + a / 256;
+  uint8_t word = static_cast<uint8_t>(a % 256);
+  int r = 0;
+  if (mode_ == Mode::Plain) {
+    uint8_t bytes[2] = {0xFF, 0xFF};
+    i2c_msg message[2] = {{static_cast<__u16>(device), 0, 1, &word},
+                          {static_cast<__u16>(device), I2C_M_RD, count, bytes}};
+    i2c_rdwr_ioctl_data messages{message, 2};
+    r = system_->Transfer(fd_, &messages);
+    if (r >= 0) std::memcpy(data, bytes, count);
+  } else {
+    if (!Address(device)) return;
+    i2c_smbus_data block{};
+    block.block[0] = static_cast<__u8>(count);
+    i2c_smbus_ioctl_data call{I2C_SMBUS_READ, word, I2C_SMBUS_I2C_BLOCK_DATA, &block};
+    r = system_->Smbus(fd_, &call);
+    if (r >= 0) std::memcpy(data, block.block + 1, count);
+  }
+  if (r < 0) Failed(-r);
+}
+
+void I2cPort::WriteMemoryByte(int16_t address, uint8_t value) {
+  Write(address, &value, 1);
+}
+
+void I2cPort::WriteMemoryWord(int16_t address, uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
+                            static_cast<uint8_t>((value & 0xFF00) >> 8)};
+  Write(address, bytes, 2);
+}
+
+uint8_t I2cPort::ReadMemoryByte(int16_t address) {
+  uint8_t byte = 0xFF;
+  Read(address, &byte, 1);
+  return byte;
+}
+
+uint16_t I2cPort::ReadMemoryWord(int16_t address) {
+  uint8_t bytes[2] = {0xFF, 0xFF};
+  Read(address, bytes, 2);
+  return static_cast<uint16_t>(bytes[1] * 256 + bytes[0]);
+}
+
+}  // namespace platform

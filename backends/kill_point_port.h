@@ -1,0 +1,33 @@
+// A printer-port back end that passes every access on to another and makes each one a kill
+// point of the crash-test hook (platform/kill_point.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/kill_point.h"
+#include "platform/port.h"
+
+namespace platform {
+
+class KillPointPort : public PortBackend {
+ public:
+  explicit KillPointPort(std::unique_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
+  std::string Name() const override { return inner_->Name(); }
+  void WriteData(uint16_t data_port, uint8_t value) override {
+    KillPoint("port");
+    inner_->WriteData(data_port, value);
+  }
+  uint8_t ReadStatus(uint16_t status_port) override {
+    KillPoint("port");
+    return inner_->ReadStatus(status_port);
+  }
+  void Pause(int ms) override { inner_->Pause(ms); }
+  void Release() override { inner_->Release(); }
+
+ private:
+  std::unique_ptr<PortBackend> inner_;
+};
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// Time per byte read and per 36-byte clear (ClearDataArea(35), with its 36 pauses of 20 ms) in
+// real time, on the port back end that KSTX_BENCH_PORT names as --port does (default sim). With
+// sim a unit is made in a folder of its own; any other port needs a unit on it already and
+// Port.num in the current folder. benchmarks/ppdev_vm_bench.sh runs it in the test VM on both.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "link/bus.h"
+#include "link/unit.h"
+#include "platform/port.h"
+#include "platform/system.h"
+#include "shell/port_open.h"
+#include "sim/units.h"
+
+namespace {
+
+// Real time and nothing else: delays sleep, the clock is the steady clock.
+class RealClock : public platform::NullBackend {
+ public:
+  std::string Name() const override { return "real-clock"; }
+  void Delay(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  uint64_t Milliseconds() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start_)
+                                     .count());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// The port of KSTX_BENCH_PORT with a unit on it, as the program has it after start-up.
+class BenchPort {
+ public:
+  BenchPort() {
+    const char* kind = std::getenv("KSTX_BENCH_PORT");
+    const std::string port = kind && *kind ? kind : "sim";
+    if (port == "sim") {
+      std::string templ = (std::filesystem::temp_directory_path() / "kstx-bench-XXXXXX").string();
+      if (::mkdtemp(templ.data()) == nullptr) std::abort();
+      dir_ = templ;
+      sim::UnitsFolder(dir_).SaveImage("B", sim::FactoryImage(1), nullptr);
+      sim::PlugUnit(dir_, "B", nullptr);
+    }
+    std::string error;
+    auto backend = OpenPortBackend(port, dir_, &error);
+    if (!backend) {
+      std::fprintf(stderr, "vm_port_speed: %s\n", error.c_str());
+      std::exit(1);
+    }
+    platform::InstallPort(std::move(backend));
+    platform::InstallBackend(std::make_unique<RealClock>());
+    BusState = BusStateRecord{};
+    SelectPortAddresses(1);
+    ResetBus();
+  }
+  ~BenchPort() {
+    ReleaseBus();
+    platform::CurrentPort().Release();
+    platform::ReleaseBackend();
+    platform::TakePort();
+    if (!dir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+    }
+  }
+  BenchPort(const BenchPort&) = delete;
+  BenchPort& operator=(const BenchPort&) = delete;
+
+ private:
+  std::string dir_;
+};
+
+void BM_ReadMemoryByte(benchmark::State& state) {
+  BenchPort port;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadMemoryByte(126));
+}
+BENCHMARK(BM_ReadMemoryByte)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ClearDataArea35(benchmark::State& state) {
+  BenchPort port;
+  for (auto _ : state) ClearDataArea(35);
+}
+BENCHMARK(BM_ClearDataArea35)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+// Journal files: a file in the current directory that grows record by record, each record on
+// the disk before the call that wrote it returns. A failure ends the program with the run-time
+// error report of a failed file operation, as every checked file operation does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Creates the file (replacing any file of that name) holding these bytes, flushes it to the
+// disk, then the folder, so that the new name survives a power cut as well.
+void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Cuts the file back to its first keep bytes (a record a crash cut short goes), appends these
+// bytes and flushes the file to the disk.
+void AppendToJournal(const std::string& name, size_t keep, const std::vector<uint8_t>& bytes);
+
+// Removes the file and flushes the folder. A file that is already gone is no error.
+void RemoveJournal(const std::string& name);
+
+// Renames the file (replacing any file of the new name) and flushes the folder.
+void RenameJournal(const std::string& name, const std::string& new_name);
+
+}  // namespace platform

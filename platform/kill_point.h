@@ -1,0 +1,18 @@
+// Test hook for crash tests: with KSTX_TEST_KILL_AFTER=N in the environment the program kills
+// itself with SIGKILL at its Nth kill point, as a power cut or kill -9 would stop it there. The
+// kill points are every printer-port access and every step of a journal write or a save, the
+// moments at which what is on the disk or in a unit can change. A run that ends before its Nth
+// point writes, on stderr, the points it passed that were not port accesses and their count, so
+// that a test can choose where to stop the next run. KSTX_TEST_KILL_SIGNAL=NUMBER sends that
+// signal at the point instead (a quit request, for example), and the run goes on.
+#pragma once
+
+namespace platform {
+
+// Reads KSTX_TEST_KILL_AFTER; true when the hook is armed.
+bool ArmKillPointsFromEnvironment();
+bool KillPointsArmed();
+// One kill point; what is a short name of the step ("port", "journal written", ...).
+void KillPoint(const char* what);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// A file the user asked the program to write as it runs (the trace, the sound log). It is
+// created at start-up, so that a path that cannot be written is refused before anything else
+// happens. Every failed write is reported: the first one ends the program with a message naming
+// the file and exit status 1 (FailOutput), and nothing more is written to it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class OutputFile {
+ public:
+  // Creates or truncates the file. A named pipe must have a reader already: opening never
+  // waits. Null, with "cannot create PATH: reason", when it fails.
+  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string* error);
+  ~OutputFile();  // Close()
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // what: how the messages name the file ("the trace file").
+  void SetDescription(const std::string& what) { what_ = what; }
+
+  void Write(const std::string& text);  // buffered
+  void Flush();                         // everything written so far reaches the file
+  void Close();                         // flushes and closes; later writes are dropped
+  bool Failed() const { return failed_; }
+
+ private:
+  OutputFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  void Fail(int err);
+
+  std::string path_;
+  std::string what_ = "the file";
+  int fd_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+// Writes a whole output file (a screenshot, a text inventory) at once. On a failure it sets
+// error to "cannot write PATH: reason" and removes what was written of it.
+bool WriteOutput(const std::string& path, const std::string& bytes, std::string* error);
+
+}  // namespace platform

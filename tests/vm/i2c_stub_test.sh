@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# kstx --port=i2c: on the kernel's own i2c-dev and i2c-stub in the test VM: factory restore,
+# unit setup, pilot name, a registration and a collection leave the unit memory, the contest
+# file and the results file byte for byte as the same scripts leave them on a simulated unit
+# here; and kstx refuses to start without the i2c-dev module, on a missing adapter, for a user
+# without permission and on an adapter that offers neither plain I2C messages nor SMBus
+# I2C-block transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
+# the test with the reason.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+scripts="$src/tests/vm/i2c_stub"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+# The simulated run: a unit whose memory is all zeros, as the stub's is, plugged in without a
+# power-up; the power-up comes before the collection, as in the VM.
+sim="$work/sim"
+mkdir -p "$sim/units" "$sim/shots"
+cp "$src"/data/* "$sim/"
+head -c 256 /dev/zero >"$sim/units/U.unit"
+echo U >"$sim/units/plugged"
+hex() { od -An -v -tx1 "$1" | tr -s ' ' '\n' | sed '/^$/d; s/^/0x/'; }
+run_sim() {
+  (cd "$sim" && "$build/kstx" --headless --script="$scripts/$1.txt" --port=sim --sim-dir=units \
+    --shots=shots --clock=2026-06-13T10:30 --seed=7 >/dev/null 2>"$sim/$1.err") ||
+    { echo "FAIL: $1 on the simulated unit: $(cat "$sim/$1.err")"; fail=1; }
+  hex "$sim/units/U.unit" >"$sim/$1.hex"
+}
+run_sim 1_factory
+run_sim 2_setup
+run_sim 3_name
+run_sim 4_register
+"$build/kstx-sim" --sim-dir="$sim/units" plug U >/dev/null
+hex "$sim/units/U.unit" >"$sim/powered.hex"
+run_sim 5_collect
+
+vm="$work/vm"
+if ! "$src/tests/vm/vm_run.sh" "$build" "$scripts" "$vm"; then
+  echo "FAIL: the test VM did not run (see above)"
+  exit 1
+fi
+if [ "$(cat "$vm/status")" != 0 ]; then
+  echo "FAIL: the VM case ended with status $(cat "$vm/status"):"
+  cat "$vm/case.log"
+  exit 1
+fi
+
+refused() {  # NAME TEXT: the start was refused with exit status 1 and a message saying TEXT
+  local err
+  err=$(cat "$vm/refused/$1.err" 2>/dev/null)
+  if [ "$(cat "$vm/refused/$1.status" 2>/dev/null)" != 1 ] || ! grep -qF -- "$2" <<<"$err"; then
+    echo "FAIL: $1: status $(cat "$vm/refused/$1.status" 2>/dev/null), not 1 with \"$2\": $err"
+    fail=1
+  fi
+}
+refused no_i2c_dev "the i2c-dev kernel module is not loaded"
+refused no_adapter "/dev/i2c-9 does not exist"
+refused no_adapter "(SMBus stub driver)"
+refused permission "permission denied. Add your user to the group i2c"
+refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
+
+for step in 1_factory 2_setup 3_name 4_register 5_collect; do
+  if [ "$(cat "$vm/$step.status" 2>/dev/null)" != 0 ]; then
+    echo "FAIL: $step on i2c-stub ended with status $(cat "$vm/$step.status" 2>/dev/null):"
+    cat "$vm/$step.err" 2>/dev/null
+    fail=1
+  fi
+  if ! cmp -s "$sim/$step.hex" "$vm/$step.hex"; then
+    echo "FAIL: after $step the stub's memory differs from the simulated unit's:"
+    diff <(nl -v0 "$sim/$step.hex") <(nl -v0 "$vm/$step.hex") | head -20
+    fail=1
+  fi
+done
+cmp -s "$sim/powered.hex" "$vm/powered.hex" ||
+  { echo "FAIL: the powered-up memory was not written back into the stub"; fail=1; }
+# The factory restore wrote the check word, so the unit answered every screen after it.
+grep -q '^0x01$' <(sed -n 125p "$vm/1_factory.hex") ||
+  { echo "FAIL: no type number 1 after the factory restore"; fail=1; }
+for file in Active.zol ZOL0001.txt; do
+  cmp "$sim/$file" "$vm/$file" || { echo "FAIL: $file differs"; fail=1; }
+done
+exit $fail
