@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU used by kstx in its window while the main menu waits for a key, measured over 10 s under a
-# virtual X server. Goal: under 2 % of one core.
+# virtual X server. Goal: under 0.3 % of one core. sdl_window_cpu.sh measures this beside the
+# cost of a moving pointer and the time from a key to its frame, at scale 1 and 3.
 #   benchmarks/sdl_idle_cpu.sh [BUILD_DIR]
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -22,6 +23,6 @@ sleep 10
 after=$(ticks)
 kill -TERM $pid; wait $pid || true
 awk -v t=$((after - before)) -v hz="$hz" \
-  'BEGIN { printf "kstx idle at the main menu: %.2f %% of one core over 10 s (goal: under 2 %%)\n", 100 * t / hz / 10 }'
+  'BEGIN { printf "kstx idle at the main menu: %.2f %% of one core over 10 s (goal: under 0.3 %%)\n", 100 * t / hz / 10 }'
 INNER
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/measure.sh" "$work" "$build"

@@ -186,7 +186,10 @@ bool RewriteInPlace(int fd, const uint8_t* data, size_t size, SaveFailure* failu
 }  // namespace
 
 void RunError(int code, const std::string& file) {
-  std::fprintf(stderr, "Runtime error %d (%s): %s\n", code, Describe(code).c_str(), file.c_str());
+  const std::string report =
+      "Runtime error " + std::to_string(code) + " (" + Describe(code) + "): " + file;
+  std::fprintf(stderr, "%s\n", report.c_str());
+  NoticeFatalError(report);
   ProgramExit(code);
 }
 

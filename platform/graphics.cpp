@@ -47,12 +47,42 @@ struct SurfaceRecord {
   const uint8_t* upper_glyphs = nullptr;
   uint32_t generation = 1;
   std::vector<DrawnText> texts;
+  DirtyRegion dirty{true, {}};  // nothing has been shown yet
 };
 
 SurfaceRecord Surface;
 
 void Touch() {
   ++Surface.generation;
+}
+
+void TouchAll() {
+  ++Surface.generation;
+  Surface.dirty.whole = true;
+  Surface.dirty.rects.clear();
+}
+
+// Marks a screen rectangle (corners included) as changed, clipped to the screen. As in ScummVM's
+// addDirtyRect: a rectangle already covered adds nothing, and past the last free place the whole
+// screen counts as changed.
+void TouchRect(int x1, int y1, int x2, int y2) {
+  ++Surface.generation;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kMaxX);
+  y2 = std::min(y2, kMaxY);
+  DirtyRegion& d = Surface.dirty;
+  if (d.whole || x1 > x2 || y1 > y2) return;
+  if (x1 == 0 && y1 == 0 && x2 == kMaxX && y2 == kMaxY) return TouchAll();
+  for (DirtyRect& r : d.rects) {
+    if (x1 >= r.x1 && y1 >= r.y1 && x2 <= r.x2 && y2 <= r.y2) return;
+    if (r.x1 >= x1 && r.y1 >= y1 && r.x2 <= x2 && r.y2 <= y2) {
+      r = {x1, y1, x2, y2};
+      return;
+    }
+  }
+  if (d.rects.size() == DirtyRegion::kMaxRects) return TouchAll();
+  d.rects.push_back({x1, y1, x2, y2});
 }
 
 // A pixel in viewport coordinates, clipped as the viewport says. True when it was set.
@@ -96,6 +126,16 @@ bool ReachedRect(int x1, int y1, int x2, int y2, int& sx1, int& sy1, int& sx2, i
   sx2 = std::min(sx2, lx2);
   sy2 = std::min(sy2, ly2);
   return sx1 <= sx2 && sy1 <= sy2;
+}
+
+// Marks the part of a viewport rectangle that drawing reaches as changed.
+void TouchView(int x1, int y1, int x2, int y2) {
+  int sx1, sy1, sx2, sy2;
+  if (ReachedRect(x1, y1, x2, y2, sx1, sy1, sx2, sy2)) {
+    TouchRect(sx1, sy1, sx2, sy2);
+  } else {
+    Touch();
+  }
 }
 
 void LineIn(int x1, int y1, int x2, int y2, int colour) {
@@ -160,12 +200,12 @@ void SetGraphMode(int /*mode*/) {
   Surface.hjust = HorizJustify::Left;
   Surface.vjust = VertJustify::Top;
   Surface.texts.clear();
-  Touch();
+  TouchAll();
 }
 
 void RestoreCrtMode() {
   Surface.graphics = false;
-  Touch();
+  TouchAll();
 }
 
 bool InGraphicsMode() {
@@ -184,7 +224,7 @@ void ClearDevice() {
   Surface.pixels.fill(0);
   Surface.view = ViewPort{};
   Surface.texts.clear();
-  Touch();
+  TouchAll();
 }
 
 void SetColor(int colour) {
@@ -208,7 +248,7 @@ void Bar(int x1, int y1, int x2, int y2) {
     std::fill_n(Surface.pixels.begin() + y * kWidth + sx1, sx2 - sx1 + 1, c);
   }
   CoverTexts(sx1, sy1, sx2, sy2);
-  Touch();
+  TouchRect(sx1, sy1, sx2, sy2);
 }
 
 void Rectangle(int x1, int y1, int x2, int y2) {
@@ -216,12 +256,12 @@ void Rectangle(int x1, int y1, int x2, int y2) {
   LineIn(x2, y1, x2, y2, Surface.colour);
   LineIn(x2, y2, x1, y2, Surface.colour);
   LineIn(x1, y2, x1, y1, Surface.colour);
-  Touch();
+  TouchView(x1, y1, x2, y2);
 }
 
 void Line(int x1, int y1, int x2, int y2) {
   LineIn(x1, y1, x2, y2, Surface.colour);
-  Touch();
+  TouchView(x1, y1, x2, y2);
 }
 
 void Circle(int cx, int cy, int radius) {
@@ -238,14 +278,16 @@ void Circle(int cx, int cy, int radius) {
       err += 2 * (y - x) + 1;
     }
   }
-  Touch();
+  TouchView(cx - radius, cy - radius, cx + radius, cy + radius);
 }
 
 void FillPoly(const std::vector<Point>& corners) {
   if (corners.empty()) return;
   const size_t n = corners.size();
-  int ymin = corners[0].y, ymax = corners[0].y;
+  int xmin = corners[0].x, xmax = corners[0].x, ymin = corners[0].y, ymax = corners[0].y;
   for (const auto& p : corners) {
+    xmin = std::min(xmin, p.x);
+    xmax = std::max(xmax, p.x);
     ymin = std::min(ymin, p.y);
     ymax = std::max(ymax, p.y);
   }
@@ -294,12 +336,12 @@ void FillPoly(const std::vector<Point>& corners) {
                                   inside(x2, y2);
                          }),
           t.end());
-  Touch();
+  TouchView(xmin, ymin, xmax, ymax);
 }
 
 void PutPixel(int x, int y, int colour) {
   Plot(x, y, colour);
-  Touch();
+  TouchView(x, y, x, y);
 }
 
 int GetPixel(int x, int y) {
@@ -363,7 +405,10 @@ void OutTextXY(int x, int y, const std::string& text) {
       }
     }
   }
-  if (rx2 < 0) {  // nothing set: the whole text counts
+  if (rx2 >= 0) {
+    TouchRect(rx1, ry1, rx2, ry2);
+  } else {  // nothing set: the whole text counts
+    Touch();
     rx1 = drawn.x;
     ry1 = drawn.y;
     rx2 = drawn.x + w - 1;
@@ -374,14 +419,16 @@ void OutTextXY(int x, int y, const std::string& text) {
   drawn.reached_x2 = rx2;
   drawn.reached_y2 = ry2;
   Surface.texts.push_back(drawn);
-  Touch();
 }
 
 void SetRGBPalette(int index, int r, int g, int b) {
   if (index < 0 || index > 255) return;
-  Surface.palette[static_cast<size_t>(index)] = {
-      static_cast<uint8_t>(r & 63), static_cast<uint8_t>(g & 63), static_cast<uint8_t>(b & 63)};
-  Touch();
+  const Rgb c{static_cast<uint8_t>(r & 63), static_cast<uint8_t>(g & 63),
+              static_cast<uint8_t>(b & 63)};
+  Rgb& entry = Surface.palette[static_cast<size_t>(index)];
+  if (entry.r == c.r && entry.g == c.g && entry.b == c.b) return;  // every screen sets its own
+  entry = c;
+  TouchAll();  // any pixel may show the entry
 }
 
 Rgb GetRGBPalette(int index) {
@@ -431,7 +478,8 @@ void PutImage(int x, int y, const uint8_t* buffer, PutMode mode) {
       }
     }
   }
-  Touch();
+  const int sx = Surface.view.x1 + x, sy = Surface.view.y1 + y;
+  TouchRect(sx, sy, sx + w - 1, sy + h - 1);
 }
 
 void SetUpperGlyphTable(const uint8_t* table) {
@@ -455,6 +503,12 @@ const std::array<Rgb, 256>& Palette() {
 }
 uint32_t Generation() {
   return Surface.generation;
+}
+
+DirtyRegion TakeDirty() {
+  DirtyRegion taken;
+  std::swap(taken, Surface.dirty);
+  return taken;
 }
 
 void ResetSurface() {

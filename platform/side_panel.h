@@ -16,6 +16,8 @@ class SidePanel {
   // The panel's pixels (Width() x 480) as 0xRRGGBB values.
   virtual const uint32_t* Pixels() const = 0;
   virtual void Click(int x, int y, int button) = 0;  // panel coordinates
+  // The mouse wheel turned over the panel: steps > 0 away from the user (up), < 0 towards.
+  virtual void Wheel(int steps) = 0;
 };
 
 }  // namespace platform

@@ -30,6 +30,7 @@ struct SystemRecord {
   int pending_scan = -1;  // the scan code of a cursor or function key whose zero was read
   bool quit_held = false;
   bool quit_escape_given = false;
+  std::function<void(const std::string&)> fatal_error_notice;
   std::function<void()> quit_handler;
   bool output_failed = false;
 };
@@ -289,6 +290,14 @@ bool QuitAtInputWait() {
   return !System.quit_held && quit_signal != 0 && !System.quit_escape_given;
 }
 
+void SetFatalErrorNotice(std::function<void(const std::string&)> notice) {
+  System.fatal_error_notice = std::move(notice);
+}
+
+void NoticeFatalError(const std::string& text) {
+  if (System.fatal_error_notice) System.fatal_error_notice(text);
+}
+
 void AtProgramEnd(std::function<void()> hook) {
   System.end_hooks.push_back(std::move(hook));
 }
@@ -296,7 +305,10 @@ void AtProgramEnd(std::function<void()> hook) {
 void FailOutput(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   System.output_failed = true;
-  if (!System.ending) ProgramExit(kExitOutputFailed);
+  if (!System.ending) {
+    NoticeFatalError(message);
+    ProgramExit(kExitOutputFailed);
+  }
 }
 
 void ProgramExit(int code) {

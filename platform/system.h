@@ -152,6 +152,12 @@ bool QuitRequestsHeld();
 void SetQuitHandler(std::function<void()> handler);
 bool QuitAtInputWait();  // a request waits and may be honoured now
 
+// --- Errors that end the program ---
+// Their reports go to stderr; a window back end may show them too (a program started from a
+// desktop launcher has no terminal), through the notice set here.
+void SetFatalErrorNotice(std::function<void(const std::string&)> notice);
+void NoticeFatalError(const std::string& text);  // no effect when no notice is set
+
 // --- Program end ---
 // Hooks run, last registered first, whenever the program ends through ProgramExit (after Quit,
 // after a run-time error, on a signal that ends it).

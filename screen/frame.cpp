@@ -11,23 +11,18 @@
 
 std::array<std::string, kMenuItemCount + 1> MenuItems;
 
+const std::array<EmblemSegment, 32> kEmblemFigure = {
+    {{1, 19, 21},  {2, 18, 22},  {3, 18, 22},  {4, 17, 23},  {5, 17, 23},  {6, 17, 23},
+     {7, 16, 24},  {8, 14, 26},  {9, 12, 28},  {10, 10, 30}, {11, 8, 32},  {12, 6, 34},
+     {13, 4, 36},  {14, 2, 38},  {15, 0, 40},  {16, 0, 8},   {16, 16, 24}, {16, 32, 40},
+     {17, 0, 4},   {17, 16, 24}, {17, 36, 40}, {18, 16, 24}, {19, 17, 23}, {20, 17, 23},
+     {21, 17, 23}, {22, 13, 27}, {23, 10, 30}, {24, 8, 15},  {24, 25, 32}, {25, 8, 11},
+     {25, 29, 32}, {26, 18, 22}}};
+
 namespace {
 
 using gfx::HorizJustify;
 using gfx::VertJustify;
-
-struct EmblemSegment {
-  int16_t y, x1, x2;
-};
-
-// The Kestrix emblem: a delta-wing aircraft seen from above, nose up, in emblem units.
-constexpr EmblemSegment kEmblem[32] = {
-    {1, 19, 21},  {2, 18, 22},  {3, 18, 22},  {4, 17, 23},  {5, 17, 23},  {6, 17, 23},
-    {7, 16, 24},  {8, 14, 26},  {9, 12, 28},  {10, 10, 30}, {11, 8, 32},  {12, 6, 34},
-    {13, 4, 36},  {14, 2, 38},  {15, 0, 40},  {16, 0, 8},   {16, 16, 24}, {16, 32, 40},
-    {17, 0, 4},   {17, 16, 24}, {17, 36, 40}, {18, 16, 24}, {19, 17, 23}, {20, 17, 23},
-    {21, 17, 23}, {22, 13, 27}, {23, 10, 30}, {24, 8, 15},  {24, 25, 32}, {25, 8, 11},
-    {25, 29, 32}, {26, 18, 22}};
 
 // The maker's mark: the letter in the circle, three letters (kept as their codes times 16)
 // and a number.
@@ -79,7 +74,7 @@ void DrawEmblem(int16_t centreX, int16_t centreY, int16_t colour, float scale) {
   const gfx::ViewPort saved = gfx::GetViewSettings();
   gfx::SetViewPort(centreX - 25, centreY - 14, centreX + 25, centreY + 14, false);
   gfx::SetColor(colour);
-  for (const EmblemSegment& s : kEmblem) {
+  for (const EmblemSegment& s : kEmblemFigure) {
     gfx::Line(Round(static_cast<float>(s.x1) * scale), s.y, Round(static_cast<float>(s.x2) * scale),
               s.y);
   }

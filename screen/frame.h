@@ -18,6 +18,13 @@ void FailureSignal();
 void AcknowledgeSignal();
 void MenuSelector(int16_t count, bool& ok, int16_t& index);
 void DrawEmblem(int16_t centreX, int16_t centreY, int16_t colour, float scale);
+
+// The emblem's figure (a delta-wing aircraft seen from above, nose up): 32 horizontal segments,
+// each a row y (1 to 26) and the columns x1 to x2 (0 to 40) in emblem units.
+struct EmblemSegment {
+  int16_t y, x1, x2;
+};
+extern const std::array<EmblemSegment, 32> kEmblemFigure;
 void DrawCornerMark();
 void ForceShowPointer();
 int16_t PointerCellX();

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The contest folder is the current one; one kstx at a time works in it.
-  if (const int code = LockContestFolder()) return code;
+  if (const int code = EnterContestFolder(options)) return code;
+  if (const int code = LockContestFolder(options)) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
   RunInterfaceProgram();

@@ -39,6 +39,8 @@ std::string UsageText() {
          "                           the unit link (default auto: ppdev when the system\n"
          "                           has a parallel port, else simulated units); i2c:DEVICE\n"
          "                           is an I2C adapter, for example i2c:/dev/i2c-1\n"
+         "  --dir=FOLDER             work in FOLDER (a contest folder) instead of the current\n"
+         "                           directory; a leading ~ is the home folder\n"
          "  --sim-dir=DIR            folder of simulated units (default ./units)\n"
          "  --sim-lpt=N              the LPT (1 to 3) the simulated unit is plugged into\n"
          "                           (default 1)\n"
@@ -48,9 +50,11 @@ std::string UsageText() {
          "                           made when missing)\n"
          "  --trace=FILE             record the printer-port lines as a VCD file\n"
          "  --sound-log=FILE         log every speaker change as '<ms> <Hz>'\n"
+         "  --no-sound               keep the speaker silent (the sound log still records)\n"
          "  --unit-dock=DIR          test rig on a real port (headless): script plug, unplug\n"
          "                           and fly move units between --sim-dir and the rig's DIR\n"
-         "  --scale=N                window scale factor, 1 to 16\n"
+         "  --scale=N                window scale factor, 1 to 16 (F11 or Alt+Enter: full\n"
+         "                           screen)\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
@@ -62,8 +66,9 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0    after Quit\n"
-         "  1    no display for the window, a port or I2C adapter that cannot be opened, or\n"
-         "       an output (shot, text, --shots, --trace, --sound-log) that cannot be written\n"
+         "  1    no display for the window, a port or I2C adapter that cannot be opened, an\n"
+         "       output (shot, text, --shots, --trace, --sound-log) that cannot be written,\n"
+         "       or a --dir folder that cannot be entered\n"
          "  2, 3, 4, 5, 100, 101, 106\n"
          "       a run-time error of a file operation (the report names the file)\n"
          "  64   a usage error: a bad option or a bad script line\n"
@@ -90,6 +95,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   }
   enum : int {
     kPort = 256,
+    kDir,
     kSimDir,
     kSimLpt,
     kUnitDock,
@@ -98,12 +104,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     kShots,
     kTrace,
     kSoundLog,
+    kNoSound,
     kScale,
     kClock,
     kSeed,
     kVersion
   };
   static const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
+                                          {"dir", required_argument, nullptr, kDir},
                                           {"sim-dir", required_argument, nullptr, kSimDir},
                                           {"sim-lpt", required_argument, nullptr, kSimLpt},
                                           {"unit-dock", required_argument, nullptr, kUnitDock},
@@ -112,6 +120,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
                                           {"shots", required_argument, nullptr, kShots},
                                           {"trace", required_argument, nullptr, kTrace},
                                           {"sound-log", required_argument, nullptr, kSoundLog},
+                                          {"no-sound", no_argument, nullptr, kNoSound},
                                           {"scale", required_argument, nullptr, kScale},
                                           {"clock", required_argument, nullptr, kClock},
                                           {"seed", required_argument, nullptr, kSeed},
@@ -141,6 +150,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       case kPort:
         o.port = value;
         break;
+      case kDir:
+        o.dir = value;
+        break;
       case kSimDir:
         o.sim_dir = value;
         break;
@@ -161,6 +173,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
         break;
       case kSoundLog:
         o.sound_log = value;
+        break;
+      case kNoSound:
+        o.sound = false;
         break;
       case kScale: {
         uint64_t s = 0;

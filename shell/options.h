@@ -11,6 +11,7 @@ namespace platform {
 
 struct Options {
   std::string port = "auto";  // auto, sim, ppdev or i2c:DEVICE
+  std::string dir;            // the folder to work in; empty: the current directory
   std::string sim_dir = "units";
   int sim_lpt = 1;  // the LPT the simulated unit is plugged into
   bool headless = false;
@@ -19,6 +20,7 @@ struct Options {
   std::string trace;
   std::string unit_dock;  // test rig folder of a unit on a real port; "" without one
   std::string sound_log;
+  bool sound = true;  // false: the speaker stays silent
   int scale = 0;
   std::string clock;
   bool have_seed = false;

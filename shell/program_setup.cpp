@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,11 +19,27 @@
 #include "platform/output_file.h"
 #include "platform/port.h"
 #include "platform/system.h"
+#include "screen/emblem_icon.h"
 #include "shell/port_open.h"
 #include "sim/script_hooks.h"
 #include "sim/sim_panel.h"
 
 namespace {
+
+// Tells of an error that stops kstx before it runs: on stderr, and in a message box too when it
+// was to open a window (started from a desktop launcher, nobody sees stderr).
+int StartUpFailure(const platform::Options& options, const std::string& message, int code) {
+  std::fprintf(stderr, "kstx: %s\n", message.c_str());
+  if (!options.headless) platform::ShowErrorBox("KSTX", message);
+  return code;
+}
+
+// A leading ~ stands for the home folder: a desktop launcher passes its options as written.
+std::string ExpandHome(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
+  return path;
+}
 
 // A script is read whole; one this long is surely not a script.
 constexpr size_t kLongestScript = 64 << 20;
@@ -80,10 +97,7 @@ int OpenOutputs(const platform::Options& options, Outputs* outputs) {
 int SetUpPort(const platform::Options& options, std::unique_ptr<platform::OutputFile> trace) {
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
-  if (!port) {
-    std::fprintf(stderr, "kstx: %s\n", error.c_str());
-    return 1;
-  }
+  if (!port) return StartUpFailure(options, error, 1);
   if (trace) port = MakeTracePort(std::move(port), std::move(trace));
   platform::InstallPort(std::move(port));
   // The crash tests' hook: every port access becomes a kill point.
@@ -145,7 +159,15 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 
 }  // namespace
 
-int LockContestFolder() {
+int EnterContestFolder(const platform::Options& options) {
+  if (options.dir.empty() || ::chdir(ExpandHome(options.dir).c_str()) == 0) return 0;
+  const int err = errno;
+  std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
+  if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";
+  return StartUpFailure(options, error, 1);
+}
+
+int LockContestFolder(const platform::Options& options) {
   char cwd[PATH_MAX];
   const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   std::string error;
@@ -154,11 +176,10 @@ int LockContestFolder() {
       platform::RemoveSaveLeftovers(".");
       return 0;
     case platform::FolderLock::InUse:
-      std::fprintf(stderr,
-                   "kstx: another kstx is already running in the contest folder %s; only one may "
-                   "work in a folder at a time\n",
-                   folder.c_str());
-      return platform::kExitFolderInUse;
+      return StartUpFailure(options,
+                            "another kstx is already running in the contest folder " + folder +
+                                "; only one may work in a folder at a time",
+                            platform::kExitFolderInUse);
     case platform::FolderLock::Failed:
       // The folder's files may still be usable (a folder that may be searched but not read);
       // the program runs, unguarded, and says so.
@@ -193,8 +214,16 @@ int SetUpPlatform(const platform::Options& options) {
     config.scale = options.scale;
     config.title = WindowTitle();
     config.sound_log = outputs.sound_log;
+    config.sound = options.sound;
+    config.icon_size = 64;
+    config.icon = EmblemIcon(config.icon_size);
+    // With simulated units the window shows them beside the program screen.
+    std::unique_ptr<platform::SidePanel> panel;
+    if (platform::CurrentPort().Name() == "sim") {
+      panel = std::make_unique<sim::SimPanel>(options.sim_dir);
+    }
     std::string error;
-    auto backend = platform::CreateSdlBackend(config, &error);
+    auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {
       std::fprintf(stderr,
                    "kstx: no display available (%s).\n"
@@ -203,11 +232,9 @@ int SetUpPlatform(const platform::Options& options) {
                    error.c_str());
       return 1;
     }
-    // With simulated units the window shows them beside the program screen.
-    if (platform::CurrentPort().Name() == "sim") {
-      platform::AttachSidePanel(*backend, std::make_unique<sim::SimPanel>(options.sim_dir));
-    }
     platform::InstallBackend(std::move(backend));
+    platform::SetFatalErrorNotice(
+        [](const std::string& report) { platform::ShowErrorBox("KSTX", report); });
   }
   platform::InstallQuitSignals();
   return 0;

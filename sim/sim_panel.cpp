@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <set>
 
 #include "platform/graphics.h"
@@ -113,6 +115,62 @@ std::vector<std::string> Wrap(const std::string& text, int cells, int max_lines)
 
 }  // namespace
 
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      // The numbers without their leading zeros: the longer is the larger, else digit by digit.
+      size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      const std::string na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();
+  return a < b;  // the same in natural order (P02 and P2): character order decides
+}
+
+std::string RoundMessage(const std::vector<Flight>& flights, const std::string& plugged,
+                         uint64_t seed) {
+  const std::string seed_text = "Seed " + std::to_string(seed) + ": ";
+  if (flights.empty()) return seed_text + "no unit flew (ident 1 to 30 flies).";
+  int shots = 0, hits = 0, continuous = 0;
+  const Flight* mine = nullptr;
+  for (const Flight& f : flights) {
+    shots += f.shots;
+    hits += f.hits_made;
+    continuous += f.continuous;
+    if (f.name == plugged) mine = &f;
+  }
+  auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text =
+      seed_text + count(static_cast<int>(flights.size()), "unit flew", "units flew") + ", " +
+      count(shots, "shot", "shots") + " fired, " + count(hits, "hit", "hits") + " made";
+  if (continuous > 0) text += ", " + std::to_string(continuous) + " in continuous fire";
+  text += ".";
+  if (mine) {
+    text +=
+        " " + mine->name + " (plugged in): " +
+        (mine->continuous ? std::string("continuous fire") : count(mine->shots, "shot", "shots")) +
+        ", " + count(mine->hits_made, "hit", "hits") + " made.";
+  }
+  return text;
+}
+
 uint64_t FreshRoundSeed() {
   static std::atomic<uint64_t> counter{0};
   const auto now =
@@ -162,7 +220,9 @@ bool SimPanel::Rescan(bool force) {
   signature_ = std::move(signature);
   std::vector<Row> rows;
   const std::string plugged = folder_.PluggedName();
-  for (const std::string& name : folder_.UnitNames()) {
+  std::vector<std::string> names = folder_.UnitNames();
+  std::sort(names.begin(), names.end(), NaturalLess);
+  for (const std::string& name : names) {
     Row row;
     row.name = name;
     row.plugged = name == plugged;
@@ -280,6 +340,13 @@ void SimPanel::Click(int x, int y, int button) {
   dirty_ = true;
 }
 
+void SimPanel::Wheel(int steps) {
+  Scroll(-steps);
+  Draw();
+  stale_ = false;
+  dirty_ = true;
+}
+
 void SimPanel::Say(const std::string& text) {
   status_ = text;
   stale_ = true;
@@ -319,15 +386,12 @@ void SimPanel::Unplug() {
 
 void SimPanel::FlyOnce() {
   const uint64_t seed = seeds_();
-  std::vector<std::string> report;
+  std::vector<Flight> flights;
   std::string error;
-  if (!FlyRound(folder_.Dir(), seed, &report, &error)) {
-    Say(error);
-  } else if (report.empty()) {
-    Say("round " + std::to_string(seed) + ": no unit flew (ident 1 to 30 flies)");
+  if (FlyRound(folder_.Dir(), seed, nullptr, &error, &flights)) {
+    Say(RoundMessage(flights, folder_.PluggedName(), seed));
   } else {
-    Say("round " + std::to_string(seed) + ": " + std::to_string(report.size()) +
-        (report.size() == 1 ? " unit flew" : " units flew"));
+    Say(error);
   }
   Rescan(true);
 }
@@ -358,8 +422,9 @@ int16_t SimPanel::NextFreeNumber() const {
 }
 
 void SimPanel::NewUnit() {
-  if (!folder_.Exists()) {
-    Say("the units folder " + folder_.Dir() + " does not exist");
+  // A contest folder as the installer makes it has no units folder yet: the first unit makes it.
+  if (!folder_.Exists() && ::mkdir(folder_.Dir().c_str(), 0777) != 0) {
+    Say("cannot make the units folder " + folder_.Dir() + ": " + std::strerror(errno));
     return;
   }
   std::string error;
@@ -443,7 +508,7 @@ void SimPanel::Draw() {
   if (rows_.empty()) {
     const std::string why = folder_.Exists() ? "No units yet." : "No units folder.";
     c.Text(kTextX, kHeaderHeight + 10, why, kDim);
-    if (folder_.Exists()) c.Text(kTextX, kHeaderHeight + 22, "Click New unit.", kDim);
+    c.Text(kTextX, kHeaderHeight + 22, "Click New unit.", kDim);
   }
   for (int i = 0; i < kVisibleRows; ++i) {
     const int index = first_row_ + i;
@@ -488,7 +553,7 @@ void SimPanel::Draw() {
     c.Centred(kMargin, kWidth - 1 - kMargin, top + 7, b.label, b.enabled ? kBlack : kDisabled);
   }
 
-  const std::vector<std::string> lines = Wrap(status_, kCells, 2);
+  const std::vector<std::string> lines = Wrap(status_, kCells, 5);
   for (size_t i = 0; i < lines.size(); ++i) {
     c.Text(kTextX, kHeight - kStatusHeight + 2 + static_cast<int>(i) * 10, lines[i], kBlack);
   }

@@ -28,7 +28,7 @@ class SimPanel : public platform::SidePanel {
   static constexpr int kRowHeight = 36;
   static constexpr int kButtonHeight = 22;
   static constexpr int kButtonGap = 4;
-  static constexpr int kStatusHeight = 24;  // two lines at the bottom
+  static constexpr int kStatusHeight = 54;  // five lines at the bottom
   static constexpr int kButtonCount = 3;
   static constexpr int kButtonsTop =
       kHeight - kStatusHeight - kButtonCount * (kButtonHeight + kButtonGap);
@@ -44,6 +44,7 @@ class SimPanel : public platform::SidePanel {
   bool Refresh() override;
   const uint32_t* Pixels() const override { return pixels_.data(); }
   void Click(int x, int y, int button) override;
+  void Wheel(int steps) override;  // scrolls the list a row a step
 
   // --- The model behind the pixels, for tests ---------------------------------------------------
   struct Row {
@@ -103,5 +104,14 @@ class SimPanel : public platform::SidePanel {
 
 // A fresh seed for every call: the clock, the process and a counter.
 uint64_t FreshRoundSeed();
+
+// Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
+bool NaturalLess(const std::string& a, const std::string& b);
+
+// What the panel says after a round: the seed that repeats it (first, so that it is never cut
+// off), how many units flew, the shots they fired and the hits they made, and those of the
+// plugged-in unit.
+std::string RoundMessage(const std::vector<Flight>& flights, const std::string& plugged,
+                         uint64_t seed);
 
 }  // namespace sim

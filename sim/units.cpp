@@ -422,7 +422,7 @@ int RoundRandom::Below(int n) {
 }
 
 bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* report,
-              std::string* error) {
+              std::string* error, std::vector<Flight>* flights) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
   const UnitsLock lock(dir);
@@ -430,6 +430,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
     std::string name;
     Image image;
     uint8_t ident;
+    Flight flight;
   };
   std::vector<Flyer> flyers;
   for (const std::string& name : folder.UnitNames()) {
@@ -439,13 +440,14 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
       continue;
     }
     const uint8_t ident = image[unit_addr::kIdent];
-    if (ident >= 1 && ident <= 30) flyers.push_back({name, image, ident});
+    if (ident >= 1 && ident <= 30) flyers.push_back({name, image, ident, Flight{name, ident}});
   }
   RoundRandom random(seed);
   for (Flyer& f : flyers) {
     PowerUp(f.image, folder.LoadFault(f.name));
     // Shots: a burst count up to the ammunition supply, now and then continuous fire.
     auto shots = static_cast<int16_t>(ImageWord(f.image, unit_addr::kShotCount));
+    const int16_t before = shots;
     if (shots >= 0 && shots <= kContinuousFire) {
       if (random.Below(8) == 0) {
         shots = static_cast<int16_t>(kContinuousFire + 1 + random.Below(700));
@@ -457,16 +459,20 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
       }
       SetImageWord(f.image, unit_addr::kShotCount, static_cast<uint16_t>(shots));
     }
+    f.flight.continuous = shots < 0 || shots > kContinuousFire;
+    if (!f.flight.continuous) f.flight.shots = shots - before;
   }
   for (Flyer& target : flyers) {
     int suffered = 0;
-    for (const Flyer& shooter : flyers) {
+    for (Flyer& shooter : flyers) {
       if (shooter.ident == target.ident || random.Below(2) == 0) continue;
       const int hits = 1 + random.Below(4);
       uint8_t& cell = target.image[shooter.ident];
       cell = static_cast<uint8_t>(std::min(255, cell + hits));
       suffered += hits;
+      shooter.flight.hits_made += hits;
     }
+    target.flight.hits_suffered = suffered;
     if (report) {
       const auto shots = static_cast<int16_t>(ImageWord(target.image, unit_addr::kShotCount));
       report->push_back(target.name + ": ident " + std::to_string(target.ident) + ", shots " +
@@ -477,6 +483,10 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
   }
   for (const Flyer& f : flyers) {
     if (!folder.SaveImage(f.name, f.image, error)) return false;
+  }
+  if (flights) {
+    flights->clear();
+    for (const Flyer& f : flyers) flights->push_back(f.flight);
   }
   return true;
 }

@@ -128,11 +128,21 @@ class UnitsLock {
 bool PlugUnit(const std::string& dir, const std::string& name, std::string* error);
 bool UnplugUnit(const std::string& dir, std::string* error);
 
+// What one unit did in a round.
+struct Flight {
+  std::string name;
+  uint8_t ident = 0;
+  int shots = 0;            // fired this round
+  bool continuous = false;  // its shot count reads as continuous fire
+  int hits_made = 0;        // on the other units
+  int hits_suffered = 0;
+};
+
 // One combat round among the registered units (ident 1 to 30): each is powered up, fires, and
 // is hit by the other registered idents at random. The same seed gives the same round. report
-// gets one line per unit that flew.
+// gets one line per unit that flew, flights what each of them did.
 bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* report,
-              std::string* error);
+              std::string* error, std::vector<Flight>* flights = nullptr);
 
 // A small generator of our own, so that a seed means the same round everywhere.
 class RoundRandom {

@@ -13,6 +13,10 @@ if [ "${1:-}" = "--test" ]; then
   # The package test builds the Debian package (dpkg-buildpackage wants build-essential) and
   # checks it with lintian.
   packages+=(build-essential debhelper lintian)
+  # The window tests: x11-utils (xwininfo, xprop), python3 with libxtst6 and libxfixes3 (the
+  # pointer driven and looked at as a device would), jwm (a window manager, for full screen);
+  # desktop-file-utils and appstream check the launcher and the AppStream file.
+  packages+=(x11-utils python3 libxtst6 libxfixes3 jwm desktop-file-utils appstream)
 fi
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

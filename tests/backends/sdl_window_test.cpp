@@ -93,32 +93,49 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
   const std::string id = Shell("xdotool search --name 'KSTX window test' | head -n 1");
   ASSERT_FALSE(id.empty());
   const std::string win = id.substr(0, id.find('\n'));
-  Dump dump;
-  ASSERT_TRUE(ReadXwd(Shell("xwd -silent -id " + win), dump));
-  ASSERT_EQ(dump.width, 640u);
-  ASSERT_EQ(dump.height, 480u);
-  const auto& fb = gfx::Framebuffer();
-  const auto& pal = gfx::Palette();
-  int mismatches = 0;
-  for (uint32_t y = 0; y < 480; ++y) {
-    for (uint32_t x = 0; x < 640; ++x) {
-      const gfx::Rgb c = pal[fb[y * 640 + x]];
-      const uint32_t want = (static_cast<uint32_t>(c.r * 255 / 63) << 16) |
-                            (static_cast<uint32_t>(c.g * 255 / 63) << 8) |
-                            static_cast<uint32_t>(c.b * 255 / 63);
-      mismatches += dump.pixels[y * 640 + x] != want;
+  // The pixels of the window that differ from the framebuffer through the palette.
+  auto mismatches = [&win]() {
+    Dump dump;
+    if (!ReadXwd(Shell("xwd -silent -id " + win), dump) || dump.width != 640 ||
+        dump.height != 480) {
+      return -1;
     }
-  }
-  EXPECT_EQ(mismatches, 0);
+    const auto& fb = gfx::Framebuffer();
+    const auto& pal = gfx::Palette();
+    int wrong = 0;
+    for (uint32_t y = 0; y < 480; ++y) {
+      for (uint32_t x = 0; x < 640; ++x) {
+        const gfx::Rgb c = pal[fb[y * 640 + x]];
+        const uint32_t want = (static_cast<uint32_t>(c.r * 255 / 63) << 16) |
+                              (static_cast<uint32_t>(c.g * 255 / 63) << 8) |
+                              static_cast<uint32_t>(c.b * 255 / 63);
+        wrong += dump.pixels[y * 640 + x] != want;
+      }
+    }
+    return wrong;
+  };
+  EXPECT_EQ(mismatches(), 0);
+  // Small changes are sent alone; a palette change redraws every pixel of its colour.
+  gfx::SetFillStyleSolid(2);
+  gfx::Bar(600, 400, 610, 420);
+  gfx::PutPixel(5, 5, 14);
+  backend->Delay(100);
+  EXPECT_EQ(mismatches(), 0) << "after two small changes";
+  gfx::SetRGBPalette(4, 10, 60, 30);
+  backend->Delay(100);
+  EXPECT_EQ(mismatches(), 0) << "after a palette change";
 
   Shell("xdotool windowfocus --sync " + win + " 2>/dev/null; xdotool key --window " + win +
-        " Return Escape BackSpace Up Down F1 F10 a Z 2>/dev/null");
+        " Return Escape BackSpace Up Down F1 F10 a Z"
+        // The keypad with Num Lock off: the cursor keys the BIOS gives, and Enter.
+        " KP_Up KP_Down KP_Left KP_Right KP_Home KP_End KP_Prior KP_Next KP_Enter 2>/dev/null");
+  const std::vector<int> want = {13, 27, 8, 0,  72, 0,  80, 0,  59, 0,  68, 'a', 'Z', 0,  72,
+                                 0,  80, 0, 75, 0,  77, 0,  71, 0,  79, 0,  73,  0,   81, 13};
   std::vector<int> keys;
-  for (int tries = 0; tries < 200 && keys.size() < 13; ++tries) {
+  for (int tries = 0; tries < 200 && keys.size() < want.size(); ++tries) {
     while (backend->KeyPressed()) keys.push_back(backend->ReadKey());
     backend->Delay(10);
   }
-  const std::vector<int> want = {13, 27, 8, 0, 72, 0, 80, 0, 59, 0, 68, 'a', 'Z'};
   EXPECT_EQ(keys, want);
 }
 

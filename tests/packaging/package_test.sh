@@ -62,7 +62,11 @@ for f in ./usr/bin/kstx ./usr/bin/kstx-sim ./usr/bin/kstx-installer \
          ./usr/share/man/man1/kstx.1.gz ./usr/share/man/man1/kstx-sim.1.gz \
          ./usr/share/man/man1/kstx-installer.1.gz \
          ./usr/share/doc/kstx/copyright ./usr/share/doc/kstx/changelog.gz \
-         ./usr/share/doc/kstx/user-guide.md.gz; do
+         ./usr/share/doc/kstx/user-guide.md.gz \
+         ./usr/share/applications/org.kstx.kstx.desktop \
+         ./usr/share/metainfo/org.kstx.kstx.metainfo.xml \
+         ./usr/share/icons/hicolor/48x48/apps/org.kstx.kstx.png \
+         ./usr/share/icons/hicolor/256x256/apps/org.kstx.kstx.png; do
   grep -qx -- "$f" <<<"$contents" || say_fail "the package lacks $f"
 done
 grep -q '/installer$' <<<"$contents" && say_fail "a program named plain installer is packaged"

@@ -259,6 +259,104 @@ TEST_F(Graphics, InventoryForgetsAClippedTextOnceItsBoxIsRedrawn) {
   }
 }
 
+// What a window redraws after a drawing call: the rectangles the call marked must hold every
+// pixel it changed, and be no larger than the call's reach; a palette change, a clear and too
+// many rectangles mean the whole screen.
+TEST_F(Graphics, DrawingMarksWhatItChanged) {
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    const char* want;  // "x1,y1-x2,y2 ..." or "whole"; null: only the changed pixels are checked
+  };
+  const uint8_t image[4 + 3 * 2] = {2, 0, 1, 0, 9, 9, 9, 9, 9, 9};
+  const Case cases[] = {
+      {"bar", [] { gfx::Bar(30, 25, 10, 20); }, "10,20-30,25"},
+      {"bar in a clipping viewport",
+       [] {
+         gfx::SetViewPort(100, 100, 199, 149, true);
+         gfx::Bar(-10, -10, 500, 20);
+       },
+       "100,100-199,120"},
+      {"bar past the screen's edge, viewport without clipping",
+       [] {
+         gfx::SetViewPort(600, 0, 639, 479, false);
+         gfx::Bar(0, 0, 100, 10);
+       },
+       "600,0-639,10"},
+      {"line", [] { gfx::Line(50, 8, 5, 5); }, "5,5-50,8"},
+      {"rectangle", [] { gfx::Rectangle(7, 9, 70, 90); }, "7,9-70,90"},
+      {"circle", [] { gfx::Circle(100, 100, 10); }, "90,90-110,110"},
+      {"pixel", [] { gfx::PutPixel(3, 4, 9); }, "3,4-3,4"},
+      {"polygon",
+       [] {
+         gfx::FillPoly({{10, 10}, {40, 12}, {20, 30}});
+       },
+       "10,10-40,30"},
+      {"image", [&] { gfx::PutImage(200, 300, image, gfx::PutMode::Copy); }, "200,300-202,301"},
+      {"text", [] { gfx::OutTextXY(10, 10, "Hi"); }, nullptr},
+      {"a bar inside a bar already marked",
+       [] {
+         gfx::Bar(0, 0, 100, 100);
+         gfx::Bar(10, 10, 20, 20);
+       },
+       "0,0-100,100"},
+      {"a bar round one already marked",
+       [] {
+         gfx::Bar(10, 10, 20, 20);
+         gfx::Bar(0, 0, 100, 100);
+       },
+       "0,0-100,100"},
+      {"two bars apart",
+       [] {
+         gfx::Bar(0, 0, 1, 1);
+         gfx::Bar(5, 5, 6, 6);
+       },
+       "0,0-1,1 5,5-6,6"},
+      {"more bars than are kept apart",
+       [] {
+         for (int i = 0; i <= static_cast<int>(gfx::DirtyRegion::kMaxRects); ++i) {
+           gfx::Bar(i * 4, 0, i * 4 + 1, 1);
+         }
+       },
+       "whole"},
+      {"palette change", [] { gfx::SetRGBPalette(4, 1, 2, 3); }, "whole"},
+      {"palette entry set to what it is", [] { gfx::SetRGBPalette(4, 42, 0, 0); }, ""},
+      {"clear", [] { gfx::ClearDevice(); }, "whole"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    gfx::SetFillStyleSolid(4);
+    gfx::SetColor(14);
+    gfx::TakeDirty();
+    const auto before = gfx::Framebuffer();
+    c.draw();
+    const gfx::DirtyRegion d = gfx::TakeDirty();
+    std::string got = d.whole ? "whole" : "";
+    for (const gfx::DirtyRect& r : d.rects) {
+      got += (got.empty() ? "" : " ") + std::to_string(r.x1) + "," + std::to_string(r.y1) + "-" +
+             std::to_string(r.x2) + "," + std::to_string(r.y2);
+    }
+    if (c.want) {
+      EXPECT_EQ(got, c.want) << c.name;
+    }
+    if (d.whole) continue;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (gfx::Framebuffer()[static_cast<size_t>(y * 640 + x)] ==
+            before[static_cast<size_t>(y * 640 + x)]) {
+          continue;
+        }
+        bool marked = false;
+        for (const gfx::DirtyRect& r : d.rects) {
+          marked = marked || (x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2);
+        }
+        ASSERT_TRUE(marked) << c.name << ": pixel " << x << "," << y << " changed unmarked";
+      }
+    }
+  }
+  EXPECT_TRUE(gfx::TakeDirty().Empty());  // taken: nothing is left over
+}
+
 TEST_F(Graphics, PngShowsTheDrawnColours) {
   gfx::SetFillStyleSolid(4);
   gfx::Bar(0, 0, 639, 239);

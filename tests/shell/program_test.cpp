@@ -182,6 +182,11 @@ TEST(Program, UsageErrors) {
   const auto no_script =
       kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --headless");
   EXPECT_EQ(no_script.exit_code, 64);
+  for (const char* option : {"--dir", "--dir=", "--no-sound=yes"}) {
+    const auto r =
+        kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " " + option);
+    EXPECT_EQ(r.exit_code, 64) << option;
+  }
   const auto bad_line = f.Kstx("key ENTER\nfrobnicate\n");
   EXPECT_EQ(bad_line.exit_code, 64);
   EXPECT_NE(bad_line.err.find("script.txt:2: unknown command 'frobnicate'"), std::string::npos);

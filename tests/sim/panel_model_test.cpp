@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -213,18 +214,36 @@ TEST_F(PanelModel, FlyARoundFliesWithAFreshSeedEachTime) {
   ClickButton(Target::Fly);
   ASSERT_EQ(seeds_used, (std::vector<uint64_t>{11, 12}));
   // The same as the rounds flown by kstx-sim with those seeds; the plugged unit stays plugged.
+  std::map<std::string, sim::Image> before_last;
   for (uint64_t seed : seeds_used) {
+    for (const char* n : {"A", "B", "C"}) before_last[n] = twin.Image(n);
     std::string error;
     ASSERT_TRUE(sim::FlyRound(twin.Dir(), seed, nullptr, &error)) << error;
   }
   for (const char* n : {"A", "B", "C", "D"}) EXPECT_EQ(units.Image(n), twin.Image(n)) << n;
+  // The message tells what the last round did to the units: the shots their counters gained,
+  // the hits their hit tables gained (made by A: the cells of ident 1), and its seed.
+  int shots = 0, hits = 0, hits_by_a = 0;
+  for (const char* n : {"A", "B", "C"}) {
+    const sim::Image& was = before_last[n];
+    const sim::Image now_image = twin.Image(n);
+    shots += sim::ImageWord(now_image, unit_addr::kShotCount) -
+             sim::ImageWord(was, unit_addr::kShotCount);
+    for (int ident = 1; ident <= 3; ++ident) hits += now_image[ident] - was[ident];
+    hits_by_a += now_image[1] - was[1];
+  }
+  const int shots_by_a = sim::ImageWord(twin.Image("A"), unit_addr::kShotCount) -
+                         sim::ImageWord(before_last["A"], unit_addr::kShotCount);
+  EXPECT_EQ(panel->Status(), "Seed 12: 3 units flew, " + std::to_string(shots) + " shots fired, " +
+                                 std::to_string(hits) +
+                                 " hits made. A (plugged in): " + std::to_string(shots_by_a) +
+                                 " shots, " + std::to_string(hits_by_a) + " hits made.");
   EXPECT_EQ(units.Image("D"), [] {
     sim::Image d = sim::FactoryImage(1001);
     d[unit_addr::kIdent] = 0;
     return d;
   }());
   EXPECT_EQ(units.Folder().PluggedName(), "A");
-  EXPECT_EQ(panel->Status(), "round 12: 3 units flew");
 
   // The panel's own seed source never repeats itself.
   std::set<uint64_t> fresh;
@@ -239,7 +258,7 @@ TEST_F(PanelModel, FlyWithNoRegisteredUnitSaysSo) {
   const sim::Image before = units.Image("A");
   ClickButton(Target::Fly);
   EXPECT_EQ(units.Image("A"), before);
-  EXPECT_NE(panel->Status().find("no unit flew"), std::string::npos) << panel->Status();
+  EXPECT_EQ(panel->Status(), "Seed 11: no unit flew (ident 1 to 30 flies).");
 }
 
 TEST_F(PanelModel, NewUnitTakesTheNextFreeNameAndNumber) {
@@ -260,13 +279,69 @@ TEST_F(PanelModel, NewUnitTakesTheNextFreeNameAndNumber) {
   EXPECT_EQ(panel->NextFreeNumber(), 2);
 }
 
-TEST_F(PanelModel, NewUnitNeedsTheFolder) {
-  const std::string gone = units.Dir() + "/gone";
-  panel = std::make_unique<SimPanel>(gone, [this] { return now; });
+// A contest folder as the installer makes it has no units folder: the first new unit makes it.
+TEST_F(PanelModel, NewUnitMakesAMissingUnitsFolder) {
+  const std::string fresh = units.Dir() + "/units";
+  panel = std::make_unique<SimPanel>(fresh, [this] { return now; });
   EXPECT_TRUE(panel->Rows().empty());
   ClickButton(Target::NewUnit);
-  EXPECT_FALSE(std::filesystem::exists(gone));
-  EXPECT_NE(panel->Status().find("does not exist"), std::string::npos) << panel->Status();
+  EXPECT_TRUE(std::filesystem::is_directory(fresh));
+  EXPECT_EQ(Names(), std::vector<std::string>{"UNIT1"});
+  EXPECT_EQ(panel->Status(), "new unit UNIT1, unit number 1001");
+
+  // Only the units folder itself is made, never the folders above it.
+  const std::string deep = units.Dir() + "/gone/units";
+  panel = std::make_unique<SimPanel>(deep, [this] { return now; });
+  ClickButton(Target::NewUnit);
+  EXPECT_FALSE(std::filesystem::exists(units.Dir() + "/gone"));
+  EXPECT_EQ(panel->Status().rfind("cannot make the units folder " + deep, 0), 0u)
+      << panel->Status();
+}
+
+TEST_F(PanelModel, UnitsAreListedInNaturalOrder) {
+  for (const char* n : {"P10", "P2", "P1", "B", "P02", "P1A", "A10B"}) units.NewUnit(n);
+  Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10B", "B", "P1", "P1A", "P02", "P2", "P10"}));
+}
+
+TEST_F(PanelModel, TheWheelScrollsTheList) {
+  for (int i = 1; i <= 30; ++i) units.NewUnit("P" + std::to_string(i));
+  Open();
+  panel->Wheel(-3);  // towards the user: further down the list
+  EXPECT_EQ(panel->FirstShownRow(), 3);
+  EXPECT_TRUE(panel->Refresh());
+  panel->Wheel(-100);
+  EXPECT_EQ(panel->FirstShownRow(), 30 - SimPanel::kVisibleRows);
+  panel->Wheel(1);
+  EXPECT_EQ(panel->FirstShownRow(), 30 - SimPanel::kVisibleRows - 1);
+  panel->Wheel(100);
+  EXPECT_EQ(panel->FirstShownRow(), 0);
+  ClickRow(0);
+  EXPECT_EQ(units.Folder().PluggedName(), "P1");
+}
+
+TEST(RoundMessage, SaysWhatTheRoundDidAndCallsTheSeedASeed) {
+  using sim::Flight;
+  const std::vector<Flight> three = {
+      {"ALPHA", 1, 15, false, 4, 2}, {"BRAVO", 2, 20, false, 3, 5}, {"CHARLIE", 3, 0, true, 1, 1}};
+  struct Case {
+    std::vector<Flight> flights;
+    std::string plugged;
+    std::string want;
+  } cases[] = {
+      {three, "ALPHA",
+       "Seed 77: 3 units flew, 35 shots fired, 8 hits made, 1 in continuous fire. ALPHA (plugged "
+       "in): 15 shots, 4 hits made."},
+      {three, "CHARLIE",
+       "Seed 77: 3 units flew, 35 shots fired, 8 hits made, 1 in continuous fire. CHARLIE "
+       "(plugged in): continuous fire, 1 hit made."},
+      {three, "DELTA", "Seed 77: 3 units flew, 35 shots fired, 8 hits made, 1 in continuous fire."},
+      {{{"ALPHA", 1, 1, false, 0, 0}}, "", "Seed 77: 1 unit flew, 1 shot fired, 0 hits made."},
+      {{}, "ALPHA", "Seed 77: no unit flew (ident 1 to 30 flies)."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sim::RoundMessage(c.flights, c.plugged, 77), c.want) << c.plugged;
+  }
 }
 
 TEST_F(PanelModel, ChangesFromOutsideShowAtTheNextLookAtTheFolder) {

@@ -69,12 +69,12 @@ sim set DELTA 38 0
 
 # Panel geometry (window pixels at --scale=1): the panel starts at x = 640; row i of the list
 # spans y = 22 + 36 i to 57 + 36 i; the buttons "Fly a round", "New unit", "Unplug" are at
-# y = 382, 408 and 434, 22 pixels high.
+# y = 352, 378 and 404, 22 pixels high.
 px=740
 row_y() { echo $((22 + 36 * $1 + 18)); }
-fly_y=393
-new_y=419
-unplug_y=445
+fly_y=363
+new_y=389
+unplug_y=415
 
 cd "$work/contest" || exit 1
 # In a sanitizer build: the display libraries (X, D-Bus) keep allocations to the end of the

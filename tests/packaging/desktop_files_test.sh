@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The desktop's view of kstx: the launcher passes desktop-file-validate and the AppStream file
+# appstreamcli validate, both installed where desktops look (share/applications, share/metainfo)
+# with the icon in the hicolor theme at every size; they name each other and the icon. The
+# launcher's command opens the contest folder the installer makes (~/KSTX), and a missing
+# folder is said plainly. Arguments: build folder, source folder.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+for tool in desktop-file-validate appstreamcli file; do
+  command -v "$tool" >/dev/null && continue
+  if [ "${CI:-}" = true ]; then echo "FAIL: $tool is not installed"; exit 1; fi
+  echo "skipped: $tool is not installed"
+  exit 77
+done
+work=$(mktemp -d /tmp/kstx-desktop-files.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail=0
+say_fail() { echo "FAIL: $*"; fail=1; }
+
+id=org.kstx.kstx
+cmake --install "$build" --prefix "$work/usr" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+share="$work/usr/share"
+launcher="$share/applications/$id.desktop"
+metainfo="$share/metainfo/$id.metainfo.xml"
+[ -f "$launcher" ] || say_fail "no launcher in share/applications"
+[ -f "$metainfo" ] || say_fail "no AppStream file in share/metainfo"
+desktop-file-validate "$launcher" || say_fail "desktop-file-validate rejects the launcher"
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; say_fail "appstreamcli rejects the AppStream file"; }
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  say_fail "the AppStream file does not name the launcher"
+grep -qx "Icon=$id" "$launcher" || say_fail "the launcher does not name the icon $id"
+for size in 16 24 32 48 64 128 256; do
+  icon="$share/icons/hicolor/${size}x${size}/apps/$id.png"
+  file "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+    say_fail "no ${size}x${size} icon: $(file "$icon" 2>&1)"
+done
+
+# The launcher's command, run as the desktop runs it (the quotes are the launcher's own), in a
+# home folder with a contest folder KSTX, from another folder: kstx works in ~/KSTX.
+exec_line=$(sed -n 's/^Exec=//p' "$launcher")
+[ "$exec_line" = 'kstx "--dir=~/KSTX"' ] || say_fail "the launcher runs '$exec_line'"
+mkdir -p "$work/home/KSTX" "$work/elsewhere"
+cp "$src"/data/* "$work/home/KSTX/"
+{
+  echo "shot menu.png"
+  for _ in $(seq 11); do echo "key DOWN"; done
+  echo "key ENTER"
+} >"$work/quit.txt"
+(cd "$work/elsewhere" && HOME="$work/home" "$build/kstx" "--dir=~/KSTX" --headless \
+  --script="$work/quit.txt" --port=sim >"$work/out.txt" 2>&1) ||
+  say_fail "kstx --dir=~/KSTX failed: $(cat "$work/out.txt")"
+[ -f "$work/home/KSTX/menu.png" ] || say_fail "kstx --dir=~/KSTX did not work in ~/KSTX"
+
+# Without the folder: a plain message, exit 1, and nothing made.
+(cd "$work/elsewhere" && HOME="$work/nohome" "$build/kstx" "--dir=~/KSTX" --headless \
+  --script="$work/quit.txt" --port=sim >"$work/out.txt" 2>"$work/err.txt")
+code=$?
+[ "$code" = 1 ] || say_fail "a missing --dir folder gave exit $code, not 1"
+grep -qF "kstx: cannot work in the folder ~/KSTX: No such file or directory (kstx-installer sets up a contest folder)" \
+  "$work/err.txt" || say_fail "a missing --dir folder said: $(cat "$work/err.txt")"
+[ -e "$work/nohome" ] && say_fail "kstx made the missing folder"
+exit $fail
