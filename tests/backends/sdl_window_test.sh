@@ -10,7 +10,7 @@ for tool in xvfb-run xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 export KSTX_WINDOW_TEST=1 SDL_AUDIODRIVER=dummy
-out=$(xvfb-run -a -s "-screen 0 1024x768x24" \
+out=$(xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 1024x768x24" \
   "$build/test_backends" --gtest_filter='SdlWindow.*' 2>&1)
 status=$?
 printf '%s\n' "$out"

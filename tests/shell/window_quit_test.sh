@@ -90,4 +90,4 @@ for how in ctrl-c sigterm registration; do
 done
 exit $fail
 SESSION
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" "$build" "$src"
+xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" "$build" "$src"

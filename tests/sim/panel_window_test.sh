@@ -13,7 +13,7 @@ if [ -z "${KSTX_PANEL_INNER:-}" ]; then
   done
   [ -x "$build/kstx" ] && [ -x "$build/kstx-sim" ] || { echo "kstx and kstx-sim not built"; exit 1; }
   export KSTX_PANEL_INNER=1 SDL_AUDIODRIVER=dummy
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  exec xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 
 convert=/usr/bin/convert  # ImageMagick itself (it crops the captures)
