@@ -54,19 +54,6 @@ std::string Describe(int code) {
   }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = Files.calls->Write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool WriteAllAt(int fd, const uint8_t* data, size_t size) {
   off_t offset = 0;
   while (size > 0) {
@@ -97,12 +84,6 @@ bool Fail(SaveFailure* failure, int error_number, int err, const char* call) {
   return false;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file a save must change: path with every symbolic link followed (the last one may point
 // to a file that does not exist yet). False with errno set for a loop of links.
 bool FollowLinks(const std::string& path, std::string* target) {
@@ -121,18 +102,6 @@ bool FollowLinks(const std::string& path, std::string* target) {
   }
   errno = ELOOP;
   return false;
-}
-
-// Flushes the folder's list of names to the disk, so that a rename just made in it survives a
-// power cut: without this, the folder can come back after a reboot with the old file's entry
-// (or none), and a save reported done is lost. Some file systems cannot flush a folder (they
-// fail with EINVAL); the file's own bytes are already on the disk then, so a failure here is
-// ignored: it cannot be mended by the user, and reporting it would stop a save that worked.
-void SyncFolder(const std::string& folder) {
-  const int fd = Files.calls->Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  Files.calls->Sync(fd);
-  Files.calls->Close(fd);
 }
 
 // Gives the new file the old one's owner, group and mode where the process may. A file that
@@ -184,6 +153,37 @@ bool RewriteInPlace(int fd, const uint8_t* data, size_t size, SaveFailure* failu
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = Files.calls->Write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes the folder's list of names to the disk, so that a rename just made in it survives a
+// power cut: without this, the folder can come back after a reboot with the old file's entry
+// (or none), and a save reported done is lost. Some file systems cannot flush a folder (they
+// fail with EINVAL); the file's own bytes are already on the disk then, so a failure here is
+// ignored: it cannot be mended by the user, and reporting it would stop a save that worked.
+void SyncFolder(const std::string& folder) {
+  const int fd = Files.calls->Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Files.calls->Sync(fd);
+  Files.calls->Close(fd);
+}
 
 void RunError(int code, const std::string& file) {
   const std::string report =

@@ -63,6 +63,15 @@ struct SaveFailure {
 // is returned with its error number (5 access denied, 101 write error, ...).
 bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure);
 
+// The pieces of a durable write, for other files written in place (the collection journal).
+// They go through the file calls installed below, so that tests can make them fail.
+// Writes all the bytes, again after an interrupted call; false with errno set.
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+// The folder a path names a file in ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// Flushes the folder's list of names to the disk (see files.cpp for why a failure is ignored).
+void SyncFolder(const std::string& folder);
+
 // The temporary files of saves that a crash or a power cut interrupted are named
 // ".kstx-save-" and six more characters. This removes those in the folder; only a program that
 // knows nobody else saves there (it holds the folder's lock) may call it.

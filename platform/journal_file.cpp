@@ -20,35 +20,6 @@ namespace {
            name);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
-// A new or removed name is recorded in the folder, which is flushed on its own: without it a
-// power cut can bring back the folder as it was, without the journal or with a removed one.
-// Some file systems cannot flush a folder; the file's own data is safe by then, so a failure
-// here is not reported.
-void SyncFolder(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 // Writes the bytes at the end of an open journal and flushes them; closes it. A journal that
 // was being created and could not be written is removed again.
 void WriteAndClose(int fd, const std::string& name, const std::string& created,
@@ -77,7 +48,9 @@ void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) RunError(ErrorNumberFromErrno(errno), name);
   WriteAndClose(fd, name, path, bytes);
-  SyncFolder(path);
+  // The new name is in the folder, which is flushed on its own: without that a power cut can
+  // bring the folder back without the journal.
+  SyncFolder(FolderOf(path));
   KillPoint("journal folder flushed");
 }
 
@@ -99,7 +72,7 @@ void RemoveJournal(const std::string& name) {
   const std::string path = ResolveFileName(name);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) RunError(ErrorNumberFromErrno(errno), name);
   KillPoint("journal removed");
-  SyncFolder(path);
+  SyncFolder(FolderOf(path));
 }
 
 void RenameJournal(const std::string& name, const std::string& new_name) {
@@ -107,7 +80,7 @@ void RenameJournal(const std::string& name, const std::string& new_name) {
   if (::rename(ResolveFileName(name).c_str(), new_name.c_str()) != 0) {
     RunError(ErrorNumberFromErrno(errno), name);
   }
-  SyncFolder(new_name);
+  SyncFolder(FolderOf(new_name));
 }
 
 }  // namespace platform
