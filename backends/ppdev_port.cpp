@@ -264,6 +264,7 @@ bool PpdevPort::OpenFor(uint16_t data_port, std::string* error, bool* found) {
     return false;
   }
   handle.fd = fd;
+  handle.path = path;
   if (found) *found = true;
   return true;
 }
@@ -281,15 +282,27 @@ PpdevPort::Handle& PpdevPort::HandleFor(uint16_t data_port) {
   return handles_[data_port];
 }
 
+// The first failed access of a port is said, naming it; the later ones would only repeat it.
+void PpdevPort::SayFailure(Handle& h, int result) {
+  if (result >= 0 || h.failure_said) return;
+  h.failure_said = true;
+  std::fprintf(stderr, "kstx: the parallel port %s stopped working: %s\n", h.path.c_str(),
+               std::strerror(-result));
+}
+
 void PpdevPort::WriteData(uint16_t data_port, uint8_t value) {
-  const Handle& h = HandleFor(data_port);
-  if (h.fd >= 0) system_->WriteData(h.fd, value);
+  Handle& h = HandleFor(data_port);
+  if (h.fd >= 0) SayFailure(h, system_->WriteData(h.fd, value));
 }
 
 uint8_t PpdevPort::ReadStatus(uint16_t status_port) {
-  const Handle& h = HandleFor(static_cast<uint16_t>(status_port - 1));
+  Handle& h = HandleFor(static_cast<uint16_t>(status_port - 1));
   uint8_t status = 0xFF;
-  if (h.fd >= 0 && system_->ReadStatus(h.fd, &status) < 0) status = 0xFF;
+  if (h.fd >= 0) {
+    const int result = system_->ReadStatus(h.fd, &status);
+    SayFailure(h, result);
+    if (result < 0) status = 0xFF;  // nothing connected
+  }
   return status;
 }
 

@@ -72,7 +72,10 @@ class PpdevPort : public PortBackend {
  private:
   struct Handle {
     int fd = -1;  // -1: no port, or it could not be opened
+    std::string path;
+    bool failure_said = false;  // a failed access has been reported
   };
+  void SayFailure(Handle& h, int result);
   Handle& HandleFor(uint16_t data_port);
 
   std::unique_ptr<PpdevSystem> system_;

@@ -321,7 +321,11 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
   }
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return Fail(failure, kErrAccessDenied, EISDIR, "open");
+  // Only a regular file is ever replaced: a folder, a named pipe or a device in its place is
+  // refused at once (opening a pipe for writing would wait for a reader).
+  if (exists && !S_ISREG(old.st_mode)) {
+    return Fail(failure, kErrAccessDenied, S_ISDIR(old.st_mode) ? EISDIR : EINVAL, "open");
+  }
   // The old file is opened for writing first: a file the process may not write stays as it is.
   int old_fd = -1;
   if (exists) {

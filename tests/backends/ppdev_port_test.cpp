@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@ struct KernelState {
   std::map<int, std::string> open_fds;                // fd -> path
   std::vector<std::pair<std::string, uint8_t>> data;  // path, value
   std::vector<std::string> usb_printers;
+  int transfer_error = 0;  // errno of every data and status access (a port that went away)
   int next_fd = 10;
 };
 
@@ -60,11 +62,13 @@ class FakeKernel : public platform::PpdevSystem {
     return 0;
   }
   int WriteData(int fd, uint8_t value) override {
+    if (k_->transfer_error != 0) return -k_->transfer_error;
     k_->data.push_back({k_->open_fds.at(fd), value});
     return 0;
   }
   int ReadStatus(int fd, uint8_t* status) override {
     k_->open_fds.at(fd);
+    if (k_->transfer_error != 0) return -k_->transfer_error;
     *status = k_->status;
     return 0;
   }
@@ -129,6 +133,26 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "look at parport1",
                                                 "claim /dev/parport1", "release /dev/parport1",
                                                 "close /dev/parport1"}));
+}
+
+// A port that stops working mid-run (a card pulled out, a driver unloaded) is said once, naming
+// the port; its status then reads as nothing connected, so the screens report a missing unit.
+TEST_F(PortChoice, APortThatStopsWorkingIsReportedOnceNamingIt) {
+  k_.ports = {{0, 0x378}};
+  PortNum("1\r\n");
+  std::string error;
+  auto port = Open("ppdev", &error);
+  ASSERT_TRUE(port) << error;
+  platform::InstallPort(std::move(port));
+  BusState.LptNumber = 1;
+  SelectPortAddresses(1);
+  k_.transfer_error = ENODEV;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadMemoryByte(0), 0xFF);
+  EXPECT_EQ(ReadMemoryByte(1), 0xFF);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "kstx: the parallel port /dev/parport0 stopped working: " +
+                      std::string(std::strerror(ENODEV)) + "\n");
 }
 
 TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {

@@ -93,7 +93,7 @@ done
 [ $fail -eq 0 ] || exit 1
 
 # One version number: the package's is what the programs and their manual pages say.
-for prog in kstx kstx-installer; do
+for prog in kstx kstx-sim kstx-installer; do
   out=$("$bin/$prog" --version 2>&1)
   [ "$out" = "$prog $version" ] || say_fail "$prog --version printed \"$out\", not $prog $version"
 done

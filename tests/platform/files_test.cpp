@@ -324,6 +324,16 @@ TEST_F(Files, SavesRespectWhatTheUserSetUp) {
   }
 }
 
+TEST_F(Files, ASaveIntoANamedPipeIsRefusedAtOnceAndThePipeStays) {
+  ASSERT_EQ(mkfifo("Active.zol", 0644), 0);
+  EXPECT_EXIT(platform::WriteWholeFile("Active.zol", std::string(3078, 'n')),
+              ::testing::ExitedWithCode(5), "Runtime error 5 \\(file access denied\\): Active.zol");
+  struct stat st {};
+  ASSERT_EQ(lstat("Active.zol", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(SaveLeftovers("."), std::set<std::string>{});
+}
+
 TEST_F(Files, ASaveFlushesTheFileAndThenTheFolderAfterItsRename) {
   Put("Port.num", "1\r\n");
   FailingCalls calls;
