@@ -28,7 +28,7 @@ struct FileRecord {
   int pending_code = 0;
   std::string pending_file;
   FileCalls* calls = &RealFileCalls;
-  int folder_lock_fd = -1;  // held open (and locked) until the program ends
+  std::vector<int> folder_lock_fds;  // held open (and locked) until the program ends
 };
 
 FileRecord Files;
@@ -81,26 +81,6 @@ bool Fail(SaveFailure* failure, int error_number, int err, const char* call) {
     failure->system_error = err;
     failure->call = call;
   }
-  return false;
-}
-
-// The file a save must change: path with every symbolic link followed (the last one may point
-// to a file that does not exist yet). False with errno set for a loop of links.
-bool FollowLinks(const std::string& path, std::string* target) {
-  std::string at = path;
-  for (int hops = 0; hops < kMaxLinks; ++hops) {
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *target = at;
-      return true;
-    }
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
-    if (n < 0) return false;
-    const std::string link(buffer, static_cast<size_t>(n));
-    at = link[0] == '/' ? link : FolderOf(at) + "/" + link;
-  }
-  errno = ELOOP;
   return false;
 }
 
@@ -171,6 +151,24 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool FollowLinks(const std::string& path, std::string* target) {
+  std::string at = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = at;
+      return true;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
+    if (n < 0) return false;
+    const std::string link(buffer, static_cast<size_t>(n));
+    at = link[0] == '/' ? link : FolderOf(at) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // Flushes the folder's list of names to the disk, so that a rename just made in it survives a
@@ -399,11 +397,21 @@ void RemoveSaveLeftovers(const std::string& folder) {
 }
 
 FolderLock LockFolder(const std::string& folder, std::string* error) {
-  if (Files.folder_lock_fd >= 0) return FolderLock::Held;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = "cannot open the folder " + folder + ": " + std::strerror(errno);
     return FolderLock::Failed;
+  }
+  // A folder reached again by another name is the one already held.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    for (const int held : Files.folder_lock_fds) {
+      struct stat h {};
+      if (::fstat(held, &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino) {
+        ::close(fd);
+        return FolderLock::Held;
+      }
+    }
   }
   int r;
   do {
@@ -416,7 +424,7 @@ FolderLock LockFolder(const std::string& folder, std::string* error) {
     if (error) *error = "cannot lock the folder " + folder + ": " + std::strerror(err);
     return FolderLock::Failed;
   }
-  Files.folder_lock_fd = fd;
+  Files.folder_lock_fds.push_back(fd);
   return FolderLock::Held;
 }
 

@@ -69,6 +69,9 @@ bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailur
 bool WriteAll(int fd, const uint8_t* data, size_t size);
 // The folder a path names a file in ("." for a bare name).
 std::string FolderOf(const std::string& path);
+// The file a save must change: path with every symbolic link followed (the last one may point
+// to a file that does not exist yet). False with errno set for a loop of links.
+bool FollowLinks(const std::string& path, std::string* target);
 // Flushes the folder's list of names to the disk (see files.cpp for why a failure is ignored).
 void SyncFolder(const std::string& folder);
 
@@ -78,7 +81,8 @@ void SyncFolder(const std::string& folder);
 void RemoveSaveLeftovers(const std::string& folder);
 
 // One program per folder: an advisory lock (flock) on the folder, held until the program ends.
-// The system drops it when the program dies, so a crash never leaves the folder locked.
+// The system drops it when the program dies, so a crash never leaves the folder locked. A
+// program may hold several folders; a folder it holds already, by any name, is Held at once.
 enum class FolderLock {
   Held,    // this program holds the lock now
   InUse,   // another program holds it

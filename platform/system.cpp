@@ -260,6 +260,10 @@ void InstallQuitSignals() {
     action.sa_flags = SA_RESTART;  // a file operation under way goes on
     sigaction(sig, &action, nullptr);
   }
+  // Output to a pipe whose reader has gone (kstx | tee, and the terminal closed) fails with
+  // EPIPE instead of killing the program: a broken pipe must neither cut a transfer short nor
+  // skip the shutdown.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void RequestQuit() {

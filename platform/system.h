@@ -143,8 +143,9 @@ void TextWriteLine(const std::string& text);
 // first look for input while no hold is on, the quit handler runs (the program's shutdown; it
 // does not return). A screen holds requests while it has contest state that is not saved or a
 // unit half written. Without a handler, that look for input finds one Esc instead.
-void InstallQuitSignals();  // SIGINT, SIGTERM, SIGHUP and SIGQUIT become quit requests
-void RequestQuit();         // safe to call from a signal handler
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT become quit requests; SIGPIPE is ignored.
+void InstallQuitSignals();
+void RequestQuit();  // safe to call from a signal handler
 bool QuitRequested();
 void ClearQuitRequest();
 void HoldQuitRequests(bool hold);

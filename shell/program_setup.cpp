@@ -14,6 +14,7 @@
 #include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
 #include "backends/trace_port.h"
+#include "contest/contest_record.h"
 #include "platform/files.h"
 #include "platform/kill_point.h"
 #include "platform/output_file.h"
@@ -167,19 +168,19 @@ int EnterContestFolder(const platform::Options& options) {
   return StartUpFailure(options, error, 1);
 }
 
-int LockContestFolder(const platform::Options& options) {
-  char cwd[PATH_MAX];
-  const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+namespace {
+
+// Locks one folder whose files this kstx changes; what an interrupted save left there goes once
+// the lock is held. 0, or the exit status when another kstx has the folder.
+int LockFolderOf(const platform::Options& options, const std::string& folder,
+                 const std::string& in_use) {
   std::string error;
-  switch (platform::LockFolder(".", &error)) {
+  switch (platform::LockFolder(folder, &error)) {
     case platform::FolderLock::Held:
-      platform::RemoveSaveLeftovers(".");
+      platform::RemoveSaveLeftovers(folder);
       return 0;
     case platform::FolderLock::InUse:
-      return StartUpFailure(options,
-                            "another kstx is already running in the contest folder " + folder +
-                                "; only one may work in a folder at a time",
-                            platform::kExitFolderInUse);
+      return StartUpFailure(options, in_use, platform::kExitFolderInUse);
     case platform::FolderLock::Failed:
       // The folder's files may still be usable (a folder that may be searched but not read);
       // the program runs, unguarded, and says so.
@@ -188,6 +189,29 @@ int LockContestFolder(const platform::Options& options) {
       return 0;
   }
   return 0;
+}
+
+}  // namespace
+
+int LockContestFolder(const platform::Options& options) {
+  char cwd[PATH_MAX];
+  const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  if (const int code = LockFolderOf(options, ".",
+                                    "another kstx is already running in the contest folder " +
+                                        folder + "; only one may work in a folder at a time")) {
+    return code;
+  }
+  // A contest file that is a link into another folder is saved there: that folder is held
+  // too, so that two kstx never work on one contest through a link.
+  std::string target;
+  if (!platform::FollowLinks(platform::ResolveFileName(kContestFileName), &target)) return 0;
+  const std::string linked = platform::FolderOf(target);
+  char real[PATH_MAX];
+  const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) + "/" +
+                            target.substr(target.find_last_of('/') + 1);
+  return LockFolderOf(options, linked,
+                      "another kstx is already working on the contest file " + named +
+                          "; only one may work on a contest at a time");
 }
 
 int SetUpPlatform(const platform::Options& options) {

@@ -213,6 +213,26 @@ read -r before final <<<"$stamps"
 [[ $last =~ ^#[0-9]+$ ]] && [ "${final:-0}" -gt "${before:-0}" ] ||
   { echo "FAIL: a complete trace ends with '$last', not with its final timestamp"; fail=1; }
 
+# Standard output a pipe whose reader has gone (kstx | tee, and the terminal closed): the
+# closing line cannot be written, and the run still ends with its whole shutdown, the trace
+# complete, instead of being killed by the broken pipe. The pipe is a named one, opened for
+# writing while a reader held it, which then closed.
+fresh
+mkfifo "$dir/out.fifo"
+printf '%b' "$quit" >"$dir/script.txt"
+exec 4<>"$dir/out.fifo" 5>"$dir/out.fifo"
+exec 4<&-
+(cd "$dir" && timeout -k 2 20 "$kstx" --headless --script=script.txt --port=sim --sim-dir=units \
+  --trace=bus.vcd) >&5 2>"$work/broken_pipe.err" </dev/null
+got=$?
+exec 5>&-
+if [ "$got" -ne 0 ] || ! tail -n 1 "$dir/bus.vcd" | grep -qE '^#[0-9]+$'; then
+  echo "FAIL: standard output a broken pipe: status $got, trace ends '$(tail -n 1 "$dir/bus.vcd")'"
+  fail=1
+else
+  echo "ok: standard output a broken pipe"
+fi
+
 # On the full disk: NAME | PATTERN | SCRIPT | OPTION, with FULL for the full disk's folder.
 if [ "$have_full" = 1 ]; then
   while IFS='|' read -r name pattern script option; do

@@ -247,18 +247,12 @@ TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
   }
 }
 
-// Two kstx on one contest folder: the second stops before it touches anything, with a message
-// naming the folder and exit status 75. The first one, killed, leaves the folder free. The
-// first also removes what an interrupted save left there.
-TEST(Program, OneKstxPerContestFolder) {
-  ContestFolder f;
-  WriteFile(f.Path(".kstx-save-Ab12Cd"), "left by a crash");
-  // The first kstx stops itself (SIGSTOP) at its first port access, by the crash tests' hook:
-  // it holds the folder from then on, for as long as the test likes.
+// A kstx in the folder that stops itself (SIGSTOP) at its first port access, by the crash
+// tests' hook: it holds its folders from then on, for as long as the test likes. Its pid.
+pid_t StoppedKstx(const ContestFolder& f) {
   WriteFile(f.Path("first.txt"), QuitKeys());
   const std::string kstx = kstx_test::BuildDir() + "/kstx";
   const pid_t first = fork();
-  ASSERT_GE(first, 0);
   if (first == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
@@ -272,8 +266,25 @@ TEST(Program, OneKstxPerContestFolder) {
     _exit(127);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the first kstx ended with status " << status;
+  EXPECT_EQ(waitpid(first, &status, WUNTRACED), first);
+  EXPECT_TRUE(WIFSTOPPED(status)) << "the first kstx ended with status " << status;
+  return first;
+}
+
+void KillStopped(pid_t pid) {
+  int status = 0;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
+// Two kstx on one contest folder: the second stops before it touches anything, with a message
+// naming the folder and exit status 75. The first one, killed, leaves the folder free. The
+// first also removes what an interrupted save left there.
+TEST(Program, OneKstxPerContestFolder) {
+  ContestFolder f;
+  WriteFile(f.Path(".kstx-save-Ab12Cd"), "left by a crash");
+  const pid_t first = StoppedKstx(f);
+  ASSERT_GT(first, 0);
   EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ab12Cd")));
 
   const std::string contest = ReadFile(f.Path("Active.zol"));
@@ -288,11 +299,39 @@ TEST(Program, OneKstxPerContestFolder) {
   EXPECT_EQ(ReadFile(f.Path("Active.zol")), contest);
 
   // A crash of the first: the system drops its lock.
-  kill(first, SIGKILL);
-  waitpid(first, &status, 0);
+  KillStopped(first);
   const auto third = f.Kstx(QuitKeys());
   EXPECT_EQ(third.exit_code, 0) << third.err;
   EXPECT_EQ(third.out, kClosing);
+}
+
+// A contest file that is a link into another contest folder: a kstx working through the link
+// works on that folder's contest, and is stopped while a kstx works there, as in one folder.
+// With the folder free it runs, and clears what an interrupted save left beside the target.
+TEST(Program, OneKstxPerContestThroughALinkedContestFile) {
+  ContestFolder f;
+  ContestFolder linked;
+  ASSERT_EQ(std::remove(linked.Path("Active.zol").c_str()), 0);
+  ASSERT_EQ(symlink(f.Path("Active.zol").c_str(), linked.Path("Active.zol").c_str()), 0);
+  const std::string contest = ReadFile(f.Path("Active.zol"));
+
+  const pid_t first = StoppedKstx(f);
+  ASSERT_GT(first, 0);
+  const auto second = linked.Kstx(QuitKeys());
+  EXPECT_EQ(second.exit_code, 75);
+  EXPECT_NE(second.err.find("another kstx is already working on the contest file " +
+                            f.Path("Active.zol")),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(ReadFile(f.Path("Active.zol")), contest);
+  KillStopped(first);
+
+  WriteFile(f.Path(".kstx-save-Ef34Gh"), "left by a crash");
+  const auto third = linked.Kstx(QuitKeys());
+  EXPECT_EQ(third.exit_code, 0) << third.err;
+  EXPECT_EQ(third.out, kClosing);
+  EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ef34Gh")));
 }
 
 }  // namespace
