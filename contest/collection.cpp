@@ -1,5 +1,7 @@
 #include "contest/collection.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <string>
@@ -12,6 +14,7 @@
 #include "contest/results_file.h"
 #include "contest/results_screen.h"
 #include "link/unit.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/journal_file.h"
 #include "platform/system.h"
@@ -267,12 +270,24 @@ void ResumeCollection(const CollectionJournal& journal) {
   AcknowledgeSignal();
 }
 
+// The name a damaged journal is kept under: Active.bad, or Active.b01 to Active.b99 when
+// journals set aside before are still there, so that none of them is overwritten (one may hold
+// the only figures of units already reset). With every name taken the last is reused.
+std::string FreeDamagedJournalName() {
+  std::string name = kDamagedJournalFileName;
+  for (int n = 1; n <= 99 && ::access(platform::ResolveFileName(name).c_str(), F_OK) == 0; ++n) {
+    name = std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
+  }
+  return name;
+}
+
 // A journal that cannot be used is set aside, never trusted, and the user is told.
 void ReportDamagedJournal(const std::string& problem) {
-  platform::RenameJournal(kJournalFileName, kDamagedJournalFileName);
+  const std::string kept = FreeDamagedJournalName();
+  platform::RenameJournal(kJournalFileName, kept);
   MessageBand(4, 15);
   CentredText(319, 60, "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
-  CentredText(319, 73, std::string("Set aside as ") + kDamagedJournalFileName + ": " + problem);
+  CentredText(319, 73, "Set aside as " + kept + ": " + problem);
   CentredText(319, 88, "Press Esc. to continue");
   LeftJustify();
   FailureSignal();

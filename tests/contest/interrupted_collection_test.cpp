@@ -449,6 +449,28 @@ TEST(InterruptedCollection, ADamagedJournalIsReportedSetAsideAndNeverUsed) {
   flow::KeepShot(f, "damaged.png", "damaged_journal.png");
 }
 
+// A second damaged journal never takes the place of the first one set aside: either may hold
+// the only figures of units already reset.
+TEST(InterruptedCollection, AJournalSetAsideNeverReplacesOneSetAsideBefore) {
+  ContestFolder f;
+  KilledAfterTwoPilots(f);
+  std::string journal = ReadFile(f.Path(crash::kJournal));
+  journal[20] = static_cast<char>(journal[20] ^ 0x10);
+  kstx_test::WriteFile(f.Path("Active.bad"), "an earlier one");
+  kstx_test::WriteFile(f.Path("Active.b01"), "and another");
+  kstx_test::WriteFile(f.Path(crash::kJournal), journal);
+  Script s;
+  s.Choose(3).Text("damaged.txt").Key("ESC");
+  const auto r = f.Kstx(s.Quit(), crash::kSeed);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string band = ReadFile(f.Shot("damaged.txt"));
+  EXPECT_EQ(InventoryLines(band, "\"Set aside as Active.b02: record check failed\"").size(), 1u)
+      << band;
+  EXPECT_EQ(ReadFile(f.Path("Active.bad")), "an earlier one");
+  EXPECT_EQ(ReadFile(f.Path("Active.b01")), "and another");
+  EXPECT_EQ(ReadFile(f.Path("Active.b02")), journal);
+}
+
 }  // namespace
 
 namespace {
