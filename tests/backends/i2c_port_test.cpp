@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/i2c_port.h"
+#include "backends/kill_point_port.h"
 #include "backends/trace_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
@@ -245,6 +246,21 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
     EXPECT_EQ(rises, 1);
     EXPECT_EQ(falls, 1);
   }
+}
+
+TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
+  // The hook wraps whatever port the program opened; the memory is still reached whole.
+  Install();
+  platform::WrapPort([](std::unique_ptr<platform::PortBackend> port) {
+    return std::make_unique<platform::KillPointPort>(std::move(port));
+  });
+  EXPECT_TRUE(platform::CurrentPort().RealTime());
+  k_.wire.clear();
+  k_.calls.clear();
+  WriteMemoryWord(126, 25830);
+  EXPECT_EQ(ReadMemoryWord(126), 25830);
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"messages", "messages"}));
+  EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20}));
 }
 
 TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
