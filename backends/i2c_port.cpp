@@ -231,6 +231,7 @@ void I2cPort::Write(int16_t address, const uint8_t* data, uint16_t count) {
     i2c_msg message{static_cast<__u16>(device), 0, static_cast<__u16>(1 + count), bytes};
     i2c_rdwr_ioctl_data messages{&message, 1};
     r = system_->Transfer(fd_, &messages);
+    if (r == 0) r = -EIO;  // the adapter carried no message
   } else {
     if (!Address(device)) return;
     i2c_smbus_data block{};
@@ -256,6 +257,7 @@ void I2cPort::Read(int16_t address, uint8_t* data, uint16_t count) {
                           {static_cast<__u16>(device), I2C_M_RD, count, bytes}};
     i2c_rdwr_ioctl_data messages{message, 2};
     r = system_->Transfer(fd_, &messages);
+    if (r >= 0 && r < 2) r = -EIO;  // the adapter stopped before the bytes read
     if (r >= 0) std::memcpy(data, bytes, count);
   } else {
     if (!Address(device)) return;
@@ -263,6 +265,7 @@ void I2cPort::Read(int16_t address, uint8_t* data, uint16_t count) {
     block.block[0] = static_cast<__u8>(count);
     i2c_smbus_ioctl_data call{I2C_SMBUS_READ, word, I2C_SMBUS_I2C_BLOCK_DATA, &block};
     r = system_->Smbus(fd_, &call);
+    if (r >= 0 && block.block[0] < count) r = -EIO;  // fewer bytes than asked for
     if (r >= 0) std::memcpy(data, block.block + 1, count);
   }
   if (r < 0) Failed(-r);

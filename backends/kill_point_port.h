@@ -1,5 +1,5 @@
-// A printer-port back end that passes every access on to another and makes each one a kill
-// point of the crash-test hook (platform/kill_point.h).
+// A printer-port back end that passes every access on to another and makes each line access a
+// kill point of the crash-test hook (platform/kill_point.h).
 #pragma once
 
 #include <memory>
@@ -24,6 +24,9 @@ class KillPointPort : public PortBackend {
     return inner_->ReadStatus(status_port);
   }
   void Pause(int ms) override { inner_->Pause(ms); }
+  // A link that carries whole transactions keeps them, and a real port its real-time pauses.
+  MemoryBus* Transactions() override { return inner_->Transactions(); }
+  bool RealTime() const override { return inner_->RealTime(); }
   void Release() override { inner_->Release(); }
 
  private:

@@ -91,7 +91,10 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
       kept = false;
-      if (old.st_gid != ::getegid()) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      // The group alone, where the process belongs to it. Should that fail too, the new file
+      // is the process's own, as any new file is: not a failure of the save.
+      if (old.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      }
     }
   }
   const mode_t special = kept ? 07000 : 01000;

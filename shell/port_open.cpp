@@ -82,8 +82,10 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
       const std::string note = UsbPrinterNote(*system);
       *error = !note.empty() ? "this system has no parallel port: " + note
                              : "this system has no parallel port (no /dev/parportN and none in "
-                               "/proc/sys/dev/parport). Load the parport_pc and ppdev modules, "
-                               "or use --port=sim for simulated units.";
+                               "/proc/sys/dev/parport). Load the parport_pc and ppdev modules; "
+                               "without a printer port, an I2C adapter reaches the units "
+                               "(--port=i2c:DEVICE, for example --port=i2c:/dev/i2c-1); or use "
+                               "--port=sim for simulated units.";
     }
     return nullptr;
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/i2c_port.h"
+#include "backends/kill_point_port.h"
 #include "backends/trace_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
@@ -30,7 +31,8 @@ struct KernelState {
   int funcs_error = 0;
   unsigned long funcs = I2C_FUNC_I2C | I2C_FUNC_SMBUS_I2C_BLOCK;
   int address_error = 0;
-  int transfer_error = 0;  // for every transfer
+  int transfer_error = 0;    // for every transfer
+  bool short_reads = false;  // reads end a message or a byte early, and say so
   uint8_t memory[256] = {};
   bool memory_present = true;
   int address = -1;  // I2C_SLAVE
@@ -70,7 +72,9 @@ class FakeKernel : public platform::I2cDevSystem {
     EXPECT_TRUE(k_->funcs & I2C_FUNC_I2C) << "plain messages on an adapter without them";
     k_->calls.push_back("messages");
     if (k_->transfer_error) return -k_->transfer_error;
-    for (__u32 i = 0; i < m->nmsgs; ++i) {
+    // An adapter that stops early says how many messages it carried.
+    const __u32 carried = k_->short_reads && m->nmsgs > 1 ? m->nmsgs - 1 : m->nmsgs;
+    for (__u32 i = 0; i < carried; ++i) {
       const i2c_msg& msg = m->msgs[i];
       const bool read = (msg.flags & I2C_M_RD) != 0;
       if (!Control(msg.addr, read)) return -ENXIO;
@@ -84,7 +88,7 @@ class FakeKernel : public platform::I2cDevSystem {
       }
     }
     k_->wire.push_back({BusEvent::Stop});
-    return static_cast<int>(m->nmsgs);
+    return static_cast<int>(carried);
   }
   int Smbus(int, i2c_smbus_ioctl_data* call) override {
     EXPECT_EQ(call->size, static_cast<__u32>(I2C_SMBUS_I2C_BLOCK_DATA));
@@ -93,10 +97,12 @@ class FakeKernel : public platform::I2cDevSystem {
     if (k_->transfer_error) return -k_->transfer_error;
     if (!Control(static_cast<__u16>(k_->address), false)) return -ENXIO;
     Receive(call->command, true);
-    const int count = call->data->block[0];
+    int count = call->data->block[0];
     if (call->read_write == I2C_SMBUS_WRITE) {
       for (int b = 0; b < count; ++b) Receive(call->data->block[1 + b], false);
     } else {
+      // An adapter that stops early says how many bytes it read.
+      if (k_->short_reads) call->data->block[0] = static_cast<__u8>(--count);
       Control(static_cast<__u16>(k_->address), true);
       for (int b = 0; b < count; ++b) {
         call->data->block[1 + b] = Next();
@@ -242,6 +248,21 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
   }
 }
 
+TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
+  // The hook wraps whatever port the program opened; the memory is still reached whole.
+  Install();
+  platform::WrapPort([](std::unique_ptr<platform::PortBackend> port) {
+    return std::make_unique<platform::KillPointPort>(std::move(port));
+  });
+  EXPECT_TRUE(platform::CurrentPort().RealTime());
+  k_.wire.clear();
+  k_.calls.clear();
+  WriteMemoryWord(126, 25830);
+  EXPECT_EQ(ReadMemoryWord(126), 25830);
+  EXPECT_EQ(k_.calls, (std::vector<std::string>{"messages", "messages"}));
+  EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20}));
+}
+
 TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
   k_.memory_present = false;
   Install();
@@ -250,6 +271,27 @@ TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
   EXPECT_EQ(ReadMemoryWord(126), 0xFFFF);
   WriteMemoryByte(55, 170);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(I2cLink, AReadThatEndsEarlyIsAFailureNotBytesOfTheMemory) {
+  for (const unsigned long funcs : {I2C_FUNC_I2C, I2C_FUNC_SMBUS_I2C_BLOCK}) {
+    k_ = KernelState{};
+    k_.funcs = funcs;
+    k_.memory[124] = 0x34;
+    k_.memory[125] = 0x12;
+    Install();
+    k_.short_reads = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadMemoryWord(124), 0xFFFF) << funcs;
+    EXPECT_EQ(ReadMemoryByte(124), 0xFF) << funcs;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
+                  std::string(std::strerror(EIO)) + "\n")
+        << funcs;
+    k_.short_reads = false;
+    EXPECT_EQ(ReadMemoryWord(124), 0x1234) << funcs;
+    platform::CurrentPort().Release();
+  }
 }
 
 TEST_F(I2cLink, AFailingAdapterIsReportedOnceNamingTheDevice) {

@@ -286,6 +286,18 @@ TEST_F(PortChoice, NoPortForTheChosenNumberIsNoUnit) {
   }
 }
 
+TEST_F(PortChoice, NoParallelPortAtAllNamesTheModulesAndTheI2cLink) {
+  // A laptop: no port, no USB printer. Loading the modules may find a port that was not
+  // found; without one, an I2C adapter is the way to real units.
+  PortNum("1\r\n");
+  std::string error;
+  EXPECT_FALSE(Open("ppdev", &error));
+  for (const char* part :
+       {"no parallel port", "parport_pc", "ppdev", "--port=i2c:", "--port=sim"}) {
+    EXPECT_NE(error.find(part), std::string::npos) << part << ": " << error;
+  }
+}
+
 TEST_F(PortChoice, AUsbPrinterAdapterIsNoParallelPortAndKstxSaysWhatIs) {
   PortNum("1\r\n");
   k_.usb_printers = {"/dev/usb/lp0"};

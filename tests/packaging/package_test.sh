@@ -39,6 +39,10 @@ fi
 # The tests are left out of the package build: this test runs among them.
 (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
   >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; echo "FAIL: dpkg-buildpackage"; exit 1; }
+# The build is built with the package's flags (hardening, fortify): the compiler has nothing to
+# say about it either.
+grep -E '^[^ ]+:[0-9]+:[0-9]+: warning:' "$work/build.log" &&
+  say_fail "the compiler warns in the package build"
 version=$(cd "$work/src" && dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 deb="$work/kstx_${version}_${arch}.deb"

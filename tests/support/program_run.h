@@ -81,12 +81,18 @@ class ContestFolder {
     if (!mkdtemp(templ)) std::abort();
     dir_ = templ;
     chmod(dir_.c_str(), 0755);
-    std::system(("cp " + Quote(SourceDir()) + "/data/* " + Quote(dir_)).c_str());
+    if (std::system(("cp " + Quote(SourceDir()) + "/data/* " + Quote(dir_)).c_str()) != 0) {
+      std::fprintf(stderr, "the delivered files could not be copied into %s\n", dir_.c_str());
+      std::abort();
+    }
     mkdir((dir_ + "/units").c_str(), 0755);
     mkdir((dir_ + "/shots").c_str(), 0755);
   }
   ~ContestFolder() {
-    if (!std::getenv("KSTX_KEEP_TEST_FOLDERS")) std::system(("rm -rf " + Quote(dir_)).c_str());
+    if (!std::getenv("KSTX_KEEP_TEST_FOLDERS") &&
+        std::system(("rm -rf " + Quote(dir_)).c_str()) != 0) {
+      std::fprintf(stderr, "the test folder %s could not be removed\n", dir_.c_str());
+    }
   }
   ContestFolder(const ContestFolder&) = delete;
   ContestFolder& operator=(const ContestFolder&) = delete;
