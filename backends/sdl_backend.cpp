@@ -92,6 +92,7 @@ class SdlBackend : public Backend {
   void MouseSetPage(int16_t) override {}
   void MouseShowDriverPointer() override {}
   void MouseHideDriverPointer() override {}
+  bool MouseBesideScreen() override { return desktop_pointer_; }
   void Sound(int hz) override { SetTone(hz > 0 ? hz : 0); }
   void NoSound() override { SetTone(0); }
   void Delay(int ms) override;

@@ -59,6 +59,9 @@ class Backend {
   virtual void MouseSetPage(int16_t page) = 0;
   virtual void MouseShowDriverPointer() = 0;
   virtual void MouseHideDriverPointer() = 0;
+  // The mouse is beside the program screen (over a window's side panel or outside the window)
+  // and the desktop shows its own pointer there: the program's pointer is off the screen meanwhile.
+  virtual bool MouseBesideScreen() { return false; }
 
   // Speaker and time.
   virtual void Sound(int hz) = 0;

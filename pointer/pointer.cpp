@@ -155,7 +155,14 @@ void BuildPointerImages() {
 
 void DrawPointer() {
   MouseStateRecord& m = MouseState;
-  if (m.PointerDrawn && HaveSaveUnder()) PutSaveUnderBack();
+  if (m.PointerDrawn && !m.PointerAway && HaveSaveUnder()) PutSaveUnderBack();
+  m.PointerAway = m.MousePresent && Driver().MouseBesideScreen();
+  if (m.PointerAway) {  // the desktop's pointer shows where the mouse is
+    m.LastMouseX = m.MouseX;
+    m.LastMouseY = m.MouseY;
+    m.PointerDrawn = true;
+    return;
+  }
   m.PointerLeft = static_cast<int16_t>(XToColumn(m.MouseX) - m.CurrentShape.HotSpotX);
   m.PointerTop = static_cast<int16_t>(YToRow(m.MouseY) - m.CurrentShape.HotSpotY);
   m.PointerRight = static_cast<int16_t>(m.PointerLeft + 15);
@@ -367,9 +374,10 @@ void HidePointer() {
   MouseStateRecord& m = MouseState;
   if (!m.SelfDrawnPointer && m.MousePresent) {
     Driver().MouseHideDriverPointer();
-  } else if (m.ShowLevel >= 0 && HaveSaveUnder()) {
+  } else if (m.ShowLevel >= 0 && !m.PointerAway && HaveSaveUnder()) {
     PutSaveUnderBack();
   }
+  m.PointerAway = false;
   if (m.ShowLevel > -32767) --m.ShowLevel;
   m.PointerDrawn = false;
 }
@@ -380,8 +388,10 @@ void PollMouse() {
     if (m.BusyAnimation) AdvanceBusyPointer();
     Driver().MouseRead(m.MouseX, m.MouseY, m.MouseButtons);
   }
+  const bool away_changed = m.MousePresent && Driver().MouseBesideScreen() != m.PointerAway;
   if (m.SelfDrawnPointer && m.PointerDrawn &&
-      (m.MouseX != m.LastMouseX || m.MouseY != m.LastMouseY || m.NeedsRedraw)) {
+      (away_changed || (!m.PointerAway &&
+                        (m.MouseX != m.LastMouseX || m.MouseY != m.LastMouseY || m.NeedsRedraw)))) {
     ShowPointer();
     m.NeedsRedraw = false;
   }

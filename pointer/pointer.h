@@ -22,6 +22,7 @@ struct MouseStateRecord {
   bool SelfDrawnPointer = false;
   int16_t ShowLevel = -1;
   bool PointerDrawn = false;
+  bool PointerAway = false;  // shown, but taken off the screen while the mouse is beside it
   bool NeedsRedraw = true;
   bool RebuildImages = false;
   bool PixelCoordinates = false;

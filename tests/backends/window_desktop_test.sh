@@ -22,8 +22,8 @@ wt_start_kstx --port=sim
 windowed="1680x960+120+60"
 wt_wait_for '[ "$(wt_geometry)" = "$windowed" ]' ||
   wt_fail "the window is at $(wt_geometry), not $windowed"
-# Parked over the panel's header (where clicks do nothing), the mouse leaves the program's pointer
-# at the right edge of its screen, at the height of the header.
+# Parked over the panel's header (where clicks do nothing), the mouse takes the program's pointer
+# off its screen.
 park() { xdotool mousemove --window "$win" 1480 16; }
 park
 wt_settle windowed
@@ -43,6 +43,18 @@ tr -d ' ' <<<"$icon" | tr ',' '\n' | grep -qx 4293315080 || wt_fail "the icon ha
 [ "$(python3 "$probe" cursor "$win" 1500 300)" = shown ] || wt_fail "no desktop pointer over the panel"
 [ "$(python3 "$probe" cursor "$win" 600 500)" = hidden ] ||
   wt_fail "the desktop pointer shows over the program screen"
+# While the desktop's pointer shows, the program's is off its screen: the right edge of the
+# program screen next to the parked mouse looks as it does with the program's pointer in the
+# middle of the screen, and the program's pointer comes back where the mouse comes back.
+xdotool mousemove --window "$win" 600 500
+wt_settle inside
+edge="40x80+1240+0"
+[ "$(wt_sum windowed "$edge")" = "$(wt_sum inside "$edge")" ] ||
+  wt_fail "the program's pointer stays at the edge of its screen while the mouse is over the panel"
+[ "$(wt_sum windowed 64x64+590+490)" != "$(wt_sum inside 64x64+590+490)" ] ||
+  wt_fail "the program's pointer did not come back with the mouse"
+park
+wt_settle windowed
 
 jwm >/dev/null 2>&1 &
 wm=$!

@@ -417,6 +417,7 @@ class RecordingDriver : public platform::Backend {
   void MouseSetPage(int16_t p) override { page = p; }
   void MouseShowDriverPointer() override { ++shows; }
   void MouseHideDriverPointer() override { ++hides; }
+  bool MouseBesideScreen() override { return beside; }
   void Sound(int) override {}
   void NoSound() override {}
   void Delay(int) override {}
@@ -425,6 +426,7 @@ class RecordingDriver : public platform::Backend {
   void Present() override {}
 
   int resets = 0, reads = 0, shows = 0, hides = 0;
+  bool beside = false;
   int16_t set_x = -1, set_y = -1, page = -1;
   std::pair<int16_t, int16_t> range_x{-1, -1}, range_y{-1, -1}, hot{-1, -1};
   std::vector<uint16_t> shape_masks;
@@ -474,6 +476,44 @@ TEST_F(PointerDriverCalls, PreparePointerTellsTheDriverEverything) {
   HidePointer();
   EXPECT_EQ(d.shows, 0);
   EXPECT_EQ(d.hides, 1);  // only the reset in PreparePointer, before the pointer was self-drawn
+}
+
+// While the mouse is beside the program screen (the desktop shows its own pointer there), the
+// program's pointer is off the screen; what is drawn meanwhile is neither lost nor overwritten
+// by the old save-under when the pointer comes back and goes again.
+TEST_F(PointerDriverCalls, PointerIsOffTheScreenWhileTheMouseIsBesideIt) {
+  RecordingDriver& d = Install(true, 0xFFFF);
+  PointerModuleStart();
+  PreparePointer();
+  PaintPattern();
+  const auto clean = gfx::Framebuffer();
+  ShowPointer();
+  ASSERT_NE(gfx::Framebuffer(), clean);  // drawn at the driver's 10, 20
+  d.beside = true;
+  PollMouse();
+  EXPECT_EQ(gfx::Framebuffer(), clean);
+  EXPECT_TRUE(MouseState.PointerDrawn);  // still shown as far as the program knows
+  gfx::SetFillStyleSolid(3);
+  gfx::Bar(0, 0, 40, 40);  // a new screen under where the pointer was
+  const auto redrawn = gfx::Framebuffer();
+  PollMouse();
+  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  d.beside = false;
+  PollMouse();
+  EXPECT_EQ(gfx::GetPixel(11, 21), 255);  // back, on the new screen
+  HidePointer();
+  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  // Hidden while away, and shown again once the mouse is back.
+  ShowPointer();
+  d.beside = true;
+  PollMouse();
+  HidePointer();
+  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  d.beside = false;
+  ShowPointer();
+  EXPECT_EQ(gfx::GetPixel(11, 21), 255);
+  HidePointer();
+  EXPECT_EQ(gfx::Framebuffer(), redrawn);
 }
 
 TEST_F(PointerDriverCalls, DriverPointerIsShownAndHiddenWhenNotSelfDrawn) {
