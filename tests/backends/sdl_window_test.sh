@@ -6,11 +6,11 @@ set -u
 # leaks of the program's own code are found by the headless tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 build=$1
-for tool in xvfb-run xdotool xwd; do
+for tool in Xvfb xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 export KSTX_WINDOW_TEST=1 SDL_AUDIODRIVER=dummy
-out=$(xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 1024x768x24" \
+out=$(bash "$2/tests/support/with_xvfb.sh" 1024x768x24 \
   "$build/test_backends" --gtest_filter='SdlWindow.*' 2>&1)
 status=$?
 printf '%s\n' "$out"

@@ -10,7 +10,7 @@ set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 source "$src/tests/support/window_test_lib.sh"
-wt_need xvfb-run xdotool xwd xwininfo xprop python3 jwm /usr/bin/convert
+wt_need Xvfb xdotool xwd xwininfo xprop python3 jwm /usr/bin/convert
 wt_under_xvfb 1920x1080 "$0" "$@"
 probe="$src/tools/window_probe.py"
 wt_contest

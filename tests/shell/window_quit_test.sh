@@ -9,7 +9,7 @@ set -u
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [ -x "$build/kstx" ] || { echo "skipped: kstx is not built"; exit 77; }
@@ -90,4 +90,4 @@ for how in ctrl-c sigterm registration; do
 done
 exit $fail
 SESSION
-xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" "$build" "$src"
+bash "$src/tests/support/with_xvfb.sh" 1024x768x24 bash "$work/session.sh" "$work" "$build" "$src"

@@ -9,7 +9,7 @@ set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 source "$src/tests/support/window_test_lib.sh"
-wt_need xvfb-run xdotool xwd xwininfo /usr/bin/convert
+wt_need Xvfb xdotool xwd xwininfo /usr/bin/convert
 wt_under_xvfb 1024x768 "$0" "$@"
 wt_contest
 

@@ -8,12 +8,12 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 
 if [ -z "${KSTX_PANEL_INNER:-}" ]; then
-  for tool in xvfb-run xdotool xwd; do
+  for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
   done
   [ -x "$build/kstx" ] && [ -x "$build/kstx-sim" ] || { echo "kstx and kstx-sim not built"; exit 1; }
   export KSTX_PANEL_INNER=1 SDL_AUDIODRIVER=dummy
-  exec xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 1280x800x24" bash "$0" "$@"
+  exec bash "$src/tests/support/with_xvfb.sh" 1280x800x24 bash "$0" "$@"
 fi
 
 convert=/usr/bin/convert  # ImageMagick itself (it crops the captures)

@@ -24,9 +24,8 @@ wt_under_xvfb() {  # SIZE SCRIPT ARGS...
   shift
   [ -n "${KSTX_WINDOW_TEST_INNER:-}" ] && return 0
   export KSTX_WINDOW_TEST_INNER=1
-  # xvfb-run -a takes the first free display from its start number on; tests started together
-  # with the same start number can take the same one, so each starts somewhere of its own.
-  exec xvfb-run -a -n $((100 + RANDOM % 5000)) -s "-screen 0 ${size}x24" bash "$@"
+  # The server picks its own free display, so tests started together never share one.
+  exec bash "$(dirname "${BASH_SOURCE[0]}")/with_xvfb.sh" "${size}x24" bash "$@"
 }
 
 # A scratch folder `work` holding a contest folder made from data/ (work/contest, with an empty
