@@ -31,14 +31,10 @@ struct KillPoints {
       steps;  // the points that are not port accesses
 };
 
-// The kill points of an uninterrupted collection, as the armed hook lists them at its end.
-KillPoints CollectionKillPoints() {
-  ContestFolder f;
-  crash::Restore(f, crash::BeforeCollection());
-  const auto r =
-      f.Kstx(crash::CollectionScript(), crash::kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
+// The kill points a run passes, as the hook armed beyond its end lists them.
+KillPoints PointsOf(const ContestFolder& f, const std::string& script) {
+  const auto r = f.Kstx(script, crash::kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  crash::ExpectSameFiles(crash::Take(f), crash::ReferenceCollection(), "the armed hook alone");
   KillPoints points;
   std::istringstream in(r.err);
   std::string line;
@@ -52,6 +48,15 @@ KillPoints CollectionKillPoints() {
     }
   }
   EXPECT_GT(points.total, 0u) << r.err;
+  return points;
+}
+
+// The kill points of an uninterrupted collection.
+KillPoints CollectionKillPoints() {
+  ContestFolder f;
+  crash::Restore(f, crash::BeforeCollection());
+  const KillPoints points = PointsOf(f, crash::CollectionScript());
+  crash::ExpectSameFiles(crash::Take(f), crash::ReferenceCollection(), "the armed hook alone");
   return points;
 }
 
@@ -221,23 +226,6 @@ constexpr int kSigHup = 1;
 constexpr int kSigTerm = 15;
 
 const std::string kClosingLine = "Quorvel Kestrix Interface closed\n";
-
-// The kill points a run passes, with the hook armed beyond its end.
-KillPoints PointsOf(const ContestFolder& f, const std::string& script) {
-  const auto r = f.Kstx(script, crash::kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  KillPoints points;
-  std::istringstream in(r.err);
-  std::string line;
-  while (std::getline(in, line)) {
-    unsigned long n = 0;
-    char what[64] = {};
-    if (std::sscanf(line.c_str(), "kill point %lu %63[^\n]", &n, what) == 2) {
-      points.steps.emplace_back(n, what);
-    }
-  }
-  return points;
-}
 
 std::string SignalAt(unsigned long point, int sig) {
   return "KSTX_TEST_KILL_AFTER=" + std::to_string(point) +
