@@ -21,7 +21,7 @@ platform::BusLines& Lines() {
 }
 
 // The pause that gives the memory time to store what it was sent. A real memory needs it in
-// real time, whatever the program's clock.
+// real time, whatever the program's clock. While no printer port is chosen the port is not told.
 void WritePause() {
   if (!PrinterPort().HavePort()) {
     platform::Delay(kWritePauseMs);
