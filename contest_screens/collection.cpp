@@ -1,4 +1,4 @@
-#include "contest/collection.h"
+#include "contest_screens/collection.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include "contest/collection_journal.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
-#include "contest/registration.h"
 #include "contest/results_file.h"
-#include "contest/results_screen.h"
+#include "contest_screens/registration.h"
+#include "contest_screens/results_screen.h"
 #include "link/unit.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
