@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "contest/collection.h"
 #include "contest/contest_record.h"
-#include "contest/registration.h"
 #include "contest/results_file.h"
-#include "contest/results_screen.h"
+#include "contest_screens/collection.h"
+#include "contest_screens/registration.h"
+#include "contest_screens/results_screen.h"
 #include "link/bus.h"
 #include "maintenance/factory_restore.h"
 #include "maintenance/hits.h"
