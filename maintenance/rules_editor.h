@@ -13,6 +13,10 @@ void EditContestRules();
 // Fills the field form with the rules form, its fields editing the given record.
 void FillRulesForm(RulesRecord& rules);
 
+// Clears the field form for the rules form or the unit setup form: the title, the number of
+// fields and the buttons where both forms have them (CANCEL above OK at the right).
+void StartRulesStyleForm(const char* title, uint8_t field_count);
+
 // The variables the eight rules fields edit.
 struct RulesFieldTargets {
   uint8_t* BurstLength;
