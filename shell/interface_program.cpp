@@ -140,6 +140,7 @@ void StartUp() {
   BusState.LineShadow = 0;
   LoadPortNumber();
   ResetBus();
+  ShellState.StartedUp = true;
 }
 
 void MainMenu() {
