@@ -97,7 +97,7 @@ void StartGraphics() {
 }
 
 std::string PortStatusText() {
-  return "Current PC-Kestrix Interface port= LPT" + RightAligned(BusState.LptNumber, 2);
+  return "Current PC-Kestrix Interface port= LPT" + RightAligned(PortNumber(), 2);
 }
 
 void DrawMainMenu() {
@@ -137,8 +137,7 @@ void StartUp() {
   platform::TextClear();
   gfx::SetGraphMode(gfx::kDriverMode);
   PreparePointer();
-  BusState.LineShadow = 0;
-  LoadPortNumber();
+  SelectPort(LoadPortNumber());
   ResetBus();
   ShellState.StartedUp = true;
 }
