@@ -116,8 +116,7 @@ const uint8_t* Glyph(uint8_t code);
 // For the display back ends and tests.
 const std::array<uint8_t, kWidth * kHeight>& Framebuffer();
 const std::array<Rgb, 256>& Palette();
-uint32_t Generation();  // changes whenever pixels or palette change
-void ResetSurface();    // back to the start state: text mode, default palette, empty screen
+void ResetSurface();  // back to the start state: text mode, default palette, empty screen
 
 // What changed on the screen since the display back end last looked: the rectangles that
 // drawing reached, or the whole screen (after a palette change, a mode change, a clear, or more

@@ -166,6 +166,16 @@ TEST(Program, StartUpFailuresEndWithTheirErrorNumbers) {
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_NE(r.err.find("Runtime error " + std::to_string(c.code)), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    // A missing file means a folder that is not a contest folder: the folder and the next step
+    // are named after the report.
+    const std::string advice = "kstx: the folder " + f.Dir() + " has no " + c.file +
+                               ": run kstx-installer, or kstx --dir=FOLDER\n";
+    if (c.content) {
+      EXPECT_EQ(r.err.find("kstx-installer"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("): " + std::string(c.file) + "\n" + advice), std::string::npos)
+          << r.err;
+    }
     EXPECT_EQ(r.out.find("closed"), std::string::npos);
     // Nothing was overwritten, and the bus never started.
     EXPECT_EQ(ReadFile(f.Path("Rules.dat")) + ReadFile(f.Path("Active.zol")), before);
