@@ -139,4 +139,31 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
   EXPECT_EQ(keys, want);
 }
 
+// The window's mouse driver resets as the headless one does: the whole range back and the
+// pointer in its middle, wherever the program had put it.
+TEST_F(SdlWindow, MouseResetCentresThePointer) {
+  platform::SdlConfig config;
+  config.scale = 1;
+  config.title = "KSTX mouse test";
+  std::string error;
+  auto backend = platform::CreateSdlBackend(config, &error);
+  ASSERT_TRUE(backend) << error;
+  // The desktop's pointer away from the window, so that no motion moves the program's.
+  Shell("xdotool mousemove 0 0 2>/dev/null");
+  backend->Delay(200);
+  backend->MouseSetRangeX(1, 10);
+  backend->MouseSetRangeY(1, 10);
+  backend->MouseSetPosition(5, 5);
+  EXPECT_EQ(backend->MouseReset(), 0xFFFF);
+  int16_t x = 0, y = 0, buttons = -1;
+  backend->MouseRead(x, y, buttons);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 100);
+  EXPECT_EQ(buttons, 0);
+  backend->MouseSetPosition(700, 300);
+  backend->MouseRead(x, y, buttons);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 199);
+}
+
 }  // namespace
