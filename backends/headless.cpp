@@ -147,7 +147,8 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
       const bool written = c.op == ScriptCommand::Op::Shot
                                ? gfx::WritePng(path, &error)
                                : WriteOutput(path, gfx::TextInventoryDump(), &error);
-      if (!written) FailOutput(config_.script_name + ":" + std::to_string(c.line) + ": " + error);
+      if (!written)
+        FailOutput("kstx: " + config_.script_name + ":" + std::to_string(c.line) + ": " + error);
       break;
     }
     case ScriptCommand::Op::Plug:

@@ -193,6 +193,12 @@ TEST(Program, UsageErrors) {
   const auto ended = f.Kstx("key DOWN\n");
   EXPECT_EQ(ended.exit_code, 125);
   EXPECT_EQ(ended.out, "");
+  // The headless back end's messages begin with the program's name.
+  EXPECT_EQ(
+      ended.err.rfind("kstx: script.txt: the script ended while the program waits for input\n", 0),
+      0u)
+      << ended.err;
+  EXPECT_EQ(bad_line.err.rfind("kstx: ", 0), 0u) << bad_line.err;
   // A unit dock is a test rig on a real port, driven by a script.
   const auto dock_window =
       kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --unit-dock=rig");
