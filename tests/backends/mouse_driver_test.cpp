@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless.h"
+#include "support/mouse_reset_check.h"
 
 namespace {
 
@@ -59,19 +60,7 @@ TEST(MouseDriver, TheHeadlessBackEndResetsAsTheDriverDoes) {
   config.clock = "2026-03-07T14:05";
   auto b = platform::HeadlessBackend::Create(config, nullptr);
   ASSERT_TRUE(b);
-  b->MouseSetRangeX(1, 10);
-  b->MouseSetRangeY(1, 10);
-  b->MouseSetPosition(5, 5);
-  EXPECT_EQ(b->MouseReset(), 0xFFFF);
-  int16_t x = 0, y = 0, buttons = -1;
-  b->MouseRead(x, y, buttons);
-  EXPECT_EQ(x, 320);
-  EXPECT_EQ(y, 100);
-  EXPECT_EQ(buttons, 0);
-  b->MouseSetPosition(700, 300);
-  b->MouseRead(x, y, buttons);
-  EXPECT_EQ(x, 639);
-  EXPECT_EQ(y, 199);
+  kstx_test::ExpectResetCentresThePointer(*b);
 
   config.mouse_driver = false;  // no driver: the reset does not answer
   b = platform::HeadlessBackend::Create(config, nullptr);

@@ -10,6 +10,7 @@
 #include "backends/sdl_backend.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "support/mouse_reset_check.h"
 
 namespace {
 
@@ -151,19 +152,7 @@ TEST_F(SdlWindow, MouseResetCentresThePointer) {
   // The desktop's pointer away from the window, so that no motion moves the program's.
   Shell("xdotool mousemove 0 0 2>/dev/null");
   backend->Delay(200);
-  backend->MouseSetRangeX(1, 10);
-  backend->MouseSetRangeY(1, 10);
-  backend->MouseSetPosition(5, 5);
-  EXPECT_EQ(backend->MouseReset(), 0xFFFF);
-  int16_t x = 0, y = 0, buttons = -1;
-  backend->MouseRead(x, y, buttons);
-  EXPECT_EQ(x, 320);
-  EXPECT_EQ(y, 100);
-  EXPECT_EQ(buttons, 0);
-  backend->MouseSetPosition(700, 300);
-  backend->MouseRead(x, y, buttons);
-  EXPECT_EQ(x, 639);
-  EXPECT_EQ(y, 199);
+  kstx_test::ExpectResetCentresThePointer(*backend);
 }
 
 }  // namespace
