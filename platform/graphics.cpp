@@ -46,36 +46,18 @@ struct SurfaceRecord {
   bool driver_registered = false;
   const uint8_t* upper_glyphs = nullptr;
   std::vector<DrawnText> texts;
-  DirtyRegion dirty{true, {}};  // nothing has been shown yet
+  RectList dirty{{0, 0, kWidth, kHeight}, true};  // nothing has been shown yet
 };
 
 SurfaceRecord Surface;
 
 void TouchAll() {
-  Surface.dirty.whole = true;
-  Surface.dirty.rects.clear();
+  Surface.dirty.AddWhole();
 }
 
-// Marks a screen rectangle (corners included) as changed, clipped to the screen. As in ScummVM's
-// addDirtyRect: a rectangle already covered adds nothing, and past the last free place the whole
-// screen counts as changed.
+// Marks a screen rectangle (corners included) as changed.
 void TouchRect(int x1, int y1, int x2, int y2) {
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, kMaxX);
-  y2 = std::min(y2, kMaxY);
-  DirtyRegion& d = Surface.dirty;
-  if (d.whole || x1 > x2 || y1 > y2) return;
-  if (x1 == 0 && y1 == 0 && x2 == kMaxX && y2 == kMaxY) return TouchAll();
-  for (DirtyRect& r : d.rects) {
-    if (x1 >= r.x1 && y1 >= r.y1 && x2 <= r.x2 && y2 <= r.y2) return;
-    if (r.x1 >= x1 && r.y1 >= y1 && r.x2 <= x2 && r.y2 <= y2) {
-      r = {x1, y1, x2, y2};
-      return;
-    }
-  }
-  if (d.rects.size() == DirtyRegion::kMaxRects) return TouchAll();
-  d.rects.push_back({x1, y1, x2, y2});
+  Surface.dirty.Add(Rect::Corners(x1, y1, x2, y2));
 }
 
 // A pixel in viewport coordinates, clipped as the viewport says. True when it was set.
@@ -488,8 +470,8 @@ const std::array<uint8_t, kWidth * kHeight>& Framebuffer() {
 const std::array<Rgb, 256>& Palette() {
   return Surface.palette;
 }
-DirtyRegion TakeDirty() {
-  DirtyRegion taken;
+RectList TakeDirty() {
+  RectList taken{Surface.dirty.Area()};
   std::swap(taken, Surface.dirty);
   return taken;
 }

@@ -148,7 +148,7 @@ int SetUpPort(const platform::Options& options, std::unique_ptr<platform::Output
   return 0;
 }
 
-std::string WindowTitle() {
+std::string WindowTitleForPort() {
   const std::string port = platform::CurrentPort().Name();
   if (port == "sim") return "KSTX - simulated units";
   if (port == "ppdev") return "KSTX - printer port (real units)";
@@ -267,7 +267,7 @@ int SetUpPlatform(const platform::Options& options) {
   } else {
     platform::SdlConfig config;
     config.scale = options.scale;
-    config.title = WindowTitle();
+    config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
     config.icon_size = 64;
@@ -281,7 +281,7 @@ int SetUpPlatform(const platform::Options& options) {
     auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {
       std::fprintf(stderr,
-                   "kstx: no display available (%s).\n"
+                   "kstx: %s.\n"
                    "Run it in a desktop session, or without a window: kstx --headless "
                    "--script=FILE\n",
                    error.c_str());
