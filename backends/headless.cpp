@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "backends/png_writer.h"
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 namespace platform {
 

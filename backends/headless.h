@@ -12,9 +12,9 @@
 
 #include "backends/mouse_driver.h"
 #include "backends/script.h"
-#include "platform/output_file.h"
+#include "files/output_file.h"
 #include "platform/script_hooks.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace platform {
 

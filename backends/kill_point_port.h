@@ -1,13 +1,13 @@
 // A printer-port back end that passes every access on to another and makes each line access a
-// kill point of the crash-test hook (platform/kill_point.h).
+// kill point of the crash-test hook (runtime/kill_point.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/kill_point.h"
 #include "platform/port.h"
+#include "runtime/kill_point.h"
 
 namespace platform {
 

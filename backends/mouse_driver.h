@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/output_file.h"
+#include "files/output_file.h"
+#include "surface/graphics.h"
 
 namespace gfx {
 namespace {

@@ -15,7 +15,7 @@
 #include "backends/sdl_video.h"
 #include "backends/stderr_capture.h"
 #include "backends/window_layout.h"
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 namespace platform {
 namespace {

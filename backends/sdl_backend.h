@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "files/output_file.h"
 #include "platform/side_panel.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace platform {
 

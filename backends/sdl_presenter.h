@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "backends/window_layout.h"
-#include "platform/graphics.h"
 #include "platform/side_panel.h"
+#include "surface/graphics.h"
 
 struct SDL_Window;
 struct SDL_Surface;

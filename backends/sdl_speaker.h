@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/output_file.h"
+#include "files/output_file.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/output_file.h"
+#include "files/output_file.h"
 #include "platform/port.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 // never cropped. Pure arithmetic, so that every rule can be checked without a display.
 #pragma once
 
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
 namespace platform {
 

@@ -13,8 +13,8 @@
 #include "link/bus.h"
 #include "link/unit.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "real_clock.h"
+#include "runtime/system.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
 

@@ -25,9 +25,9 @@
 #include "contest_screens/registration.h"
 #include "link/bus.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 static void ClearAndFiftyTextLines(benchmark::State& state) {
   gfx::ResetSurface();

@@ -16,8 +16,8 @@
 #include "link/bus.h"
 #include "link/unit.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "real_clock.h"
+#include "runtime/system.h"
 #include "shell/port_open.h"
 #include "sim/units.h"
 

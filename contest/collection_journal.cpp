@@ -1,7 +1,7 @@
 #include "contest/collection_journal.h"
 
 #include "contest/contest_record.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "records/little_endian.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/files.h"
+#include "files/files.h"
 #include "records/little_endian.h"
 
 ContestRecord CurrentContest;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "contest/order_of_merit.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 std::string ResultsFileName;
 

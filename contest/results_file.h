@@ -7,7 +7,7 @@
 #include <string>
 
 #include "contest/contest_record.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 
 constexpr const char* kCounterFileName = "TFile.num";
 

@@ -12,12 +12,12 @@
 #include "contest/results_file.h"
 #include "contest_screens/registration.h"
 #include "contest_screens/results_screen.h"
+#include "files/journal_file.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/journal_file.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "link/unit.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/results_file.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "link/bus.h"
 
 #include "platform/port.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace {
 

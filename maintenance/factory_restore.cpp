@@ -4,10 +4,10 @@
 
 #include "link/connection.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
 
 namespace {
 

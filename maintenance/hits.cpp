@@ -7,10 +7,10 @@
 
 #include "link/connection.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "link/connection.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
 #include "screen/frame.h"
 #include "screen/text_input.h"
+#include "surface/graphics.h"
 
 void PilotNameScreen(bool& named) {
   bool ok = false;

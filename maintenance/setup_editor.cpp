@@ -7,12 +7,12 @@
 #include "link/connection.h"
 #include "link/unit.h"
 #include "maintenance/rules_editor.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "records/little_endian.h"
 #include "records/unit_map.h"
+#include "runtime/system.h"
 #include "screen/field_form.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
 
 namespace {
 

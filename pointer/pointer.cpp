@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 MouseStateRecord MouseState;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "files/files.h"
 #include "records/little_endian.h"
 
 RulesRecord CurrentRules;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
 
 FieldFormRecord FieldForm;
 FieldFormStateRecord FieldFormState;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 std::array<std::string, kMenuItemCount + 1> MenuItems;
 

@@ -1,7 +1,7 @@
 #include "screen/text_input.h"
 
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 

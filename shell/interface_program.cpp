@@ -8,20 +8,20 @@
 #include "contest_screens/collection.h"
 #include "contest_screens/registration.h"
 #include "contest_screens/results_screen.h"
+#include "files/files.h"
 #include "link/bus.h"
 #include "maintenance/factory_restore.h"
 #include "maintenance/hits.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
 #include "maintenance/setup_editor.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
 #include "shell/port_screen.h"
+#include "surface/graphics.h"
 
 ShellStateRecord ShellState;
 

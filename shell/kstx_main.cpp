@@ -1,7 +1,7 @@
 // kstx: the Kestrix combat unit interface.
 #include <cstdio>
 
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
 #include "shell/program_setup.h"

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/system.h"
-#include "platform/usage.h"
+#include "cmdline/usage.h"
+#include "runtime/system.h"
 
 namespace platform {
 namespace {

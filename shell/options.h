@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "backends/i2c_port.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/lpt.h"
 #include "sim/sim_port.h"
 

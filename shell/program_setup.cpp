@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "backends/headless.h"
-#include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
 #include "backends/trace_port.h"
 #include "contest/contest_record.h"
-#include "platform/files.h"
-#include "platform/kill_point.h"
-#include "platform/output_file.h"
+#include "files/files.h"
+#include "runtime/kill_point.h"
+#if KSTX_TEST_HOOKS
+#include "backends/kill_point_port.h"
+#endif
+#include "cmdline/usage.h"
+#include "files/output_file.h"
 #include "platform/port.h"
-#include "platform/system.h"
-#include "platform/usage.h"
+#include "runtime/system.h"
 #include "screen/emblem_icon.h"
 #include "shell/interface_program.h"
 #include "shell/port_open.h"
@@ -137,10 +139,12 @@ int SetUpPort(const platform::Options& options, std::unique_ptr<platform::Output
   if (!port) return StartUpFailure(options, error, 1);
   if (trace) port = MakeTracePort(std::move(port), std::move(trace));
   platform::InstallPort(std::move(port));
+#if KSTX_TEST_HOOKS
   // The crash tests' hook: every port access becomes a kill point.
   if (platform::ArmKillPointsFromEnvironment()) {
     platform::InstallPort(std::make_unique<platform::KillPointPort>(platform::TakePort()));
   }
+#endif
   // The port lines are handed back at every end of the program.
   platform::AtProgramEnd([] {
     if (platform::HavePort()) platform::CurrentPort().Release();

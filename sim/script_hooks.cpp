@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "sim/units.h"
 
 namespace {

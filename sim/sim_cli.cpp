@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 #include "records/unit_map.h"
 #include "sim/units.h"
 

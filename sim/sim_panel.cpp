@@ -13,8 +13,8 @@
 #include <cstring>
 #include <set>
 
-#include "platform/graphics.h"
 #include "records/unit_map.h"
+#include "surface/graphics.h"
 
 namespace sim {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/files.h"
+#include "files/files.h"
 #include "records/little_endian.h"
 #include "records/unit_map.h"
 

@@ -29,7 +29,7 @@
 
 #include "backends/headless.h"
 #include "backends/script.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "shell/options.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "backends/i2c_port.h"
+#if KSTX_TEST_HOOKS
 #include "backends/kill_point_port.h"
+#endif
 #include "backends/trace_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
@@ -248,6 +250,7 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
   }
 }
 
+#if KSTX_TEST_HOOKS
 TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
   // The hook wraps whatever port the program opened; the memory is still reached whole.
   Install();
@@ -262,6 +265,7 @@ TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"messages", "messages"}));
   EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20}));
 }
+#endif
 
 TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
   k_.memory_present = false;

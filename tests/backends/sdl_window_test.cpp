@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "backends/sdl_backend.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "support/mouse_reset_check.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "contest/collection_journal.h"
-#include "platform/files.h"
-#include "platform/journal_file.h"
+#include "files/files.h"
+#include "files/journal_file.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "backends/headless.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "support/scratch_dir.h"
 
 namespace {

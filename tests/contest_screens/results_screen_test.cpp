@@ -13,9 +13,9 @@
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/results_file.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "support/scratch_dir.h"
+#include "surface/graphics.h"
 
 namespace {
 

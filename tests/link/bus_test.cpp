@@ -8,7 +8,7 @@
 #include "link/bus.h"
 #include "link/link_support.h"
 #include "platform/port.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 
 using link_test::BusEvent;
 using link_test::Rd;

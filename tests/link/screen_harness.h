@@ -13,9 +13,9 @@
 #include "backends/png_writer.h"
 #include "link/bus.h"
 #include "link/link_support.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace link_test {
 

@@ -7,9 +7,9 @@
 
 #include "backends/png_writer.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
 #include "records/settings.h"
 #include "setup_sim_fixture.h"
+#include "surface/graphics.h"
 
 namespace {
 

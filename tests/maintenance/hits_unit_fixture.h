@@ -15,12 +15,12 @@
 
 #include "backends/headless.h"
 #include "link/bus.h"
-#include "platform/graphics.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
+#include "surface/graphics.h"
 
 namespace unit_screens {
 

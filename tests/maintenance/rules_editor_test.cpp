@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/graphics.h"
 #include "records/settings.h"
 #include "screen/field_form.h"
 #include "screen/field_form_harness.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "link/bus.h"
-#include "platform/graphics.h"
 #include "setup_sim_fixture.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "backends/headless.h"
 #include "backends/png_writer.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 class HeadlessScreen {
  public:

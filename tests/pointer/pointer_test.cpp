@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/headless_screen.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 

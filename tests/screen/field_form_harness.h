@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "backends/headless.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 // A script for code that reads no input: the pointer module still polls the mouse.
 constexpr const char* kIdle = "wait 86400000\n";

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "field_form_harness.h"
-#include "platform/graphics.h"
 #include "screen/field_form.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "field_form_harness.h"
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/field_form.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/headless_screen.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 

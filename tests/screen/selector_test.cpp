@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/headless_screen.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/graphics.h"
 #include "pointer/headless_screen.h"
+#include "surface/graphics.h"
 
 namespace {
 

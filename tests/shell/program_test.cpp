@@ -291,6 +291,7 @@ TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
   }
 }
 
+#if KSTX_TEST_HOOKS  // the folder lock is held by a kstx the crash tests' hook stops
 // A kstx in the folder that stops itself (SIGSTOP) at its first port access, by the crash
 // tests' hook: it holds its folders from then on, for as long as the test likes. Its pid.
 pid_t StoppedKstx(const ContestFolder& f) {
@@ -377,5 +378,6 @@ TEST(Program, OneKstxPerContestThroughALinkedContestFile) {
   EXPECT_EQ(third.out, kClosing);
   EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ef34Gh")));
 }
+#endif  // KSTX_TEST_HOOKS
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "link/link_support.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
 #include "sim/sim_panel.h"
+#include "surface/graphics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/kill_point.h"
+#include "runtime/kill_point.h"
 
 #include <csignal>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace platform {
 namespace {

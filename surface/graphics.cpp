@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "platform/journal_file.h"
+#include "files/journal_file.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 
-#include "platform/files.h"
-#include "platform/kill_point.h"
+#include "files/files.h"
+#include "runtime/kill_point.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
 #include <algorithm>
 

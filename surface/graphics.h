@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
 namespace gfx {
 

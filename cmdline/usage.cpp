@@ -1,4 +1,4 @@
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 
 namespace platform {
 

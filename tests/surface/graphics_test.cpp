@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 #include "backends/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +195,7 @@ TEST_F(Graphics, PaletteChangeRecoloursDrawnPixels) {
   gfx::TakeDirty();
   gfx::SetRGBPalette(7, 55, 55, 55);
   EXPECT_TRUE(gfx::TakeDirty().Whole());  // every pixel showing the entry is to be shown again
-  EXPECT_EQ(Px(5, 5), 7);               // the index stays; the colour shown for it changed
+  EXPECT_EQ(Px(5, 5), 7);                 // the index stays; the colour shown for it changed
   EXPECT_EQ(gfx::Palette()[7].r, 55);
   EXPECT_EQ(gfx::Palette()[4].r, 42);  // the standard colours at start
   EXPECT_EQ(gfx::Palette()[15].b, 63);

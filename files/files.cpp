@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/kill_point.h"
-#include "platform/system.h"
+#include "runtime/kill_point.h"
+#include "runtime/system.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace platform {
 namespace {

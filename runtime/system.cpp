@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "runtime/system.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 namespace platform {
 namespace {
