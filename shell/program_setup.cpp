@@ -20,6 +20,7 @@
 #include "platform/output_file.h"
 #include "platform/port.h"
 #include "platform/system.h"
+#include "platform/usage.h"
 #include "screen/emblem_icon.h"
 #include "shell/port_open.h"
 #include "sim/script_hooks.h"
@@ -33,13 +34,6 @@ int StartUpFailure(const platform::Options& options, const std::string& message,
   std::fprintf(stderr, "kstx: %s\n", message.c_str());
   if (!options.headless) platform::ShowErrorBox("KSTX", message);
   return code;
-}
-
-// A leading ~ stands for the home folder: a desktop launcher passes its options as written.
-std::string ExpandHome(const std::string& path) {
-  const char* home = std::getenv("HOME");
-  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
-  return path;
 }
 
 // A script is read whole; one this long is surely not a script.
@@ -161,7 +155,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 }  // namespace
 
 int EnterContestFolder(const platform::Options& options) {
-  if (options.dir.empty() || ::chdir(ExpandHome(options.dir).c_str()) == 0) return 0;
+  if (options.dir.empty() || ::chdir(platform::ExpandHome(options.dir).c_str()) == 0) return 0;
   const int err = errno;
   std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
   if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";
