@@ -95,7 +95,6 @@ class Sheet {
     y_ = kMargin;
   }
   double Left() const { return kMargin; }
-  cairo_t* Cairo() { return cr_; }
 
   void Rect(double x, double y, double w, double h, double fill_grey, bool stroke) {
     cairo_rectangle(cr_, x, y, w, h);
@@ -123,7 +122,7 @@ class Sheet {
     Text(kMargin, top + 24, kBodyWidth, subtitle, 10, false, Align::Left, false, 0.2);
   }
   void Section(const std::string& title, double needed) {
-    const double top = Room(26 + needed) ;
+    const double top = Room(26 + needed);
     y_ = top + 26;
     Text(kMargin, top + 8, kBodyWidth, title, 12, true);
   }
@@ -204,8 +203,9 @@ void HitMatrix(Sheet& sheet, const HitGrid& g) {
     for (size_t t = 0; t < n; ++t) {
       const double x = x0 + cell * static_cast<double>(t);
       const int h = g.hits[s][t];
-      if (s == t) {
-        sheet.Rect(x, y, cell, cell, 0.55, true);
+      if (s == t) {  // a pilot never hits himself: a crossed-out cell
+        sheet.Rect(x, y, cell, cell, 0.95, true);
+        sheet.Line(x, y + cell, x + cell, y, 0.4);
         continue;
       }
       const double grey = h == 0 || most == 0 ? 1.0 : 0.9 - 0.65 * h / most;
@@ -219,12 +219,11 @@ void HitMatrix(Sheet& sheet, const HitGrid& g) {
 }
 
 void Chart(Sheet& sheet, const ResultsReport& r) {
-  constexpr double kRow = 14;
+  constexpr double kRow = 16;
   const double label = 130, bar = kBodyWidth - label - 30;
   int most = 1;
   for (const ReportPilot& p : r.pilots) most = std::max({most, p.hits_made, p.hits_against});
-  sheet.Section("Hits made and hits suffered", 18 + kRow * static_cast<double>(std::min<size_t>(r.pilots.size(), 8)));
-  cairo_t* cr = sheet.Cairo();
+  sheet.Section("Hits made and hits suffered", 18 + kRow * static_cast<double>(r.pilots.size()));
   const double legend = sheet.Room(18);
   sheet.Rect(sheet.Left(), legend + 2, 10, 8, 0, false);
   sheet.Text(sheet.Left() + 14, legend, 80, "hits made", 8);
@@ -236,12 +235,11 @@ void Chart(Sheet& sheet, const ResultsReport& r) {
     const double x = sheet.Left() + label;
     const double made = bar * std::max(p.hits_made, 0) / most;
     const double against = bar * std::max(p.hits_against, 0) / most;
-    sheet.Rect(x, y + 1, made, 5.5, 0, false);
-    sheet.Text(x + made + 3, y - 1, 30, std::to_string(p.hits_made), 6);
-    sheet.Rect(x, y + 7, against, 5.5, 0.75, true);
-    sheet.Text(x + against + 3, y + 5.5, 30, std::to_string(p.hits_against), 6);
+    sheet.Rect(x, y + 1.5, made, 6, 0, false);
+    sheet.Text(x + made + 3, y + 0.5, 30, std::to_string(p.hits_made), 6.5);
+    sheet.Rect(x, y + 8, against, 6, 0.75, true);
+    sheet.Text(x + against + 3, y + 7.5, 30, std::to_string(p.hits_against), 6.5);
   }
-  (void)cr;
 }
 
 }  // namespace
@@ -311,8 +309,6 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
   sheet.Skip(10);
   for (const std::string& line : kSeasonRule) {
     const double top = sheet.Room(24);
-    PangoLayout* unused = nullptr;
-    (void)unused;
     sheet.Text(sheet.Left(), top, kBodyWidth, line, 8, false, Align::Left, false, 0.2);
   }
   return sheet.Finish(path, error);
