@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "contest/results_layout.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "records/unit_map.h"  // kContinuousFire
 
@@ -37,8 +38,9 @@ bool ParseInt16(const std::string& text, int* value) {
   return true;
 }
 
+// A text of the report (perhaps a name in the PC character set) as a message quotes it.
 std::string Quoted(const std::string& s) {
-  return "\"" + s + "\"";
+  return "\"" + platform::Cp437ToUtf8(s) + "\"";
 }
 
 class Reader {
@@ -201,7 +203,8 @@ class Reader {
 
   void ReadDetails(ReportPilot* p, int row_line) {
     const ReportPilot row = *p;
-    const std::string who = "pilot ranked " + std::to_string(p->place) + " (" + row.name + ")";
+    const std::string who =
+        "pilot ranked " + std::to_string(p->place) + " (" + platform::Cp437ToUtf8(row.name) + ")";
     const std::string block = "the details of the " + who;
     if (Next(block) != layout::kDetailsRule) {
       Fail("expected the rule of asterisks before " + block);

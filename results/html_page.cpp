@@ -8,21 +8,21 @@
 namespace {
 
 const char* const kStyle = R"(<style>
-body{font-family:"DejaVu Sans",Verdana,sans-serif;margin:1.5em auto;max-width:60em;padding:0 1em;color:#000;background:#fff}
+body{font-family:"DejaVu Sans",Verdana,sans-serif;margin:1.5em auto;max-width:75em;padding:0 1em;color:#000;background:#fff}
 h1{font-size:1.6em;margin:0 0 .2em}h2{font-size:1.2em;margin:1.6em 0 .5em}
 p.when{margin:0 0 1em;color:#333}
 .scroll{overflow-x:auto}
 table{border-collapse:collapse}
 th,td{border:1px solid #777;padding:.3em .6em;text-align:right}
 th{background:#eee}
-td.name,th.name{text-align:left;max-width:14em;overflow-wrap:anywhere}
-table.matrix td,table.matrix th{padding:.2em .4em;min-width:1.6em;text-align:center}
+td.name,th.name{text-align:left;white-space:nowrap}
+table.matrix{font-size:.85em}table.matrix td,table.matrix th{padding:.15em .25em;min-width:1.5em;text-align:center}
 table.matrix td.name{text-align:left}
 td.self{background:repeating-linear-gradient(45deg,#fff,#fff 3px,#bbb 3px,#bbb 4px)}
 s{color:#555}
 p.rule{font-size:.9em;color:#333;max-width:45em}
 svg text{font-size:11px;font-family:inherit}
-@media (max-width:40em){body{margin:.5em auto;padding:0 .5em}th,td{padding:.25em .35em}h1{font-size:1.3em}}
+@media (max-width:40em){body{margin:.5em auto;padding:0 .5em;font-size:.9em}th,td{padding:.25em .35em}td.name{white-space:normal}h1{font-size:1.3em}}
 @media print{body{max-width:none;margin:0}.scroll{overflow:visible}h2{break-after:avoid}table,svg{break-inside:avoid}}
 </style>)";
 

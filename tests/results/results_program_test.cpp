@@ -2,6 +2,7 @@
 // units and hand-made ones in the report's byte layout, each giving its CSV byte for byte; the
 // files it refuses; the season's standings; the PDF sheet's text and the page's escaping.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -20,6 +21,8 @@ using results_test::FlyContest;
 using results_test::ReadFile;
 using results_test::Results;
 using results_test::WriteFile;
+using results_test::Quote;
+using results_test::RunCommand;
 
 const std::string kHead = "place,pilot,hits_made,hits_against,ammo_used\r\n";
 
@@ -352,7 +355,7 @@ TEST(Season, AnAliasFileWithABadLineIsRefused) {
 // --- The sheet's text and the page's escaping -----------------------------------------------
 
 bool Have(const std::string& tool) {
-  return results_test::RunCommand("command -v " + tool + " >/dev/null").exit_code == 0;
+  return RunCommand("command -v " + tool + " >/dev/null").exit_code == 0;
 }
 
 TEST(ResultsSheet, PdfTextHoldsEveryNameAndFigureInOrder) {
@@ -365,7 +368,7 @@ TEST(ResultsSheet, PdfTextHoldsEveryNameAndFigureInOrder) {
   auto r = Results(f, "sheet");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "ZOL0001.pdf\n");
-  r = results_test::RunCommand("pdftotext -layout " + kstx_test::Quote(f.Path("ZOL0001.pdf")) +
+  r = RunCommand("pdftotext -layout " + Quote(f.Path("ZOL0001.pdf")) +
                                " -");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string wide_utf8;
@@ -401,3 +404,85 @@ TEST(ResultsPage, NamesAreEscapedAndThePageNeedsNoScript) {
 }
 
 }  // namespace
+
+// --- Pictures to look at: the sheet through pdftoppm, the page through headless Chromium -----
+
+namespace render {
+
+// A tool the pictures need: a failure in CI, where the set-up script installs it; else a skip.
+bool Need(const std::string& tool) {
+  if (Have(tool)) return true;
+  if (std::getenv("CI") != nullptr) ADD_FAILURE() << tool << " is not installed";
+  return false;
+}
+
+std::string ShotsDir() {
+  const std::string dir = kstx_test::BuildDir() + "/results-shots";
+  ::mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+std::vector<Flight> Flights(int n) {
+  std::vector<Flight> flights;
+  for (int p = 1; p <= n; ++p) {
+    Flight fl;
+    for (int s = 1; s <= n; ++s) {
+      const int hits = (p * 5 + s * 3) % 7 < 2 && s != p ? (p * s) % 4 + 1 : 0;
+      if (hits) fl.hit_by.push_back({s, hits});
+    }
+    fl.shots = p == 3 ? 0x8000 : 60 + (p * 29) % 70;
+    flights.push_back(fl);
+  }
+  return flights;
+}
+
+std::vector<std::string> Names(int n) {
+  std::vector<std::string> names = {"Ren\x82 Lef\x8avre", std::string(20, 'W'), "<script>x",
+                                    "M\x81ller 2 Team 9"};
+  for (int p = 5; p <= n; ++p) names.push_back("Pilot " + std::to_string(p));
+  names.resize(static_cast<size_t>(n));
+  return names;
+}
+
+}  // namespace render
+
+TEST(ResultsPictures, SheetAndPageFor4And30Pilots) {
+  const bool poppler = render::Need("pdftoppm") && render::Need("pdfinfo");
+  const bool chromium = render::Need("chromium");
+  if (!poppler && !chromium) GTEST_SKIP() << "neither poppler-utils nor chromium is installed";
+  const std::string shots = render::ShotsDir();
+  for (const int n : {4, 30}) {
+    SCOPED_TRACE(std::to_string(n) + " pilots");
+    ContestFolder f;
+    FlyContest(f, render::Flights(n), render::Names(n));
+    ASSERT_EQ(Results(f, "sheet").exit_code, 0);
+    ASSERT_EQ(Results(f, "html").exit_code, 0);
+    const std::string tag = "results" + std::to_string(n);
+    if (poppler) {
+      const auto info = RunCommand("pdfinfo " + Quote(f.Path("ZOL0001.pdf")));
+      EXPECT_NE(info.out.find("A4"), std::string::npos) << info.out;
+      EXPECT_EQ(RunCommand("pdftoppm -r 70 -png " + Quote(f.Path("ZOL0001.pdf")) + " " +
+                           Quote(shots + "/" + tag + "_sheet"))
+                    .exit_code,
+                0);
+      const size_t pages = std::stoul(info.out.substr(info.out.find("Pages:") + 6));
+      EXPECT_LE(pages, n == 4 ? 1u : 3u) << "30 pilots go on to further pages, 4 fit on one";
+    }
+    if (chromium) {
+      for (const int width : {1280, 390}) {
+        const std::string profile = f.Path("chromium-profile");
+        const std::string png = shots + "/" + tag + "_page_" + std::to_string(width) + ".png";
+        const auto r = RunCommand(
+            std::string("chromium --headless --disable-gpu --no-first-run "
+                        "--disable-background-networking --disable-component-update "
+                        "--disable-sync --hide-scrollbars ") +
+            (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + Quote(profile) +
+            " --window-size=" + std::to_string(width) + ",1600 --screenshot=" + Quote(png) +
+            " " + Quote("file://" + f.Path("ZOL0001.html")) + " 2>&1");
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        struct stat st;
+        EXPECT_EQ(::stat(png.c_str(), &st), 0) << r.out;
+      }
+    }
+  }
+}
