@@ -282,7 +282,7 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
                                                             : s.contests.front() + " to " +
                                                                   s.contests.back()));
   // The contests' columns in groups that fit across the page, each with the pilots again.
-  constexpr double kContest = 44;
+  constexpr double kContest = 52;
   const size_t per_table = static_cast<size_t>((kBodyWidth - 40 - 170 - 45) / kContest);
   size_t first = 0;
   do {
