@@ -14,8 +14,7 @@ constexpr const char* kSessionFilePrefix = "Combat Session file ";
 constexpr const char* kMarkedPrefix = "Session marked on ";
 // Lines 3 to 7, after the session file and the date.
 constexpr std::array<const char*, 5> kTableHeading = {
-    "", "RESULTS IN ORDER OF MERIT", "",
-    "RANKING  NAME                  HITS    HITS      AMMO",
+    "", "RESULTS IN ORDER OF MERIT", "", "RANKING  NAME                  HITS    HITS      AMMO",
     "                               MADE   AGAINST    USED"};
 constexpr const char* kDetailsRule = "*******************************************";
 constexpr const char* kDetailsFor = "DETAILS FOR: ";
@@ -38,9 +37,9 @@ constexpr size_t kHitsWidth = 4;
 constexpr size_t kAgainstWidth = 8;
 constexpr size_t kAmmoWidth = 10;
 
-constexpr std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
-                                                     "May",       "June",     "July",     "August",
-                                                     "September", "October",  "November", "December"};
+constexpr std::array<const char*, 12> kMonthNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
 
 // The line texts, without their line end. ammo above kContinuousFire is continuous fire.
 std::string SessionFileLine(const std::string& file_name);

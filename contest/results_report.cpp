@@ -77,8 +77,8 @@ class Reader {
     std::vector<int> row_lines;
     while (pos_ < lines_.size() && lines_[pos_] != layout::kDetailsRule) {
       if (report.pilots.size() == kMaxRankedPilots) Fail("more than 30 ranked pilots");
-      report.pilots.push_back(ReadRow(Next("a ranking row"),
-                                      static_cast<int>(report.pilots.size()) + 1));
+      report.pilots.push_back(
+          ReadRow(Next("a ranking row"), static_cast<int>(report.pilots.size()) + 1));
       row_lines.push_back(static_cast<int>(pos_));
     }
     for (size_t i = 0; i < report.pilots.size(); ++i) {
@@ -163,7 +163,8 @@ class Reader {
     };
     std::string ammo, against, hits;
     const std::string cell = layout::kContinuousCell;
-    if (rest.size() > cell.size() && rest.compare(rest.size() - cell.size(), cell.size(), cell) == 0) {
+    if (rest.size() > cell.size() &&
+        rest.compare(rest.size() - cell.size(), cell.size(), cell) == 0) {
       p.continuous = true;
       p.ammo_used = kContinuousFire + 1;
       rest.erase(rest.size() - cell.size());
@@ -331,6 +332,7 @@ std::optional<ResultsReport> ReadResultsReport(const std::string& path, ReportPr
 
 std::string ReportStem(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+    name.resize(name.size() - 4);
   return name;
 }

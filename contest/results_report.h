@@ -18,11 +18,11 @@ struct ReportHit {
 };
 
 struct ReportPilot {
-  int place = 0;             // 1, 2, ... in the order of the ranking table
-  std::string name;          // bytes of the PC character set, at most 20
+  int place = 0;     // 1, 2, ... in the order of the ranking table
+  std::string name;  // bytes of the PC character set, at most 20
   int hits_made = 0;
-  int hits_against = 0;      // may exceed the sum of hit_by (hits from ident 0)
-  bool continuous = false;   // continuous fire: ammo_used is then unknown (above 32000)
+  int hits_against = 0;     // may exceed the sum of hit_by (hits from ident 0)
+  bool continuous = false;  // continuous fire: ammo_used is then unknown (above 32000)
   int ammo_used = 0;
   std::vector<ReportHit> hits_on;  // "N hits on NAME", in the report's order
   std::vector<ReportHit> hit_by;   // "Hit by NAME N times", in the report's order

@@ -92,7 +92,8 @@ std::string SeasonNameKey(const std::string& utf8_name) {
   return Encode(cps);
 }
 
-SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests, const SeasonRules& rules) {
+SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests,
+                              const SeasonRules& rules) {
   SeasonStandings s;
   std::map<std::string, size_t> index_of;  // name key -> tallies index
   std::vector<Tally> tallies;
@@ -171,8 +172,8 @@ std::optional<std::vector<int>> ParsePointsList(const std::string& text) {
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                            : comma - start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (item.empty() || item.size() > 5 ||
         item.find_first_not_of("0123456789") != std::string::npos) {
       return std::nullopt;

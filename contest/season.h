@@ -21,8 +21,8 @@
 extern const std::vector<std::string> kSeasonRule;
 
 struct SeasonRules {
-  std::vector<int> points;  // empty: n - k + 1
-  int best = 0;             // 0: every contest counts
+  std::vector<int> points;                     // empty: n - k + 1
+  int best = 0;                                // 0: every contest counts
   std::map<std::string, std::string> aliases;  // SeasonNameKey(old spelling) -> new name (UTF-8)
 };
 
@@ -48,7 +48,7 @@ struct SeasonContest {
 
 struct SeasonStandings {
   std::vector<std::string> contests;
-  std::vector<SeasonPilot> pilots;  // in order of the standings
+  std::vector<SeasonPilot> pilots;    // in order of the standings
   std::vector<std::string> warnings;  // e.g. a name ranked twice in one contest
 };
 

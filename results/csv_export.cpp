@@ -74,8 +74,8 @@ std::string SeasonTextTable(const SeasonStandings& s) {
   for (const SeasonPilot& p : s.pilots) name_width = std::max(name_width, Columns(p.name));
   std::vector<size_t> widths;
   for (const std::string& c : s.contests) widths.push_back(std::max<size_t>(c.size(), 5));
-  std::string out = Pad("Place", 5, true) + "  " + Pad("Pilot", name_width, false) + "  " +
-                    Pad("Total", 5, true);
+  std::string out =
+      Pad("Place", 5, true) + "  " + Pad("Pilot", name_width, false) + "  " + Pad("Total", 5, true);
   for (size_t c = 0; c < s.contests.size(); ++c) out += "  " + Pad(s.contests[c], widths[c], true);
   out += "\n";
   for (const SeasonPilot& p : s.pilots) {
@@ -83,8 +83,9 @@ std::string SeasonTextTable(const SeasonStandings& s) {
            Pad(std::to_string(p.total), 5, true);
     for (size_t c = 0; c < p.results.size(); ++c) {
       const SeasonResult& r = p.results[c];
-      std::string cell = !r.flew ? "-" : r.counted ? std::to_string(r.points)
-                                                   : "(" + std::to_string(r.points) + ")";
+      std::string cell = !r.flew     ? "-"
+                         : r.counted ? std::to_string(r.points)
+                                     : "(" + std::to_string(r.points) + ")";
       out += "  " + Pad(cell, widths[c], true);
     }
     out += "\n";

@@ -46,15 +46,16 @@ std::string Shade(int hits, int most) {
 std::string MatrixTable(const HitGrid& g) {
   int most = 0;
   for (const auto& row : g.hits) most = std::max(most, *std::max_element(row.begin(), row.end()));
-  std::string out = "<div class=\"scroll\"><table class=\"matrix\">\n<tr><th class=\"name\">"
-                    "shooter \\ target</th>";
+  std::string out =
+      "<div class=\"scroll\"><table class=\"matrix\">\n<tr><th class=\"name\">"
+      "shooter \\ target</th>";
   for (size_t t = 0; t < g.names.size(); ++t) {
     out += "<th title=\"" + HtmlEscape(g.names[t]) + "\">" + std::to_string(t + 1) + "</th>";
   }
   out += "</tr>\n";
   for (size_t s = 0; s < g.names.size(); ++s) {
-    out += "<tr><td class=\"name\">" + std::to_string(s + 1) + " " + HtmlEscape(g.names[s]) +
-           "</td>";
+    out +=
+        "<tr><td class=\"name\">" + std::to_string(s + 1) + " " + HtmlEscape(g.names[s]) + "</td>";
     for (size_t t = 0; t < g.names.size(); ++t) {
       if (s == t) {
         out += "<td class=\"self\"></td>";
@@ -100,8 +101,8 @@ std::string Chart(const ResultsReport& r) {
     out += "<rect x=\"" + std::to_string(label) + "\" y=\"" + std::to_string(y + 13) +
            "\" width=\"" + std::to_string(std::max(against, 0)) +
            "\" height=\"10\" fill=\"url(#hatch)\" stroke=\"#000\"/><text x=\"" +
-           std::to_string(label + std::max(against, 0) + 4) + "\" y=\"" +
-           std::to_string(y + 22) + "\">" + std::to_string(p.hits_against) + "</text>\n";
+           std::to_string(label + std::max(against, 0) + 4) + "\" y=\"" + std::to_string(y + 22) +
+           "\">" + std::to_string(p.hits_against) + "</text>\n";
     y += row;
   }
   return out + "</svg>\n";
@@ -113,12 +114,23 @@ std::string HtmlEscape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -133,13 +145,14 @@ std::string ResultsHtml(const ResultsReport& r, const std::string& name) {
     body += "<p>No pilot was ranked: every unit was omitted from the collection.</p>\n";
     return Page("Results of " + name, body);
   }
-  body += "<div class=\"scroll\"><table>\n<tr><th>Place</th><th class=\"name\">Pilot</th>"
-          "<th>Hits made</th><th>Hits against</th><th>Ammunition used</th></tr>\n";
+  body +=
+      "<div class=\"scroll\"><table>\n<tr><th>Place</th><th class=\"name\">Pilot</th>"
+      "<th>Hits made</th><th>Hits against</th><th>Ammunition used</th></tr>\n";
   for (const ReportPilot& p : r.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" +
-            HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</td><td>" +
-            std::to_string(p.hits_made) + "</td><td>" + std::to_string(p.hits_against) +
-            "</td><td>" + AmmoText(p) + "</td></tr>\n";
+            HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
+            "</td><td>" + std::to_string(p.hits_against) + "</td><td>" + AmmoText(p) +
+            "</td></tr>\n";
   }
   body += "</table></div>\n<h2>Who hit whom</h2>\n" + MatrixTable(HitGridOf(r));
   body += "<h2>Hits made and suffered</h2>\n" + Chart(r);
@@ -147,21 +160,26 @@ std::string ResultsHtml(const ResultsReport& r, const std::string& name) {
 }
 
 std::string SeasonHtml(const SeasonStandings& s) {
-  std::string body = "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
-                     "</th><th class=\"name\">Pilot</th><th>Total</th>";
+  std::string body =
+      "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
+      "</th><th class=\"name\">Pilot</th><th>Total</th>";
   for (const std::string& c : s.contests) body += "<th>" + HtmlEscape(c) + "</th>";
   body += "</tr>\n";
   for (const SeasonPilot& p : s.pilots) {
-    body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" +
-            HtmlEscape(p.name) + "</td><td>" + std::to_string(p.total) + "</td>";
+    body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" + HtmlEscape(p.name) +
+            "</td><td>" + std::to_string(p.total) + "</td>";
     for (const SeasonResult& r : p.results) {
       const std::string points = std::to_string(r.points);
-      body += "<td>" + (!r.flew ? std::string() : r.counted ? points : "<s>" + points + "</s>") +
+      body += "<td>" +
+              (!r.flew     ? std::string()
+               : r.counted ? points
+                           : "<s>" + points + "</s>") +
               "</td>";
     }
     body += "</tr>\n";
   }
   body += "</table></div>\n";
-  for (const std::string& line : kSeasonRule) body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
+  for (const std::string& line : kSeasonRule)
+    body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
   return Page("Season standings", body);
 }

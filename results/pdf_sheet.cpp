@@ -53,11 +53,11 @@ class Sheet {
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
 
-  // Draws text in a box of the given width, cut with an ellipsis rather than overflowing.
-  // Returns the height it took.
+  // Draws text in a box of the given width, cut with an ellipsis rather than overflowing (or
+  // wrapped onto further lines). Returns the height it took.
   double Text(double x, double y, double width, const std::string& text, double size,
-              bool bold = false, Align align = Align::Left, bool struck = false,
-              double grey = 0) {
+              bool bold = false, Align align = Align::Left, bool struck = false, double grey = 0,
+              bool wrap = false) {
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, kFont);
     pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
@@ -66,7 +66,8 @@ class Sheet {
     pango_font_description_free(font);
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
     pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+    pango_layout_set_ellipsize(layout_, wrap ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD);
     pango_layout_set_alignment(layout_, align == Align::Right    ? PANGO_ALIGN_RIGHT
                                         : align == Align::Centre ? PANGO_ALIGN_CENTER
                                                                  : PANGO_ALIGN_LEFT);
@@ -185,7 +186,8 @@ class Sheet {
 void HitMatrix(Sheet& sheet, const HitGrid& g) {
   const size_t n = g.names.size();
   const double label = 130;
-  const double cell = std::min(18.0, (kBodyWidth - label) / static_cast<double>(std::max<size_t>(n, 1)));
+  const double cell =
+      std::min(18.0, (kBodyWidth - label) / static_cast<double>(std::max<size_t>(n, 1)));
   sheet.Section("Who hit whom (row: shooter, column: target)", cell * static_cast<double>(n + 1));
   int most = 0;
   for (const auto& row : g.hits) most = std::max(most, *std::max_element(row.begin(), row.end()));
@@ -231,7 +233,8 @@ void Chart(Sheet& sheet, const ResultsReport& r) {
   sheet.Text(sheet.Left() + 114, legend, 100, "hits suffered", 8);
   for (const ReportPilot& p : r.pilots) {
     const double y = sheet.Room(kRow);
-    sheet.Text(sheet.Left(), y + 2, label - 6, platform::Cp437ToUtf8(p.name), 8, false, Align::Right);
+    sheet.Text(sheet.Left(), y + 2, label - 6, platform::Cp437ToUtf8(p.name), 8, false,
+               Align::Right);
     const double x = sheet.Left() + label;
     const double made = bar * std::max(p.hits_made, 0) / most;
     const double against = bar * std::max(p.hits_against, 0) / most;
@@ -277,10 +280,10 @@ bool WriteResultsSheet(const ResultsReport& r, const std::string& name, const st
 
 bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::string* error) {
   Sheet sheet;
-  sheet.Heading("Season standings", std::to_string(s.contests.size()) + " contests: " +
-                                        (s.contests.empty() ? std::string()
-                                                            : s.contests.front() + " to " +
-                                                                  s.contests.back()));
+  sheet.Heading(
+      "Season standings",
+      std::to_string(s.contests.size()) + " contests: " +
+          (s.contests.empty() ? std::string() : s.contests.front() + " to " + s.contests.back()));
   // The contests' columns in groups that fit across the page, each with the pilots again.
   constexpr double kContest = 52;
   const size_t per_table = static_cast<size_t>((kBodyWidth - 40 - 170 - 45) / kContest);
@@ -289,7 +292,8 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
     const size_t last = std::min(s.contests.size(), first + per_table);
     std::vector<Column> columns = {
         {"Place", 40, Align::Right}, {"Pilot", 170, Align::Left}, {"Total", 45, Align::Right}};
-    for (size_t c = first; c < last; ++c) columns.push_back({s.contests[c], kContest, Align::Right});
+    for (size_t c = first; c < last; ++c)
+      columns.push_back({s.contests[c], kContest, Align::Right});
     std::vector<std::vector<Cell>> rows;
     for (const SeasonPilot& p : s.pilots) {
       std::vector<Cell> row = {{std::to_string(p.place)}, {p.name}, {std::to_string(p.total)}};
@@ -299,17 +303,19 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
       }
       rows.push_back(row);
     }
-    sheet.Section(s.contests.size() <= per_table ? "Standings"
-                                                 : "Standings, " + s.contests[first] + " to " +
-                                                       s.contests[last - 1],
+    sheet.Section(s.contests.size() <= per_table
+                      ? "Standings"
+                      : "Standings, " + s.contests[first] + " to " + s.contests[last - 1],
                   40);
     sheet.Table(columns, rows);
     first = last;
   } while (first < s.contests.size());
   sheet.Skip(10);
   for (const std::string& line : kSeasonRule) {
-    const double top = sheet.Room(24);
-    sheet.Text(sheet.Left(), top, kBodyWidth, line, 8, false, Align::Left, false, 0.2);
+    const double top = sheet.Room(22);  // room for two lines
+    const double height =
+        sheet.Text(sheet.Left(), top, kBodyWidth, line, 8, false, Align::Left, false, 0.2, true);
+    sheet.Skip(height + 5 - 22);
   }
   return sheet.Finish(path, error);
 }

@@ -83,18 +83,13 @@ int UsageError(const std::string& message) {
 
 // 0 to go on, else the exit status.
 int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
-  static const ::option kLong[] = {{"help", no_argument, nullptr, 'h'},
-                                   {"version", no_argument, nullptr, 'V'},
-                                   {"dir", required_argument, nullptr, kDir},
-                                   {"open", no_argument, nullptr, kOpen},
-                                   {"hits", no_argument, nullptr, kHits},
-                                   {"points", required_argument, nullptr, kPoints},
-                                   {"best", required_argument, nullptr, kBest},
-                                   {"alias", required_argument, nullptr, kAlias},
-                                   {"pdf", no_argument, nullptr, kPdf},
-                                   {"html", no_argument, nullptr, kHtml},
-                                   {"csv", no_argument, nullptr, kCsv},
-                                   {nullptr, 0, nullptr, 0}};
+  static const ::option kLong[] = {
+      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {"dir", required_argument, nullptr, kDir},   {"open", no_argument, nullptr, kOpen},
+      {"hits", no_argument, nullptr, kHits},       {"points", required_argument, nullptr, kPoints},
+      {"best", required_argument, nullptr, kBest}, {"alias", required_argument, nullptr, kAlias},
+      {"pdf", no_argument, nullptr, kPdf},         {"html", no_argument, nullptr, kHtml},
+      {"csv", no_argument, nullptr, kCsv},         {nullptr, 0, nullptr, 0}};
   platform::ResetGetopt();
   int c;
   while ((c = ::getopt_long(argc, argv, ":hV", kLong, nullptr)) != -1) {
@@ -199,7 +194,8 @@ std::vector<std::string> EveryReport() {
 // The file beside path with the given ending in place of ".txt".
 std::string Beside(const std::string& path, const std::string& ending) {
   std::string base = path;
-  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0)
+    base.resize(base.size() - 4);
   return base + ending;
 }
 
@@ -215,8 +211,8 @@ bool Save(const std::string& path, const std::string& bytes) {
 void Open(const std::string& path) {
   const char* const args[] = {"xdg-open", path.c_str(), nullptr};
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args),
-                     environ) != 0) {
+  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args), environ) !=
+      0) {
     std::fprintf(stderr, "%s: cannot start xdg-open to show %s\n", kProgram, path.c_str());
   }
 }

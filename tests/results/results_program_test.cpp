@@ -18,11 +18,11 @@ using flow::ContestFolder;
 using results_test::Crlf;
 using results_test::Flight;
 using results_test::FlyContest;
+using results_test::Quote;
 using results_test::ReadFile;
 using results_test::Results;
-using results_test::WriteFile;
-using results_test::Quote;
 using results_test::RunCommand;
+using results_test::WriteFile;
 
 const std::string kHead = "place,pilot,hits_made,hits_against,ammo_used\r\n";
 
@@ -38,7 +38,10 @@ struct FlownCase {
 TEST(ResultsCsv, ContestsFlownThroughKstxGiveTheirCsvByteForByte) {
   const FlownCase cases[] = {
       {"one pilot", {{{}, 12}}, {}, "1,Pilot 1,0,0,12\r\n"},
-      {"two pilots", {{{{2, 3}}, 40}, {{{1, 1}}, 30}}, {}, "1,Pilot 2,3,1,30\r\n2,Pilot 1,1,3,40\r\n"},
+      {"two pilots",
+       {{{{2, 3}}, 40}, {{{1, 1}}, 30}},
+       {},
+       "1,Pilot 2,3,1,30\r\n2,Pilot 1,1,3,40\r\n"},
       {"continuous fire (a negative count and one above 32000)",
        {{{}, 0x8000}, {{}, 32001}, {{}, 32000}},
        {},
@@ -151,7 +154,8 @@ TEST(ResultsCsv, HandMadeFilesOfTheOlderInstallationBecomeUtf8) {
   };
   const Case cases[] = {
       {"accented names, digits in a name, a wide figure, continuous fire", Crlf(HandMadeLines()),
-       kHead + "1,Ren\xc3\xa9 Lef\xc3\xa8vre,12345,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,0,continuous\r\n",
+       kHead +
+           "1,Ren\xc3\xa9 Lef\xc3\xa8vre,12345,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,0,continuous\r\n",
        "shooter,target,hits\r\nRen\xc3\xa9 Lef\xc3\xa8vre,M\xc3\xbcller 2 Team 9,3\r\n"
        "M\xc3\xbcller 2 Team 9,Ren\xc3\xa9 Lef\xc3\xa8vre,1\r\n"},
       {"a name ending in blanks keeps them; an omitted pilot's hit shows by his name",
@@ -162,8 +166,12 @@ TEST(ResultsCsv, HandMadeFilesOfTheOlderInstallationBecomeUtf8) {
              "    1   Ann                      0       4         5",
              "*******************************************", "DETAILS FOR: Ann  ",
              "RANKED:       1st", "HITS MADE: 0", "", "HITS SUFFERED: 4",
-             "           Hit by \x8e" "dith 3 times", "AMMO USED: 5", ""}),
-       kHead + "1,Ann  ,0,4,5\r\n", "shooter,target,hits\r\n\xc3\x84" "dith,Ann  ,3\r\n"},
+             "           Hit by \x8e"
+             "dith 3 times",
+             "AMMO USED: 5", ""}),
+       kHead + "1,Ann  ,0,4,5\r\n",
+       "shooter,target,hits\r\n\xc3\x84"
+       "dith,Ann  ,3\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,10 +326,14 @@ TEST(Season, StandingsFollowTheRule) {
       {"a fixed points list; places past it score 0", missed_and_case, "--points=10,8", "",
        "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
       {"an alias, and a name with trailing blanks",
-       {{{"Jon Smith", 0}, {"Kim", 0}}, {{"J. Smith", 0}, {"Kim  ", 0}}}, "--alias=names.txt",
+       {{{"Jon Smith", 0}, {"Kim", 0}}, {{"J. Smith", 0}, {"Kim  ", 0}}},
+       "--alias=names.txt",
        "# other spellings\r\nj. smith = Jon Smith\r\n",
        "place,pilot,total,ZOL0001,ZOL0002\r\n1,Jon Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
-      {"a tie in everything shares the place", {{{"P", 1}, {"Q", 1}}, {{"Q", 1}, {"P", 1}}}, "", "",
+      {"a tie in everything shares the place",
+       {{{"P", 1}, {"Q", 1}}, {{"Q", 1}, {"P", 1}}},
+       "",
+       "",
        "place,pilot,total,ZOL0001,ZOL0002\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
   };
   for (const Case& c : cases) {
@@ -368,20 +380,40 @@ TEST(ResultsSheet, PdfTextHoldsEveryNameAndFigureInOrder) {
   auto r = Results(f, "sheet");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "ZOL0001.pdf\n");
-  r = RunCommand("pdftotext -layout " + Quote(f.Path("ZOL0001.pdf")) +
-                               " -");
+  r = RunCommand("pdftotext -layout " + Quote(f.Path("ZOL0001.pdf")) + " -");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string wide_utf8;
   for (int i = 0; i < 20; ++i) wide_utf8 += "\xc3\x89";
   // The ranking table, row by row, as the CSV has it.
-  const std::vector<std::string> order = {
-      "Results of ZOL0001", "1 May 2026 at 14:07", "Place", "Pilot", "Hits made", "Hits against",
-      "Ammunition used",
-      "1", "<b>Bold</b>", "3", "3", "30",
-      "2", "Pilot & Co", "2", "0", "continuous",
-      "3", wide_utf8, "2", "3", "40",
-      "4", "Mo 3", "0", "1", "25",
-      "Who hit whom", "Hits made and hits suffered"};
+  const std::vector<std::string> order = {"Results of ZOL0001",
+                                          "1 May 2026 at 14:07",
+                                          "Place",
+                                          "Pilot",
+                                          "Hits made",
+                                          "Hits against",
+                                          "Ammunition used",
+                                          "1",
+                                          "<b>Bold</b>",
+                                          "3",
+                                          "3",
+                                          "30",
+                                          "2",
+                                          "Pilot & Co",
+                                          "2",
+                                          "0",
+                                          "continuous",
+                                          "3",
+                                          wide_utf8,
+                                          "2",
+                                          "3",
+                                          "40",
+                                          "4",
+                                          "Mo 3",
+                                          "0",
+                                          "1",
+                                          "25",
+                                          "Who hit whom",
+                                          "Hits made and hits suffered"};
   size_t at = 0;
   for (const std::string& text : order) {
     const size_t found = r.out.find(text, at);
@@ -477,8 +509,8 @@ TEST(ResultsPictures, SheetAndPageFor4And30Pilots) {
                         "--disable-background-networking --disable-component-update "
                         "--disable-sync --hide-scrollbars ") +
             (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + Quote(profile) +
-            " --window-size=" + std::to_string(width) + ",1600 --screenshot=" + Quote(png) +
-            " " + Quote("file://" + f.Path("ZOL0001.html")) + " 2>&1");
+            " --window-size=" + std::to_string(width) + ",1600 --screenshot=" + Quote(png) + " " +
+            Quote("file://" + f.Path("ZOL0001.html")) + " 2>&1");
         EXPECT_EQ(r.exit_code, 0) << r.out;
         struct stat st;
         EXPECT_EQ(::stat(png.c_str(), &st), 0) << r.out;
