@@ -80,9 +80,13 @@ void SyncFolder(const std::string& folder);
 // knows nobody else saves there (it holds the folder's lock) may call it.
 void RemoveSaveLeftovers(const std::string& folder);
 
-// One program per folder: an advisory lock (flock) on the folder, held until the program ends.
-// The system drops it when the program dies, so a crash never leaves the folder locked. A
-// program may hold several folders; a folder it holds already, by any name, is Held at once.
+// One program per folder. kstx and kstx-installer take the same lock, so that the two never
+// work on one folder at once; they share no code, so this description stands on both sides
+// (the installer: FolderLock in installer/drives.h):
+//   an advisory flock(LOCK_EX | LOCK_NB) on the folder itself, opened O_RDONLY | O_DIRECTORY
+//   (there is no lock file), held until the program ends; the system drops it when the program
+//   dies, so a crash never leaves the folder locked. Whoever finds it taken says so and stops.
+// A program may hold several folders; a folder it holds already, by any name, is Held at once.
 enum class FolderLock {
   Held,    // this program holds the lock now
   InUse,   // another program holds it

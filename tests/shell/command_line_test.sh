@@ -108,6 +108,8 @@ kstx-sim       | --sim-dir=units set ALPHA 300 1 | usage bad address 300: a unit
 kstx-installer | --help                        | help
 kstx-installer | -h                            | help
 kstx-installer | --version                     | version
+kstx-installer | -V                            | version
+kstx-installer | --version=1                   | usage option '--version' takes no value
 kstx-installer | --bogus                       | usage unknown option '--bogus'
 kstx-installer | -x                            | usage unknown option '-x'
 kstx-installer | --no-wait=1                   | usage option '--no-wait' takes no value
