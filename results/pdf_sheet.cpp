@@ -1,6 +1,7 @@
 #include "results/pdf_sheet.h"
 
 #include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -318,4 +319,10 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
     sheet.Skip(height + 5 - 22);
   }
   return sheet.Finish(path, error);
+}
+
+void ReleaseSheetFonts() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
 }

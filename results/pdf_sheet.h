@@ -13,3 +13,7 @@ bool WriteResultsSheet(const ResultsReport& report, const std::string& name,
                        const std::string& path, std::string* error);
 bool WriteSeasonSheet(const SeasonStandings& standings, const std::string& path,
                       std::string* error);
+
+// Lets go of the fonts and the font configuration the sheets loaded, which the libraries keep
+// for the rest of the process otherwise. Called once, when a program is done with sheets.
+void ReleaseSheetFonts();

@@ -296,8 +296,18 @@ int RunResults(int argc, char** argv) {
     reports.push_back({ReportStem(file), std::move(*report)});
   }
   if (refused) return kExitRefused;
-  if (a.command == "season") return WriteSeason(a, reports);
+  if (a.command == "season") {
+    const int code = WriteSeason(a, reports);
+    if (a.pdf) ReleaseSheetFonts();
+    return code;
+  }
 
+  struct Release {
+    bool sheet;
+    ~Release() {
+      if (sheet) ReleaseSheetFonts();
+    }
+  } release{a.command == "sheet"};
   for (size_t i = 0; i < reports.size(); ++i) {
     const std::string& file = a.files[i];
     const ResultsReport& report = reports[i].report;

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps
-          libcairo2-dev libpango1.0-dev fonts-dejavu-core)
+          libcairo2-dev libfontconfig-dev libpango1.0-dev fonts-dejavu-core)
 # The VM tests (tests/vm) boot Debian's own kernel under QEMU's software CPU and build a test
 # module against that kernel's headers.
 vm_packages=(linux-image-amd64 linux-headers-amd64)
