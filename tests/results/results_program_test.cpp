@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,20 @@ TEST(ResultsSheet, PdfTextHoldsEveryNameAndFigureInOrder) {
                                         << r.out;
     at = found + text.size();
   }
+  // The longest name ends before the next column begins (pdftotext's box of each word).
+  r = RunCommand("pdftotext -bbox " + Quote(f.Path("ZOL0001.pdf")) + " -");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto x_of = [&r](const std::string& word, const char* edge) {
+    const size_t found = r.out.find(">" + word + "</word>");
+    if (found == std::string::npos) return -1.0;
+    const size_t tag = r.out.rfind("<word", found);
+    const size_t x = r.out.find(edge, tag);
+    return std::stod(r.out.substr(x + std::strlen(edge) + 2));
+  };
+  const double name_end = x_of(wide_utf8, "xMax"), column = x_of("Hits", "xMin");
+  ASSERT_GT(name_end, 0) << r.out;
+  ASSERT_GT(column, 0) << r.out;
+  EXPECT_LT(name_end, column) << "the long name runs into the hits column";
 }
 
 TEST(ResultsPage, NamesAreEscapedAndThePageNeedsNoScript) {
