@@ -1,23 +1,10 @@
 #include "contest/results_file.h"
 
-#include <array>
-
+#include "contest/order_of_merit.h"
 #include "contest/results_layout.h"
 #include "platform/files.h"
 
 std::string ResultsFileName;
-
-namespace {
-
-// The pilot among 1 to pilots holding place k, or 0.
-int HolderOfPlace(const ContestRecord& r, int pilots, int k) {
-  for (int p = 1; p <= pilots; ++p) {
-    if (r.Places[p] == k) return p;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::string ResultsFileNameFor(int16_t n) {
   const std::string digits = std::to_string(n);
@@ -44,14 +31,14 @@ std::string ResultsReportText(const ContestRecord& r, const std::string& name,
   for (const char* heading : layout::kTableHeading) line(heading);
 
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, pilots, k);
+    const int p = HolderOfPlace(r, k);
     if (p == 0) continue;
     line(layout::RankingRow(k, ContestPilotName(r, p), r.HitsMade[p], r.HitsAgainst[p],
                             r.AmmoUsed[p]));
   }
 
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, pilots, k);
+    const int p = HolderOfPlace(r, k);
     if (p == 0) continue;
     line(layout::kDetailsRule);
     line(layout::kDetailsFor + ContestPilotName(r, p));

@@ -1,9 +1,14 @@
 #include "contest/results_layout.h"
 
 #include "records/unit_map.h"  // kContinuousFire
-#include "screen/text_format.h"
 
 namespace results_layout {
+
+std::string Padded(int value, size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
 
 std::string SessionFileLine(const std::string& file_name) {
   return kSessionFilePrefix + file_name;
@@ -20,11 +25,10 @@ std::string MarkedLine(int day, int month, int year, int hour, int minute) {
 
 std::string RankingRow(int place, const std::string& name, int hits_made, int hits_against,
                        int ammo_used) {
-  std::string row = RightAligned(place, kPlaceWidth) + kNameGap + name;
+  std::string row = Padded(place, kPlaceWidth) + kNameGap + name;
   if (name.size() < kNameField) row.append(kNameField - name.size(), ' ');
-  row += RightAligned(hits_made, kHitsWidth) + RightAligned(hits_against, kAgainstWidth);
-  row += ammo_used > kContinuousFire ? std::string(kContinuousCell)
-                                     : RightAligned(ammo_used, kAmmoWidth);
+  row += Padded(hits_made, kHitsWidth) + Padded(hits_against, kAgainstWidth);
+  row += ammo_used > kContinuousFire ? std::string(kContinuousCell) : Padded(ammo_used, kAmmoWidth);
   return row;
 }
 
@@ -46,7 +50,7 @@ std::string PlaceSuffix(int place) {
 }
 
 std::string RankedLine(int place) {
-  return kRanked + RightAligned(place, 2) + PlaceSuffix(place);
+  return kRanked + Padded(place, 2) + PlaceSuffix(place);
 }
 
 std::string HitOnLine(int hits, const std::string& target) {

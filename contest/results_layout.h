@@ -41,6 +41,9 @@ constexpr std::array<const char*, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
+// value's decimal text padded on the left with blanks to a width (a longer number is not cut).
+std::string Padded(int value, size_t width);
+
 // The line texts, without their line end. ammo above kContinuousFire is continuous fire.
 std::string SessionFileLine(const std::string& file_name);
 std::string MarkedLine(int day, int month, int year, int hour, int minute);

@@ -1,8 +1,8 @@
-// A fuzz run of the parsers that take text from outside: the headless script (and the back end
-// driven by it for a few input waits), kstx's options with their numbers and clock, the clock
-// text alone, and the results report that kstx-results reads (with its CSV, page and season
-// made from each report it accepts). Each input is tried as all four; for the options and the
-// clock its lines are the arguments.
+// A fuzz run of the parsers that take text from outside: the headless script (ParseScript, and
+// the back end driven by it for a few input waits), kstx's options with their numbers and clock,
+// the clock text alone, and the results report that kstx-results reads (with its CSV, page and
+// season made from each report it accepts). Each input is tried as all four; for the options and
+// the clock its lines are the arguments.
 //
 // The inputs are the files of the corpus folders, then mutations of them: a deterministic
 // generator (the seed is an option) flips, inserts, deletes and repeats bytes and splices in
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "backends/headless.h"
+#include "backends/script.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
 #include "platform/system.h"
@@ -197,6 +198,13 @@ bool WritesFiles(const std::string& script) {
 }
 
 void TryScript(const std::string& input) {
+  // The parser alone: a bad line keeps no command and always says why.
+  const platform::ParsedScript parsed = platform::ParseScript(input);
+  if ((parsed.error_line != 0) == parsed.error.empty() ||
+      (parsed.error_line != 0 && !parsed.commands.empty())) {
+    std::fprintf(stderr, "fuzz_parsers: ParseScript gave a bad line without its reason\n");
+    std::abort();
+  }
   platform::HeadlessConfig config;
   config.script_text = input;
   config.script_name = "fuzz";
