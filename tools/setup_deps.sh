@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the one line to run and fails.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
-          libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps)
+          libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps
+          libcairo2-dev libfontconfig-dev libpango1.0-dev fonts-dejavu-core)
 # The VM tests (tests/vm) boot Debian's own kernel under QEMU's software CPU and build a test
 # module against that kernel's headers.
 vm_packages=(linux-image-amd64 linux-headers-amd64)
@@ -17,6 +18,9 @@ if [ "${1:-}" = "--test" ]; then
   # pointer driven and looked at as a device would), jwm (a window manager, for full screen);
   # desktop-file-utils and appstream check the launcher and the AppStream file.
   packages+=(x11-utils python3 libxtst6 libxfixes3 jwm desktop-file-utils appstream)
+  # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
+  # and headless Chromium.
+  packages+=(poppler-utils chromium)
 fi
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
