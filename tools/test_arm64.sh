@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The arm64 build, made on this amd64 machine, and its tests under qemu-user; then the arm64
-# package, built by dpkg-buildpackage -a arm64 and checked by lintian. Extra arguments go to
-# cmake; KSTX_BUILD_DIR chooses the build folder (build-arm64).
+# package, built by dpkg-buildpackage -a arm64. Extra arguments go to cmake; KSTX_BUILD_DIR
+# chooses the build folder (build-arm64).
+# The package is checked as the amd64 one is: lintian, its programs, and its autopkgtest's
+# contest run with the programs of the unpacked package.
 #
 # The build uses Debian's cross compilers and the arm64 -dev packages installed beside the native
 # ones (tools/aarch64-linux-gnu.cmake; tools/setup_deps.sh --cross installs them). CTest starts
@@ -66,6 +68,11 @@ for prog in kstx kstx-sim kstx-installer; do
   out=$("$work/root/usr/bin/$prog" --version 2>&1) || true
   [ "$out" = "$prog $version" ] || { echo "FAIL: the packaged $prog --version printed: $out"; fail=1; }
 done
+# The package's own test (a whole contest with the installed programs, whose results file must
+# be the one in docs/) with the arm64 programs of the unpacked package.
+(cd "$work/src" && KSTX_ROOT="$work/root" AUTOPKGTEST_TMP="$work" debian/tests/contest) \
+  >"$work/contest.log" 2>&1 ||
+  { cat "$work/contest.log"; echo "FAIL: the arm64 package's contest test"; fail=1; }
 echo "arm64 package: $(($(date +%s) - tested)) s"
 [ $fail -eq 0 ] && echo "the arm64 package kstx_${version}_arm64.deb is lintian clean"
 exit $fail
