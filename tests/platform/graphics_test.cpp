@@ -194,7 +194,7 @@ TEST_F(Graphics, PaletteChangeRecoloursDrawnPixels) {
   gfx::Bar(0, 0, 9, 9);
   gfx::TakeDirty();
   gfx::SetRGBPalette(7, 55, 55, 55);
-  EXPECT_TRUE(gfx::TakeDirty().whole);  // every pixel showing the entry is to be shown again
+  EXPECT_TRUE(gfx::TakeDirty().Whole());  // every pixel showing the entry is to be shown again
   EXPECT_EQ(Px(5, 5), 7);               // the index stays; the colour shown for it changed
   EXPECT_EQ(gfx::Palette()[7].r, 55);
   EXPECT_EQ(gfx::Palette()[4].r, 42);  // the standard colours at start
