@@ -4,19 +4,19 @@
 
 #include <cstring>
 
-namespace platform {
+namespace backends {
 namespace {
 
 constexpr uint64_t kNever = ~uint64_t{0};
 
 }  // namespace
 
-SdlPresenter::SdlPresenter(SDL_Window* window, SidePanel* panel, uint64_t frame_ms)
+SdlPresenter::SdlPresenter(SDL_Window* window, platform::SidePanel* panel, uint64_t frame_ms)
     : window_(window),
       panel_(panel),
-      canvas_w_(gfx::kWidth + (panel ? panel->Width() : 0)),
-      canvas_(static_cast<size_t>(canvas_w_ * gfx::kHeight), 0),
-      changes_({0, 0, canvas_w_, gfx::kHeight}),
+      canvas_w_(surface::kWidth + (panel ? panel->Width() : 0)),
+      canvas_(static_cast<size_t>(canvas_w_ * surface::kHeight), 0),
+      changes_({0, 0, canvas_w_, surface::kHeight}),
       frame_ms_(frame_ms),
       pending_since_(kNever) {}
 
@@ -25,14 +25,14 @@ SdlPresenter::~SdlPresenter() {
 }
 
 void SdlPresenter::CollectChanges() {
-  gfx::RectList dirty = gfx::TakeDirty();
-  const bool graphics = gfx::InGraphicsMode();
+  surface::RectList dirty = surface::TakeDirty();
+  const bool graphics = surface::InGraphicsMode();
   if (graphics != shown_graphics_) {
     shown_graphics_ = graphics;
     dirty.AddWhole();
   }
   // A palette change shows in every pixel: the lookup table is made again, the screen redrawn.
-  const auto& palette = gfx::Palette();
+  const auto& palette = surface::Palette();
   if (!lut_valid_ || std::memcmp(palette.data(), lut_palette_.data(), sizeof lut_palette_) != 0) {
     lut_palette_ = palette;
     lut_valid_ = false;  // made for the target's format when the frame is drawn
@@ -40,11 +40,12 @@ void SdlPresenter::CollectChanges() {
   }
   if (!redraw_all_) {
     if (dirty.Whole()) {
-      changes_.Add({0, 0, gfx::kWidth, gfx::kHeight});
+      changes_.Add({0, 0, surface::kWidth, surface::kHeight});
     } else {
-      for (const gfx::Rect& r : dirty.Rects()) changes_.Add(r);
+      for (const surface::Rect& r : dirty.Rects()) changes_.Add(r);
     }
-    if (panel_ && panel_->Refresh()) changes_.Add({gfx::kWidth, 0, panel_->Width(), gfx::kHeight});
+    if (panel_ && panel_->Refresh())
+      changes_.Add({surface::kWidth, 0, panel_->Width(), surface::kHeight});
   } else if (panel_) {
     panel_->Refresh();  // drawn with the rest
   }
@@ -70,7 +71,7 @@ bool SdlPresenter::PrepareTarget() {
     target_w_ = window_surface->w;
     target_h_ = window_surface->h;
     target_format_ = window_surface->format->format;
-    placement_ = PlaceCanvas({canvas_w_, gfx::kHeight}, {target_w_, target_h_});
+    placement_ = PlaceCanvas({canvas_w_, surface::kHeight}, {target_w_, target_h_});
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
     if (window_surface->format->BytesPerPixel != 4) {
@@ -83,7 +84,7 @@ bool SdlPresenter::PrepareTarget() {
   const SDL_Surface* target = shadow_ ? shadow_ : window_surface;
   if (!lut_valid_) {
     for (size_t i = 0; i < lut_.size(); ++i) {
-      const gfx::Rgb c = lut_palette_[i];
+      const surface::Rgb c = lut_palette_[i];
       lut_[i] = SDL_MapRGB(target->format, static_cast<Uint8>(c.r * 255 / 63),
                            static_cast<Uint8>(c.g * 255 / 63), static_cast<Uint8>(c.b * 255 / 63));
     }
@@ -98,20 +99,21 @@ bool SdlPresenter::PrepareTarget() {
 void SdlPresenter::Convert(const LayoutRect& r) {
   const SDL_Surface* target = shadow_ ? shadow_ : SDL_GetWindowSurface(window_);
   LayoutRect part;
-  if (gfx::Intersect(r, {0, 0, gfx::kWidth, gfx::kHeight}, &part)) {
-    const auto& fb = gfx::Framebuffer();
+  if (surface::Intersect(r, {0, 0, surface::kWidth, surface::kHeight}, &part)) {
+    const auto& fb = surface::Framebuffer();
     const uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
     for (int y = part.y; y < part.y + part.h; ++y) {
       uint32_t* out = &canvas_[static_cast<size_t>(y * canvas_w_ + part.x)];
-      const uint8_t* in = &fb[static_cast<size_t>(y * gfx::kWidth + part.x)];
+      const uint8_t* in = &fb[static_cast<size_t>(y * surface::kWidth + part.x)];
       for (int x = 0; x < part.w; ++x) out[x] = shown_graphics_ ? lut_[in[x]] : black;
     }
   }
-  if (panel_ && gfx::Intersect(r, {gfx::kWidth, 0, panel_->Width(), gfx::kHeight}, &part)) {
+  if (panel_ &&
+      surface::Intersect(r, {surface::kWidth, 0, panel_->Width(), surface::kHeight}, &part)) {
     const uint32_t* pixels = panel_->Pixels();
     for (int y = part.y; y < part.y + part.h; ++y) {
       for (int x = part.x; x < part.x + part.w; ++x) {
-        const uint32_t c = pixels[static_cast<size_t>(y * panel_->Width() + x - gfx::kWidth)];
+        const uint32_t c = pixels[static_cast<size_t>(y * panel_->Width() + x - surface::kWidth)];
         canvas_[static_cast<size_t>(y * canvas_w_ + x)] =
             SDL_MapRGB(target->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                        static_cast<Uint8>(c));
@@ -164,7 +166,7 @@ bool SdlPresenter::Present(bool now) {
   SDL_Surface* target = shadow_ ? shadow_ : window_surface;
   std::vector<SDL_Rect> sent;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  const LayoutRect all{0, 0, canvas_w_, gfx::kHeight};
+  const LayoutRect all{0, 0, canvas_w_, surface::kHeight};
   if (redraw_all_) {
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     Convert(all);
@@ -211,4 +213,4 @@ bool SdlPresenter::PresentOverdue() {
   return false;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -1,6 +1,6 @@
 // The window's picture. The canvas is the program screen with the side panel to its right, in
 // logical pixels, kept converted to the window's pixel format. What the program draws is recorded
-// as changed rectangles (gfx::TakeDirty); only those are converted through the palette, scaled
+// as changed rectangles (surface::TakeDirty); only those are converted through the palette, scaled
 // into the window's frame buffer and sent to the display, at most once a display frame.
 #pragma once
 
@@ -15,12 +15,12 @@
 struct SDL_Window;
 struct SDL_Surface;
 
-namespace platform {
+namespace backends {
 
 class SdlPresenter {
  public:
   // The window stays the caller's; the panel (may be null) too.
-  SdlPresenter(SDL_Window* window, SidePanel* panel, uint64_t frame_ms);
+  SdlPresenter(SDL_Window* window, platform::SidePanel* panel, uint64_t frame_ms);
   ~SdlPresenter();
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -51,7 +51,7 @@ class SdlPresenter {
   void Scale(const LayoutRect& r, SDL_Surface* target);
 
   SDL_Window* window_;
-  SidePanel* panel_;
+  platform::SidePanel* panel_;
   int canvas_w_;
   std::vector<uint32_t> canvas_;   // canvas_w_ x 480, in the target's pixel format
   SDL_Surface* shadow_ = nullptr;  // a 32-bit copy of a window surface of another depth
@@ -59,16 +59,16 @@ class SdlPresenter {
   uint32_t target_format_ = 0;
   CanvasPlacement placement_;
   std::array<uint32_t, 256> lut_{};
-  std::array<gfx::Rgb, 256> lut_palette_{};
+  std::array<surface::Rgb, 256> lut_palette_{};
   bool lut_valid_ = false;
   bool shown_graphics_ = false;
 
-  gfx::RectList changes_;   // canvas rectangles not yet presented
-  bool redraw_all_ = true;  // the whole window: the canvas and the bars round it
-  bool push_all_ = false;   // the frame buffer is right but the display lost it
+  surface::RectList changes_;  // canvas rectangles not yet presented
+  bool redraw_all_ = true;     // the whole window: the canvas and the bars round it
+  bool push_all_ = false;      // the frame buffer is right but the display lost it
   uint64_t frame_ms_;
   uint64_t last_present_ = 0;
   uint64_t pending_since_;  // when the changes not yet presented began
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace backends {
 namespace {
 
 // a * b / c rounded down, and rounded up, for the non-negative sizes met here.
@@ -81,4 +81,4 @@ bool CanvasPlacement::CanvasPoint(int x, int y, int* cx, int* cy) const {
   return inside;
 }
 
-}  // namespace platform
+}  // namespace backends

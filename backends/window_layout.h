@@ -6,13 +6,13 @@
 
 #include "surface/rect_list.h"
 
-namespace platform {
+namespace backends {
 
 struct LayoutSize {
   int w = 0, h = 0;
 };
 
-using LayoutRect = gfx::Rect;
+using LayoutRect = surface::Rect;
 
 // The largest whole factor (at least 1) at which a window of factor * canvas fits in the area.
 int DefaultScale(LayoutSize canvas, LayoutSize area);
@@ -41,4 +41,4 @@ struct CanvasPlacement {
 
 CanvasPlacement PlaceCanvas(LayoutSize canvas, LayoutSize drawable);
 
-}  // namespace platform
+}  // namespace backends

@@ -27,7 +27,7 @@ void BM_ClearDataArea35RealTime(benchmark::State& state) {
   sim::UnitsFolder(dir).SaveImage("B", sim::FactoryImage(1), nullptr);
   sim::PlugUnit(dir, "B", nullptr);
   platform::InstallPort(std::make_unique<sim::SimPort>(dir));
-  platform::InstallBackend(std::make_unique<RealClock>());
+  runtime::InstallBackend(std::make_unique<RealClock>());
   ResetBusState();
   SelectPort(1);
   ResetBus();
@@ -38,7 +38,7 @@ void BM_ClearDataArea35RealTime(benchmark::State& state) {
     total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["ratio"] = total_s / static_cast<double>(state.iterations()) / 0.720;
-  platform::ReleaseBackend();
+  runtime::ReleaseBackend();
   platform::TakePort();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

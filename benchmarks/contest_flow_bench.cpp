@@ -105,7 +105,7 @@ class BenchContest {
 
     auto backend = std::make_unique<ScriptedUnits>("units", real_time);
     backend_ = backend.get();
-    platform::InstallBackend(std::move(backend));
+    runtime::InstallBackend(std::move(backend));
     platform::InstallPort(std::make_unique<sim::SimPort>("units"));
     PointerModuleStart();
     PreparePointer();
@@ -115,7 +115,7 @@ class BenchContest {
     backend_->paused_ms = 0;  // only the screens' own pauses count
   }
   ~BenchContest() {
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
     platform::TakePort();
     std::filesystem::current_path(old_);
     std::error_code ec;

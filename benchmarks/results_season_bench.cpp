@@ -59,7 +59,7 @@ const std::string& Folder() {
     std::filesystem::create_directories(dir);
     for (int c = 1; c <= kContests; ++c) {
       const std::string name = ResultsFileNameFor(static_cast<int16_t>(c));
-      platform::WriteWholeFile(
+      files::WriteWholeFile(
           dir + "/" + name,
           ResultsReportText(ContestOf(c), name, platform::DateTime{2026, 5, c % 28 + 1, 0, 14, 7}));
     }

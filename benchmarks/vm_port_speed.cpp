@@ -43,7 +43,7 @@ class BenchPort {
       std::exit(1);
     }
     platform::InstallPort(std::move(backend));
-    platform::InstallBackend(std::make_unique<RealClock>());
+    runtime::InstallBackend(std::make_unique<RealClock>());
     ResetBusState();
     SelectPort(1);
     ResetBus();
@@ -51,7 +51,7 @@ class BenchPort {
   ~BenchPort() {
     ReleaseBus();
     platform::CurrentPort().Release();
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
     platform::TakePort();
     if (!dir_.empty()) {
       std::error_code ec;

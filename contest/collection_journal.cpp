@@ -175,8 +175,8 @@ std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber) {
 CollectionJournal ReadCollectionJournal() {
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!platform::ReadFileUnchecked(kJournalFileName, bytes, kMaxJournalBytes + 1, &err)) {
-    if (err == platform::kErrFileNotFound) return CollectionJournal{};
+  if (!files::ReadFileUnchecked(kJournalFileName, bytes, kMaxJournalBytes + 1, &err)) {
+    if (err == files::kErrFileNotFound) return CollectionJournal{};
     return Damaged("cannot be read");
   }
   if (bytes.size() > kMaxJournalBytes) return Damaged("too long");
@@ -197,7 +197,7 @@ CollectionJournal JournalForContest(const ContestRecord& c) {
 
 std::string FreeDamagedJournalName() {
   std::string name = kDamagedJournalFileName;
-  for (int n = 1; n <= 99 && platform::FileExists(name); ++n) {
+  for (int n = 1; n <= 99 && files::FileExists(name); ++n) {
     name = std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
   }
   return name;

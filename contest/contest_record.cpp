@@ -92,14 +92,13 @@ ContestRecord DecodeContestRecord(const uint8_t* bytes) {
 }
 
 void LoadContestRecord() {
-  const std::vector<uint8_t> bytes =
-      platform::ReadFirstRecord(kContestFileName, kContestRecordSize);
+  const std::vector<uint8_t> bytes = files::ReadFirstRecord(kContestFileName, kContestRecordSize);
   CurrentContest = DecodeContestRecord(bytes.data());
 }
 
 void SaveContestRecord() {
   const ContestRecordBytes bytes = EncodeContestRecord(CurrentContest);
-  platform::WriteWholeFile(kContestFileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  files::WriteWholeFile(kContestFileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 int16_t ListedPilotCount(const ContestRecord& record) {

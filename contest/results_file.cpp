@@ -14,7 +14,7 @@ std::string ResultsFileNameFor(int16_t n) {
 }
 
 void RestoreResultsFileName() {
-  const int16_t counter = platform::ReadTextInteger(kCounterFileName);
+  const int16_t counter = files::ReadTextInteger(kCounterFileName);
   ResultsFileName = ResultsFileNameFor(counter);
 }
 
@@ -67,14 +67,13 @@ void WriteResultsFile() {
 }
 
 int16_t NextResultsNumber() {
-  const int16_t counter = platform::ReadTextInteger(kCounterFileName);
+  const int16_t counter = files::ReadTextInteger(kCounterFileName);
   return static_cast<int16_t>(static_cast<uint16_t>(counter) + 1u);
 }
 
 void WriteNumberedResultsFile(int16_t number) {
-  platform::WriteWholeFile(kCounterFileName, std::to_string(number));
+  files::WriteWholeFile(kCounterFileName, std::to_string(number));
   ResultsFileName = ResultsFileNameFor(number);
-  const platform::DateTime now = platform::Now();
-  platform::WriteWholeFile(ResultsFileName,
-                           ResultsReportText(CurrentContest, ResultsFileName, now));
+  const platform::DateTime now = runtime::Now();
+  files::WriteWholeFile(ResultsFileName, ResultsReportText(CurrentContest, ResultsFileName, now));
 }

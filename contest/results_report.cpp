@@ -323,8 +323,8 @@ std::optional<ResultsReport> ParseResultsReport(const std::string& bytes, Report
 std::optional<ResultsReport> ReadResultsReport(const std::string& path, ReportProblem* problem) {
   std::vector<uint8_t> bytes;
   int why = 0;
-  if (!platform::ReadRegularFile(path, bytes, kMaxReportBytes + 1, &why)) {
-    if (problem != nullptr) *problem = {1, "cannot be read: " + platform::DescribeReadFailure(why)};
+  if (!files::ReadRegularFile(path, bytes, kMaxReportBytes + 1, &why)) {
+    if (problem != nullptr) *problem = {1, "cannot be read: " + files::DescribeReadFailure(why)};
     return std::nullopt;
   }
   return ParseResultsReport(std::string(bytes.begin(), bytes.end()), problem);

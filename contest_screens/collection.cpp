@@ -38,7 +38,7 @@ struct CollectionRecord {
 CollectionRecord Collection;
 
 uint8_t ReadKeyUpper() {
-  Collection.Key = static_cast<uint8_t>(std::toupper(platform::ReadKey()));
+  Collection.Key = static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
   return Collection.Key;
 }
 
@@ -58,19 +58,19 @@ uint8_t ReadEnterOrEsc() {
 }
 
 void CentredText(int x, int y, const std::string& text) {
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(x, y, text);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(x, y, text);
 }
 
 void LeftJustify() {
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
 }
 
 // The contestant's number line, his name in its box, and a last line, on a band already drawn.
 void DrawContestantLines(const std::string& first, int16_t j, const std::string& last) {
   CentredText(319, 60, first + RightAligned(j, 2));
   CentredText(319, 74, ContestPilotName(CurrentContest, j));
-  gfx::Rectangle(219, 66, 419, 79);
+  surface::Rectangle(219, 66, 419, 79);
   CentredText(319, 88, last);
 }
 
@@ -85,7 +85,7 @@ void Refuse(int16_t fill, const char* message, uint8_t key) {
 
 // Adds a record to the journal, on the disk before this returns.
 void Journal(const std::vector<uint8_t>& record) {
-  platform::AppendToJournal(kJournalFileName, Collection.JournalSize, record);
+  files::AppendToJournal(kJournalFileName, Collection.JournalSize, record);
   Collection.JournalSize += record.size();
 }
 
@@ -241,7 +241,7 @@ void ResumeCollection(const CollectionJournal& journal) {
 // A journal that cannot be used is set aside, never trusted, and the user is told.
 void ReportDamagedJournal(const std::string& problem) {
   const std::string kept = FreeDamagedJournalName();
-  platform::RenameJournal(kJournalFileName, kept);
+  files::RenameJournal(kJournalFileName, kept);
   MessageBand(4, 15);
   CentredText(319, 60, "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
   CentredText(319, 73, "Set aside as " + kept + ": " + problem);
@@ -256,35 +256,35 @@ void ReportDamagedJournal(const std::string& problem) {
 void DrawCollectionTable(int16_t contestant) {
   const ContestRecord& c = CurrentContest;
   LeftJustify();
-  gfx::SetColor(0);
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(1, 100, 639, 479);
-  gfx::OutTextXY(20, 119, "No:");
-  gfx::OutTextXY(50, 119, "Name");
-  gfx::OutTextXY(250, 119, "Score");
-  gfx::OutTextXY(300, 119, "Against");
+  surface::SetColor(0);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(1, 100, 639, 479);
+  surface::OutTextXY(20, 119, "No:");
+  surface::OutTextXY(50, 119, "Name");
+  surface::OutTextXY(250, 119, "Score");
+  surface::OutTextXY(300, 119, "Against");
   const int pilots = ListedPilotCount(c);
   for (int i = 1; i <= pilots; ++i) {
     const int y = 120 + 10 * i;
     const auto p = static_cast<size_t>(i);
-    gfx::OutTextXY(20, y, RightAligned(i, 3));
-    gfx::OutTextXY(50, y, ContestPilotName(c, i));
-    gfx::OutTextXY(250, y, RightAligned(c.HitsMade[p], 4));
-    if (i < contestant) gfx::OutTextXY(290, y, RightAligned(c.HitsAgainst[p], 4));
+    surface::OutTextXY(20, y, RightAligned(i, 3));
+    surface::OutTextXY(50, y, ContestPilotName(c, i));
+    surface::OutTextXY(250, y, RightAligned(c.HitsMade[p], 4));
+    if (i < contestant) surface::OutTextXY(290, y, RightAligned(c.HitsAgainst[p], 4));
   }
 }
 
 void DrawCollectionProgress() {
   const ContestRecord& c = CurrentContest;
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(1, 100, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(1, 100, 639, 479);
   LeftJustify();
-  gfx::SetColor(0);
+  surface::SetColor(0);
   const int pilots = ListedPilotCount(c);
   for (int i = 1; i <= pilots; ++i) {
     const int y = 120 + 10 * i;
-    gfx::OutTextXY(10, y, ContestPilotName(c, i));
-    gfx::OutTextXY(200, y, RightAligned(c.HitsMade[static_cast<size_t>(i)], 4));
+    surface::OutTextXY(10, y, ContestPilotName(c, i));
+    surface::OutTextXY(200, y, RightAligned(c.HitsMade[static_cast<size_t>(i)], 4));
   }
 }
 
@@ -310,12 +310,12 @@ void CollectResults() {
     WaitForKey(platform::kKeyEsc);
     return;
   } else {
-    Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
+    Collection.NextCode = static_cast<int16_t>(runtime::Random(65533) - 32767);
     Collection.Contestant = 1;
     c.HitsMade.fill(0);
     const std::vector<uint8_t> start =
         JournalStartRecord(c.SessionCode, Collection.NextCode, pilots);
-    platform::CreateJournal(kJournalFileName, start);
+    files::CreateJournal(kJournalFileName, start);
     Collection.JournalSize = start.size();
   }
 
@@ -339,8 +339,8 @@ void CollectResults() {
   MessageBand(10, 0);
   CentredText(320, 60, "ALL DATA DOWNLOADED");
   CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING AGAIN");
-  gfx::Line(76, 78, 564, 78);
-  gfx::Line(76, 80, 564, 80);
+  surface::Line(76, 78, 564, 78);
+  surface::Line(76, 80, 564, 80);
   CentredText(320, 88, "Press Esc. to view results");
   WaitForKey(platform::kKeyEsc);
   AcknowledgeSignal();
@@ -357,7 +357,7 @@ void CollectResults() {
   c.SessionCode = Collection.NextCode;
   SaveContestRecord();
   // Everything the journal held is in the contest file and the report now.
-  platform::RemoveJournal(kJournalFileName);
+  files::RemoveJournal(kJournalFileName);
   ShowResults();
 }
 

@@ -29,11 +29,11 @@ RegistrationRecord Registration;
 
 // Session codes run from -32767 to 32765 (65533 values).
 int16_t DrawSessionCode() {
-  return static_cast<int16_t>(platform::Random(65533) - 32767);
+  return static_cast<int16_t>(runtime::Random(65533) - 32767);
 }
 
 uint8_t ReadKeyUpper() {
-  return static_cast<uint8_t>(std::toupper(platform::ReadKey()));
+  return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
 }
 
 void WaitForEsc() {
@@ -46,15 +46,15 @@ const char* TitleFor(RegistrationMode mode) {
 }
 
 void CentredText(int x, int y, const std::string& text) {
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(x, y, text);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(x, y, text);
 }
 
 // The reminder that closes a list, under the band's first line.
 void DrawCycleReminder() {
   CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING");
-  gfx::Line(100, 78, 540, 78);
-  gfx::Line(100, 80, 540, 80);
+  surface::Line(100, 78, 540, 78);
+  surface::Line(100, 80, 540, 80);
 }
 
 // Pilot p's name entry: the length and that many characters. The bytes after the name keep
@@ -69,7 +69,7 @@ void StoreListedName(int p) {
 // Pilots registered since the list was last saved would be lost by quitting: a quit request
 // waits until the list is closed.
 void HoldQuit() {
-  platform::HoldQuitRequests(Registration.ListCount != Registration.SavedCount);
+  runtime::HoldQuitRequests(Registration.ListCount != Registration.SavedCount);
 }
 
 // Closes the list with its count and saves the contest file.
@@ -126,8 +126,8 @@ bool UnitHoldsRegistration(int16_t p) {
 // given up: nothing registered. Lost when the unit stopped answering before its registration
 // was written: the pilot is not counted and his list entry is as it was.
 Outcome TryRegisterConnectedUnit() {
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(1, 100, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(1, 100, 639, 479);
   bool ok = false;
   CheckConnection(ok);
   if (!ok) return Outcome::Abandoned;
@@ -140,11 +140,11 @@ Outcome TryRegisterConnectedUnit() {
   CurrentContest.PlacedFlags[entry] = 0;
   HoldQuit();
 
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(28, 115 + 10 * p, 380, 125 + 10 * p);
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::SetColor(0);
-  gfx::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
+  surface::SetFillStyleSolid(2);
+  surface::Bar(28, 115 + 10 * p, 380, 125 + 10 * p);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::SetColor(0);
+  surface::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
 
   ReadPilotName(Registration.NameOk);
   ReadUnitNumber(Registration.UnitNumber);
@@ -183,7 +183,7 @@ bool RetryLostUnit() {
   CentredText(319, 60, "NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED");
   CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
   CentredText(319, 88, "or press Esc. to return to the pilot list");
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   FailureSignal();
   uint8_t key = 0;
   do {
@@ -206,11 +206,11 @@ bool RegisterConnectedUnit() {
 }  // namespace
 
 void MessageBand(int16_t fillColour, int16_t inkColour) {
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::SetFillStyleSolid(fillColour);
-  gfx::Bar(20, 50, 620, 95);
-  gfx::SetColor(inkColour);
-  gfx::Rectangle(22, 52, 618, 93);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::SetFillStyleSolid(fillColour);
+  surface::Bar(20, 50, 620, 95);
+  surface::SetColor(inkColour);
+  surface::Rectangle(22, 52, 618, 93);
 }
 
 void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
@@ -220,16 +220,16 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
   CentredText(320, 72, "connect their Kestrix unit to PC and press ENTER");
   CentredText(320, 90, "To close pilot list press Esc.");
 
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::SetColor(0);
-  gfx::OutTextXY(20, 110, "  PILOT      PILOT NAME            KESTRIX");
-  gfx::OutTextXY(20, 120, "  NUMBER                           UNIT No.");
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::SetColor(0);
+  surface::OutTextXY(20, 110, "  PILOT      PILOT NAME            KESTRIX");
+  surface::OutTextXY(20, 120, "  NUMBER                           UNIT No.");
   const int count = std::clamp<int>(listCount, 0, kMaxPilots);
   for (int i = 1; i <= count; ++i) {
     const int y = 120 + 10 * i;
-    gfx::OutTextXY(30, y, RightAligned(i, 3));
-    gfx::OutTextXY(125, y, ContestPilotName(CurrentContest, i));
-    gfx::OutTextXY(300, y, RightAligned(CurrentContest.UnitNumbers[static_cast<size_t>(i)], 6));
+    surface::OutTextXY(30, y, RightAligned(i, 3));
+    surface::OutTextXY(125, y, ContestPilotName(CurrentContest, i));
+    surface::OutTextXY(300, y, RightAligned(CurrentContest.UnitNumbers[static_cast<size_t>(i)], 6));
   }
 }
 
@@ -276,12 +276,12 @@ void NewPilotList() {
   EditContestRules();
 
   DrawScreenFrame("CREATE NEW PILOT LIST");
-  gfx::SetFillStyleSolid(4);
-  gfx::Bar(30, 180, 610, 260);
-  gfx::SetColor(0);
-  gfx::Rectangle(32, 182, 608, 258);
+  surface::SetFillStyleSolid(4);
+  surface::Bar(30, 180, 610, 260);
+  surface::SetColor(0);
+  surface::Rectangle(32, 182, 608, 258);
   CentredText(320, 200, "WARNING");
-  gfx::Line(294, 205, 346, 205);
+  surface::Line(294, 205, 346, 205);
   CentredText(320, 220, "THIS WILL ERASE THE EXISTING PILOT LIST");
   CentredText(320, 240, "Press ENTER to proceed or Esc. to retain current pilot list");
 

@@ -48,26 +48,26 @@ void ShowResults() {
 
   DrawScreenFrame("RESULTS IN ORDER OF MERIT");
   DrawCentredBox(319, 45, 500, 32, 2, 0);
-  gfx::SetColor(0);
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(320, 35, "Full details have been saved in file \"" + ResultsFileName + "\"");
-  gfx::OutTextXY(319, 55, "(Press Esc. to return to main menu)");
+  surface::SetColor(0);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(320, 35, "Full details have been saved in file \"" + ResultsFileName + "\"");
+  surface::OutTextXY(319, 55, "(Press Esc. to return to main menu)");
   if (notice != ResultsNotice::None) {
-    gfx::SetColor(15);
-    gfx::OutTextXY(319, 45,
-                   notice == ResultsNotice::ListChanged
-                       ? "The pilot list has changed since these results"
-                       : "The contest file holds counts out of range");
-    gfx::SetColor(0);
+    surface::SetColor(15);
+    surface::OutTextXY(319, 45,
+                       notice == ResultsNotice::ListChanged
+                           ? "The pilot list has changed since these results"
+                           : "The contest file holds counts out of range");
+    surface::SetColor(0);
   }
 
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::OutTextXY(106, kHeadingY, "Place");
-  gfx::OutTextXY(164, kHeadingY, "Name");
-  gfx::OutTextXY(345, kHeadingY, "Score");
-  gfx::OutTextXY(397, kHeadingY, "Against");
-  gfx::OutTextXY(464, kHeadingY, "Ammo Used");
-  gfx::Line(kTableLeft, 78, kTableRight, 78);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::OutTextXY(106, kHeadingY, "Place");
+  surface::OutTextXY(164, kHeadingY, "Name");
+  surface::OutTextXY(345, kHeadingY, "Score");
+  surface::OutTextXY(397, kHeadingY, "Against");
+  surface::OutTextXY(464, kHeadingY, "Ammo Used");
+  surface::Line(kTableLeft, 78, kTableRight, 78);
 
   for (int k = 1; k <= ranked; ++k) {
     const int y = kHeadingY + kRowPitch * k;
@@ -78,21 +78,21 @@ void ShowResults() {
     // true table.
     const bool listedSince = p != 0 && r.PlacedFlags[p] == 0;
     if (p != 0 && !listedSince) {
-      gfx::OutTextXY(114, y, RightAligned(k, 2));
-      gfx::OutTextXY(164, y, ContestPilotName(r, p));
-      gfx::OutTextXY(344, y, RightAligned(r.HitsMade[p], 3));
-      gfx::OutTextXY(404, y, RightAligned(r.HitsAgainst[p], 3));
-      gfx::OutTextXY(
+      surface::OutTextXY(114, y, RightAligned(k, 2));
+      surface::OutTextXY(164, y, ContestPilotName(r, p));
+      surface::OutTextXY(344, y, RightAligned(r.HitsMade[p], 3));
+      surface::OutTextXY(404, y, RightAligned(r.HitsAgainst[p], 3));
+      surface::OutTextXY(
           464, y, r.AmmoUsed[p] > kContinuousFire ? "CONTINUOUS" : RightAligned(r.AmmoUsed[p], 5));
     }
-    gfx::Line(kTableLeft, y + 5, kTableRight, y + 5);
+    surface::Line(kTableLeft, y + 5, kTableRight, y + 5);
   }
 
   // With no ranked pilot the column lines stop at the heading rule.
   const int bottom = ranked > 0 ? kHeadingY + kRowPitch * ranked + 4 : 78;
-  for (const int x : kColumnLines) gfx::Line(x, kColumnLinesTop, x, bottom);
+  for (const int x : kColumnLines) surface::Line(x, kColumnLinesTop, x, bottom);
 
-  while (std::toupper(platform::ReadKey()) != platform::kKeyEsc) {
+  while (std::toupper(runtime::ReadKey()) != platform::kKeyEsc) {
   }
   AcknowledgeSignal();
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace files {
 
 // Creates the file (replacing any file of that name) holding these bytes, flushes it to the
 // disk, then the folder, so that the new name survives a power cut as well.
@@ -28,4 +28,4 @@ void RemoveJournal(const std::string& name);
 // Renames the file (replacing any file of the new name) and flushes the folder.
 void RenameJournal(const std::string& name, const std::string& new_name);
 
-}  // namespace platform
+}  // namespace files

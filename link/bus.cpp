@@ -24,15 +24,15 @@ platform::BusLines& Lines() {
 // real time, whatever the program's clock. While no printer port is chosen the port is not told.
 void WritePause() {
   if (!PrinterPort().HavePort()) {
-    platform::Delay(kWritePauseMs);
+    runtime::Delay(kWritePauseMs);
     return;
   }
   platform::PortBackend& port = platform::CurrentPort();
   port.Pause(kWritePauseMs);
   if (port.RealTime()) {
-    platform::RealTimeDelay(kWritePauseMs);
+    runtime::RealTimeDelay(kWritePauseMs);
   } else {
-    platform::Delay(kWritePauseMs);
+    runtime::Delay(kWritePauseMs);
   }
 }
 

@@ -13,25 +13,25 @@ namespace {
 
 void DrawPrompt() {
   DrawScreenFrame("RESTORE KESTRIX UNIT TO FACTORY DEFAULT SETTINGS ");
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   DrawCentredBox(320, 75, 420, 50, 1, 14);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 60, "This will also restore areas of the Kestrix memory");
-  gfx::OutTextXY(320, 70, "that are used to establish communications to the PC");
-  gfx::OutTextXY(320, 80, "Use this option when unit persistantly fails");
-  gfx::OutTextXY(320, 90, "to establish conection with PC");
+  surface::SetColor(15);
+  surface::OutTextXY(320, 60, "This will also restore areas of the Kestrix memory");
+  surface::OutTextXY(320, 70, "that are used to establish communications to the PC");
+  surface::OutTextXY(320, 80, "Use this option when unit persistantly fails");
+  surface::OutTextXY(320, 90, "to establish conection with PC");
   DrawCentredBox(320, 160, 310, 40, 4, 0);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 150, "CONNECT KESTRIX UNIT AND PRESS ENTER");
-  gfx::OutTextXY(320, 170, "OR PRESS ESCAPE TO QUIT");
+  surface::SetColor(15);
+  surface::OutTextXY(320, 150, "CONNECT KESTRIX UNIT AND PRESS ENTER");
+  surface::OutTextXY(320, 170, "OR PRESS ESCAPE TO QUIT");
 }
 
 // ENTER or ESC; every other key is ignored (a cursor or function key with its scan code).
 int ReadEnterOrEsc() {
   for (;;) {
-    const int k = platform::ReadKey();
+    const int k = runtime::ReadKey();
     if (k == 0) {
-      platform::ReadKey();
+      runtime::ReadKey();
       continue;
     }
     const int u = std::toupper(k);
@@ -46,19 +46,19 @@ void RestoreOneUnit() {
   bool ok = false;
   CheckConnection(ok);
   if (!ok) return;
-  gfx::SetViewPort(0, 0, gfx::GetMaxX(), gfx::GetMaxY(), true);
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(10, 120, 630, 400);
-  gfx::SetColor(15);
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(320, 130, "CHECK WORD OK");
-  gfx::OutTextXY(320, 150, "Loading default rules (Defrules.dat)");
+  surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
+  surface::SetFillStyleSolid(2);
+  surface::Bar(10, 120, 630, 400);
+  surface::SetColor(15);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(320, 130, "CHECK WORD OK");
+  surface::OutTextXY(320, 150, "Loading default rules (Defrules.dat)");
   WriteRulesBlock();
-  gfx::OutTextXY(320, 190, "Setting ident to 1");
+  surface::OutTextXY(320, 190, "Setting ident to 1");
   WriteIdent(1);
-  gfx::OutTextXY(320, 210, "Clearing data area");
+  surface::OutTextXY(320, 210, "Clearing data area");
   ClearDataArea(37);
-  gfx::OutTextXY(320, 250, "DONE");
+  surface::OutTextXY(320, 250, "DONE");
 }
 
 }  // namespace

@@ -25,26 +25,26 @@ SetupEditorRecord SetupEditor;
 
 // The panel at the bottom left on which the write pass reports.
 void WritePanel(int colour) {
-  gfx::SetFillStyleSolid(colour);
-  gfx::Bar(5, 400, 455, 450);
-  gfx::SetColor(15);
-  gfx::Rectangle(8, 403, 452, 447);
+  surface::SetFillStyleSolid(colour);
+  surface::Bar(5, 400, 455, 450);
+  surface::SetColor(15);
+  surface::Rectangle(8, 403, 452, 447);
 }
 
 void WritePanelWithShadow(int colour) {
-  gfx::SetViewPort(0, 0, gfx::GetMaxX(), gfx::GetMaxY(), true);
-  gfx::SetFillStyleSolid(8);
-  gfx::Bar(15, 410, 465, 460);
+  surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
+  surface::SetFillStyleSolid(8);
+  surface::Bar(15, 410, 465, 460);
   WritePanel(colour);
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Top);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
 }
 
 // A key as the failure prompt reads it: upper-cased; a cursor or function key's scan code is
 // taken with its zero so that it cannot pass for another key.
 int ReadPromptKey() {
-  const int k = platform::ReadKey();
+  const int k = runtime::ReadKey();
   if (k == 0) {
-    platform::ReadKey();
+    runtime::ReadKey();
     return 0;
   }
   return std::toupper(k);
@@ -97,14 +97,14 @@ void SetUpUnit() {
   if (!ok) return;
 
   DrawScreenFrame("COMMUNICATING WITH KESTRIX UNIT");
-  gfx::SetFillStyleSolid(8);
-  gfx::Bar(149, 229, 509, 269);
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(139, 219, 499, 259);
-  gfx::SetColor(15);
-  gfx::Rectangle(142, 222, 496, 256);
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
+  surface::SetFillStyleSolid(8);
+  surface::Bar(149, 229, 509, 269);
+  surface::SetFillStyleSolid(2);
+  surface::Bar(139, 219, 499, 259);
+  surface::SetColor(15);
+  surface::Rectangle(142, 222, 496, 256);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
   ReadSetupBlock(SetupEditor.Block);
   SetupEditor.Values = SetupValuesFromBlock(SetupEditor.Block);
@@ -117,27 +117,27 @@ void SetUpUnit() {
   SetupValuesIntoBlock(SetupEditor.Values, SetupEditor.Block);
 
   WritePanelWithShadow(2);
-  gfx::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");
+  surface::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");
   for (;;) {
     if (WriteSetupBlock(SetupEditor.Block)) return;
     WritePanelWithShadow(4);
-    gfx::OutTextXY(10, 410, "FAILURE IN DATA WRITE TO UNIT. Check connection to gyro");
-    gfx::OutTextXY(10, 430, "Press ENTER to retry or ESCAPE to return to main menu ");
-    platform::Sound(1000);
-    platform::Delay(600);
-    platform::NoSound();
+    surface::OutTextXY(10, 410, "FAILURE IN DATA WRITE TO UNIT. Check connection to gyro");
+    surface::OutTextXY(10, 430, "Press ENTER to retry or ESCAPE to return to main menu ");
+    runtime::Sound(1000);
+    runtime::Delay(600);
+    runtime::NoSound();
     // Only ENTER and ESC decide; the prompt waits for one of them.
     int k = 0;
     do {
       k = ReadPromptKey();
     } while (k != platform::kKeyEnter && k != platform::kKeyEsc);
     WritePanel(4);
-    gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Top);
+    surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
     if (k == platform::kKeyEsc) {
-      gfx::OutTextXY(10, 420, "Data write aborted");
-      platform::Delay(1000);
+      surface::OutTextXY(10, 420, "Data write aborted");
+      runtime::Delay(1000);
       return;
     }
-    gfx::OutTextXY(10, 420, "Retrying data write");
+    surface::OutTextXY(10, 420, "Retrying data write");
   }
 }

@@ -14,7 +14,7 @@ const char* const kDefaultRulesFile = "DefRules.dat";
 const char* const kPortFile = "Port.num";
 
 void LoadRulesFrom(const char* name) {
-  const std::vector<uint8_t> bytes = platform::ReadFirstRecord(name, kRulesRecordSize);
+  const std::vector<uint8_t> bytes = files::ReadFirstRecord(name, kRulesRecordSize);
   CurrentRules = DecodeRules(bytes.data());
 }
 
@@ -55,13 +55,13 @@ void LoadDefaultRules() {
 
 void SaveRules() {
   const auto bytes = EncodeRules(CurrentRules);
-  platform::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  files::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 int16_t LoadPortNumber() {
-  return platform::ReadTextInteger(kPortFile);
+  return files::ReadTextInteger(kPortFile);
 }
 
 void SavePortNumber(int16_t lpt) {
-  platform::WriteWholeFile(kPortFile, std::to_string(lpt) + "\r\n");
+  files::WriteWholeFile(kPortFile, std::to_string(lpt) + "\r\n");
 }

@@ -168,8 +168,8 @@ class Sheet {
       *error = "cannot make " + path + ": " + cairo_status_to_string(status);
       return false;
     }
-    platform::SaveFailure failure;
-    if (!platform::SaveFile(path, bytes_.data(), bytes_.size(), &failure)) {
+    files::SaveFailure failure;
+    if (!files::SaveFile(path, bytes_.data(), bytes_.size(), &failure)) {
       *error = "cannot write " + path + ": " + std::strerror(failure.system_error);
       return false;
     }

@@ -77,8 +77,8 @@ struct Arguments {
 };
 
 int UsageError(const std::string& message) {
-  std::fputs(platform::UsageErrorText(kProgram, message).c_str(), stderr);
-  return platform::kExitUsage;
+  std::fputs(cmdline::UsageErrorText(kProgram, message).c_str(), stderr);
+  return cmdline::kExitUsage;
 }
 
 // 0 to go on, else the exit status.
@@ -90,7 +90,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
       {"best", required_argument, nullptr, kBest}, {"alias", required_argument, nullptr, kAlias},
       {"pdf", no_argument, nullptr, kPdf},         {"html", no_argument, nullptr, kHtml},
       {"csv", no_argument, nullptr, kCsv},         {nullptr, 0, nullptr, 0}};
-  platform::ResetGetopt();
+  cmdline::ResetGetopt();
   int c;
   while ((c = ::getopt_long(argc, argv, ":hV", kLong, nullptr)) != -1) {
     switch (c) {
@@ -99,7 +99,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         *done = true;
         return 0;
       case 'V':
-        std::fputs(platform::VersionLine(kProgram).c_str(), stdout);
+        std::fputs(cmdline::VersionLine(kProgram).c_str(), stdout);
         *done = true;
         return 0;
       case kDir:
@@ -142,7 +142,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->csv = a->season_option = true;
         break;
       default:
-        return UsageError(platform::OptionProblem(c, argv, kLong));
+        return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
   }
   if (optind >= argc) return UsageError("no command (sheet, html, csv or season)");
@@ -200,8 +200,8 @@ std::string Beside(const std::string& path, const std::string& ending) {
 }
 
 bool Save(const std::string& path, const std::string& bytes) {
-  platform::SaveFailure failure;
-  if (platform::SaveFile(path, bytes.data(), bytes.size(), &failure)) return true;
+  files::SaveFailure failure;
+  if (files::SaveFile(path, bytes.data(), bytes.size(), &failure)) return true;
   std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, path.c_str(),
                std::strerror(failure.system_error));
   return false;
@@ -242,7 +242,7 @@ int RunResults(int argc, char** argv) {
   Arguments a;
   bool done = false;
   if (const int code = ParseArguments(argc, argv, &a, &done); code != 0 || done) return code;
-  if (!a.dir.empty() && ::chdir(platform::ExpandHome(a.dir).c_str()) != 0) {
+  if (!a.dir.empty() && ::chdir(cmdline::ExpandHome(a.dir).c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot work in the folder %s: %s\n", kProgram, a.dir.c_str(),
                  std::strerror(errno));
     return 1;
@@ -250,9 +250,9 @@ int RunResults(int argc, char** argv) {
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;
     int why = 0;
-    if (!platform::ReadRegularFile(a.alias, bytes, kMaxReportBytes, &why)) {
+    if (!files::ReadRegularFile(a.alias, bytes, kMaxReportBytes, &why)) {
       std::fprintf(stderr, "%s: cannot read the alias file %s: %s\n", kProgram, a.alias.c_str(),
-                   platform::DescribeReadFailure(why).c_str());
+                   files::DescribeReadFailure(why).c_str());
       return kExitNoInput;
     }
     ReportProblem problem;
@@ -272,12 +272,12 @@ int RunResults(int argc, char** argv) {
     } else {
       std::vector<uint8_t> counter;
       int why = 0;
-      if (!platform::ReadRegularFile(kCounterFileName, counter, 1, &why)) {
+      if (!files::ReadRegularFile(kCounterFileName, counter, 1, &why)) {
         std::fprintf(stderr, "%s: no %s in the folder to name the latest results file: %s\n",
-                     kProgram, kCounterFileName, platform::DescribeReadFailure(why).c_str());
+                     kProgram, kCounterFileName, files::DescribeReadFailure(why).c_str());
         return kExitNoInput;
       }
-      a.files.push_back(ResultsFileNameFor(platform::ReadTextInteger(kCounterFileName)));
+      a.files.push_back(ResultsFileNameFor(files::ReadTextInteger(kCounterFileName)));
     }
   }
 

@@ -9,7 +9,7 @@
 
 #include "runtime/system.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 struct KillPointRecord {
@@ -59,4 +59,4 @@ void KillPoint(const char* what) {
   }
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -11,7 +11,7 @@
 // armed, and the program holds no trace of the hook.
 #pragma once
 
-namespace platform {
+namespace runtime {
 
 #if KSTX_TEST_HOOKS
 
@@ -33,4 +33,4 @@ inline void KillPoint(const char*) {}
 
 #endif
 
-}  // namespace platform
+}  // namespace runtime

@@ -12,10 +12,10 @@
 
 #include "platform/backend.h"
 
-namespace platform {
+namespace runtime {
 
 // The broken-down time of a C time structure.
-DateTime DateTimeFromTm(const std::tm& tm, int hundredths);
+platform::DateTime DateTimeFromTm(const std::tm& tm, int hundredths);
 
 // Reads a start time written YYYY-MM-DDTHH:MM: a date that exists, in the clock's years
 // (kFirstClockYear to kLastClockYear). Gives the seconds since the epoch as if the local time
@@ -23,8 +23,8 @@ DateTime DateTimeFromTm(const std::tm& tm, int hundredths);
 bool ParseClockText(const std::string& text, int64_t* seconds);
 
 // The back end in use. Install exactly one before the program runs.
-void InstallBackend(std::unique_ptr<Backend> backend);
-Backend& CurrentBackend();
+void InstallBackend(std::unique_ptr<platform::Backend> backend);
+platform::Backend& CurrentBackend();
 bool HaveBackend();
 void ReleaseBackend();
 
@@ -41,7 +41,7 @@ void Delay(int ms);
 // clock is virtual: the pause a real memory needs after a write.
 void RealTimeDelay(int ms);
 uint64_t Milliseconds();
-DateTime Now();
+platform::DateTime Now();
 uint16_t TimerTicks();  // low word of the BIOS tick count since midnight (18.2 Hz)
 
 // --- BIOS data area (the parts the program reads) ---
@@ -96,4 +96,4 @@ void AtProgramEnd(std::function<void()> hook);
 constexpr int kExitOutputFailed = 1;
 void FailOutput(const std::string& message);
 
-}  // namespace platform
+}  // namespace runtime

@@ -81,22 +81,22 @@ static_assert(kQuitChoice != 0, "the main menu has a Quit entry");
 void LoadGlyphFile() {
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!platform::ReadFileUnchecked(kGlyphFile, bytes, ShellState.GlyphBuffer.size(), &err)) {
-    platform::SetPendingFileError(err, kGlyphFile);
+  if (!files::ReadFileUnchecked(kGlyphFile, bytes, ShellState.GlyphBuffer.size(), &err)) {
+    files::SetPendingFileError(err, kGlyphFile);
   } else if (bytes.size() < ShellState.GlyphBuffer.size()) {
-    platform::SetPendingFileError(platform::kErrDiskRead, kGlyphFile);
+    files::SetPendingFileError(files::kErrDiskRead, kGlyphFile);
   }
   std::copy(bytes.begin(), bytes.end(), ShellState.GlyphBuffer.begin());
-  gfx::SetUpperGlyphTable(ShellState.GlyphBuffer.data() + 1024);
+  surface::SetUpperGlyphTable(ShellState.GlyphBuffer.data() + 1024);
   // The table must not outlive the buffer.
-  platform::AtProgramEnd([] { gfx::SetUpperGlyphTable(nullptr); });
+  runtime::AtProgramEnd([] { surface::SetUpperGlyphTable(nullptr); });
 }
 
 void StartGraphics() {
-  gfx::RegisterDriver("bgi256");
-  const int result = gfx::InitGraph(gfx::kDriverMode);
-  gfx::RestoreCrtMode();
-  if (result != 0) platform::TextWriteLine("Graphics error:" + gfx::GraphErrorMsg(result));
+  surface::RegisterDriver("bgi256");
+  const int result = surface::InitGraph(surface::kDriverMode);
+  surface::RestoreCrtMode();
+  if (result != 0) runtime::TextWriteLine("Graphics error:" + surface::GraphErrorMsg(result));
 }
 
 std::string PortStatusText() {
@@ -105,16 +105,16 @@ std::string PortStatusText() {
 
 void DrawMainMenu() {
   DrawScreenFrame("KESTRIX MAIN MENU");
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(150, 466, 490, 477);
-  gfx::SetColor(0);
-  gfx::Rectangle(149, 465, 491, 478);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 472, PortStatusText());
+  surface::SetFillStyleSolid(2);
+  surface::Bar(150, 466, 490, 477);
+  surface::SetColor(0);
+  surface::Rectangle(149, 465, 491, 478);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 472, PortStatusText());
   DrawCentredBox(320, 42, 300, 35, 1, 0);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 35, "Cursor to highlight required option");
-  gfx::OutTextXY(320, 50, "Enter to select");
+  surface::SetColor(15);
+  surface::OutTextXY(320, 35, "Cursor to highlight required option");
+  surface::OutTextXY(320, 50, "Enter to select");
   for (int i = 0; i < kMenuCount; ++i) MenuItems[static_cast<size_t>(i + 1)] = kMainMenu[i].text;
 }
 
@@ -129,16 +129,16 @@ void RunMenuChoice(int16_t choice) {
 
 void StartUp() {
   PointerModuleStart();
-  platform::TextClear();
+  runtime::TextClear();
   LoadRules();
   LoadContestRecord();
   RestoreResultsFileName();
-  platform::Randomize();
+  runtime::Randomize();
   LoadGlyphFile();
   StartGraphics();
-  platform::TextColour(14);
-  platform::TextClear();
-  gfx::SetGraphMode(gfx::kDriverMode);
+  runtime::TextColour(14);
+  runtime::TextClear();
+  surface::SetGraphMode(surface::kDriverMode);
   PreparePointer();
   SelectPort(LoadPortNumber());
   ResetBus();
@@ -151,7 +151,7 @@ void MainMenu() {
     bool ok = false;
     int16_t choice = ShellState.MenuChoice;
     MenuSelector(kMenuCount, ok, choice);
-    if (platform::QuitRequested()) break;  // a close of the window while the menu waited
+    if (runtime::QuitRequested()) break;  // a close of the window while the menu waited
     if (ok) {
       ShellState.MenuChoice = choice;
       AcknowledgeSignal();
@@ -161,20 +161,20 @@ void MainMenu() {
 }
 
 void ShutDown() {
-  gfx::RestoreCrtMode();
+  surface::RestoreCrtMode();
   ReleaseBus();
-  platform::TextColour(15);
-  platform::TextBackground(0);
-  platform::TextClear();
-  platform::TextWriteLine(kClosingLine);
-  platform::ProgramExit(0);
+  runtime::TextColour(15);
+  runtime::TextBackground(0);
+  runtime::TextClear();
+  runtime::TextWriteLine(kClosingLine);
+  runtime::ProgramExit(0);
 }
 
 void RunInterfaceProgram() {
   StartUp();
   // A quit request is honoured at the first look for input where quitting loses nothing: in
   // the main menu, or in any screen that holds no unsaved contest state.
-  platform::SetQuitHandler([] { ShutDown(); });
+  runtime::SetQuitHandler([] { ShutDown(); });
   MainMenu();
   ShutDown();
 }

@@ -12,7 +12,7 @@ struct ShellStateRecord {
 
 extern ShellStateRecord ShellState;
 
-// Runs the whole program; it ends through platform::ProgramExit and does not return.
+// Runs the whole program; it ends through runtime::ProgramExit and does not return.
 [[noreturn]] void RunInterfaceProgram();
 
 // The parts of it, for tests.

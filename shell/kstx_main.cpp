@@ -10,15 +10,15 @@ int main(int argc, char** argv) {
   platform::Options options;
   std::string error;
   if (!platform::ParseOptions(argc, argv, options, &error)) {
-    std::fputs(platform::UsageErrorText("kstx", error).c_str(), stderr);
-    return platform::kExitUsage;
+    std::fputs(cmdline::UsageErrorText("kstx", error).c_str(), stderr);
+    return cmdline::kExitUsage;
   }
   if (options.help) {
     std::fputs(platform::UsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {
-    std::fputs(platform::VersionLine("kstx").c_str(), stdout);
+    std::fputs(cmdline::VersionLine("kstx").c_str(), stdout);
     return 0;
   }
   // The contest folder is the current one; one kstx at a time works in it.

@@ -35,15 +35,15 @@ namespace {
 // was to open a window (started from a desktop launcher, nobody sees stderr).
 int StartUpFailure(const platform::Options& options, const std::string& message, int code) {
   std::fprintf(stderr, "kstx: %s\n", message.c_str());
-  if (!options.headless) platform::ShowErrorBox("KSTX", message);
+  if (!options.headless) backends::ShowErrorBox("KSTX", message);
   return code;
 }
 
 // A usage error found after the options were read: the message, the hint to --help, and the
 // usage error's exit status.
 int UsageFailure(const std::string& message) {
-  std::fputs(platform::UsageErrorText("kstx", message).c_str(), stderr);
-  return platform::kExitUsage;
+  std::fputs(cmdline::UsageErrorText("kstx", message).c_str(), stderr);
+  return cmdline::kExitUsage;
 }
 
 std::string CurrentFolder() {
@@ -60,7 +60,7 @@ std::string MissingFileAdvice(const std::string& report) {
   if (colon == std::string::npos) return "";
   const std::string file = report.substr(colon + 2);
   struct stat st {};
-  if (file.empty() || ::lstat(platform::ResolveFileName(file).c_str(), &st) == 0) return "";
+  if (file.empty() || ::lstat(files::ResolveFileName(file).c_str(), &st) == 0) return "";
   return "the folder " + CurrentFolder() + " has no " + file +
          ": run kstx-installer, or kstx --dir=FOLDER";
 }
@@ -70,7 +70,7 @@ std::string MissingFileAdvice(const std::string& report) {
 void AddAdviceToFatalError(const std::string& report, bool window) {
   const std::string advice = MissingFileAdvice(report);
   if (!advice.empty()) std::fprintf(stderr, "kstx: %s\n", advice.c_str());
-  if (window) platform::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
+  if (window) backends::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
 }
 
 // A script is read whole; one this long is surely not a script.
@@ -79,8 +79,8 @@ constexpr size_t kLongestScript = 64 << 20;
 // The files the options ask for, created before the port or any file of the program is
 // touched, so that a path that cannot be written is refused at once.
 struct Outputs {
-  std::shared_ptr<platform::OutputFile> sound_log;
-  std::unique_ptr<platform::OutputFile> trace;
+  std::shared_ptr<files::OutputFile> sound_log;
+  std::unique_ptr<files::OutputFile> trace;
 };
 
 bool MakeFolders(const std::string& path, std::string* error) {
@@ -109,24 +109,24 @@ bool MakeFolders(const std::string& path, std::string* error) {
 int OpenOutputs(const platform::Options& options, Outputs* outputs) {
   std::string error;
   if (!options.sound_log.empty() &&
-      !(outputs->sound_log = platform::OutputFile::Create(options.sound_log, &error))) {
+      !(outputs->sound_log = files::OutputFile::Create(options.sound_log, &error))) {
     std::fprintf(stderr, "kstx: --sound-log: %s\n", error.c_str());
-    return platform::kExitOutputFailed;
+    return runtime::kExitOutputFailed;
   }
   if (outputs->sound_log) outputs->sound_log->SetDescription("the sound log");
   if (!options.trace.empty() &&
-      !(outputs->trace = platform::OutputFile::Create(options.trace, &error))) {
+      !(outputs->trace = files::OutputFile::Create(options.trace, &error))) {
     std::fprintf(stderr, "kstx: --trace: %s\n", error.c_str());
-    return platform::kExitOutputFailed;
+    return runtime::kExitOutputFailed;
   }
   if (options.headless && !MakeFolders(options.shots, &error)) {
     std::fprintf(stderr, "kstx: --shots: %s\n", error.c_str());
-    return platform::kExitOutputFailed;
+    return runtime::kExitOutputFailed;
   }
   return 0;
 }
 
-int SetUpPort(const platform::Options& options, std::unique_ptr<platform::OutputFile> trace) {
+int SetUpPort(const platform::Options& options, std::unique_ptr<files::OutputFile> trace) {
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) return StartUpFailure(options, error, 1);
@@ -134,12 +134,12 @@ int SetUpPort(const platform::Options& options, std::unique_ptr<platform::Output
   platform::InstallPort(std::move(port));
 #if KSTX_TEST_HOOKS
   // The crash tests' hook: every port access becomes a kill point.
-  if (platform::ArmKillPointsFromEnvironment()) {
-    platform::InstallPort(std::make_unique<platform::KillPointPort>(platform::TakePort()));
+  if (runtime::ArmKillPointsFromEnvironment()) {
+    platform::InstallPort(std::make_unique<backends::KillPointPort>(platform::TakePort()));
   }
 #endif
   // The port lines are handed back at every end of the program.
-  platform::AtProgramEnd([] {
+  runtime::AtProgramEnd([] {
     if (platform::HavePort()) platform::CurrentPort().Release();
   });
   return 0;
@@ -155,15 +155,15 @@ std::string WindowTitleForPort() {
 
 // Reads and checks the script before anything else happens, so that a bad line is reported
 // before any port or trace file is touched.
-std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options& options,
+std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const platform::Options& options,
                                                         int* code) {
   std::vector<uint8_t> bytes;
   int why = 0;
-  if (!platform::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
-    *code = UsageFailure(why == platform::kNotRegularFile
+  if (!files::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
+    *code = UsageFailure(why == files::kNotRegularFile
                              ? "--script: " + options.script + " is not a regular file"
                              : "--script: cannot read " + options.script + ": " +
-                                   platform::DescribeReadFailure(why));
+                                   files::DescribeReadFailure(why));
     return nullptr;
   }
   if (bytes.size() >= kLongestScript) {
@@ -171,13 +171,13 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
                          std::to_string(kLongestScript - 1) + " bytes");
     return nullptr;
   }
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.script_text.assign(bytes.begin(), bytes.end());
   config.script_name = options.script;
   config.shots_dir = options.shots;
   config.clock = options.clock;
   std::string error;
-  auto backend = platform::HeadlessBackend::Create(config, &error);
+  auto backend = backends::HeadlessBackend::Create(config, &error);
   if (!backend) {
     *code = UsageFailure(error);
     return nullptr;
@@ -189,7 +189,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 }  // namespace
 
 int EnterContestFolder(const platform::Options& options) {
-  if (options.dir.empty() || ::chdir(platform::ExpandHome(options.dir).c_str()) == 0) return 0;
+  if (options.dir.empty() || ::chdir(cmdline::ExpandHome(options.dir).c_str()) == 0) return 0;
   const int err = errno;
   std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
   if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";
@@ -203,13 +203,13 @@ namespace {
 int LockFolderOf(const platform::Options& options, const std::string& folder,
                  const std::string& in_use) {
   std::string error;
-  switch (platform::LockFolder(folder, &error)) {
-    case platform::FolderLock::Held:
-      platform::RemoveSaveLeftovers(folder);
+  switch (files::LockFolder(folder, &error)) {
+    case files::FolderLock::Held:
+      files::RemoveSaveLeftovers(folder);
       return 0;
-    case platform::FolderLock::InUse:
+    case files::FolderLock::InUse:
       return StartUpFailure(options, in_use, platform::kExitFolderInUse);
-    case platform::FolderLock::Failed:
+    case files::FolderLock::Failed:
       // The folder's files may still be usable (a folder that may be searched but not read);
       // the program runs, unguarded, and says so.
       std::fprintf(stderr, "kstx: %s; a second kstx in this folder would not be noticed\n",
@@ -231,8 +231,8 @@ int LockContestFolder(const platform::Options& options) {
   // A contest file that is a link into another folder is saved there: that folder is held
   // too, so that two kstx never work on one contest through a link.
   std::string target;
-  if (!platform::FollowLinks(platform::ResolveFileName(kContestFileName), &target)) return 0;
-  const std::string linked = platform::FolderOf(target);
+  if (!files::FollowLinks(files::ResolveFileName(kContestFileName), &target)) return 0;
+  const std::string linked = files::FolderOf(target);
   char real[PATH_MAX];
   const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) + "/" +
                             target.substr(target.find_last_of('/') + 1);
@@ -242,9 +242,9 @@ int LockContestFolder(const platform::Options& options) {
 }
 
 int SetUpPlatform(const platform::Options& options) {
-  if (options.have_seed) platform::SetRandomSeed(options.seed);
+  if (options.have_seed) runtime::SetRandomSeed(options.seed);
   int code = 0;
-  std::unique_ptr<platform::HeadlessBackend> headless;
+  std::unique_ptr<backends::HeadlessBackend> headless;
   if (options.headless && !(headless = MakeHeadless(options, &code))) return code;
   Outputs outputs;
   if ((code = OpenOutputs(options, &outputs)) != 0) return code;
@@ -258,11 +258,11 @@ int SetUpPlatform(const platform::Options& options) {
       headless->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
     }
     headless->SetSoundLog(outputs.sound_log);
-    platform::InstallBackend(std::move(headless));
-    platform::SetFatalErrorNotice(
+    runtime::InstallBackend(std::move(headless));
+    runtime::SetFatalErrorNotice(
         [](const std::string& report) { AddAdviceToFatalError(report, false); });
   } else {
-    platform::SdlConfig config;
+    backends::SdlConfig config;
     config.scale = options.scale;
     config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
@@ -275,7 +275,7 @@ int SetUpPlatform(const platform::Options& options) {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
     std::string error;
-    auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
+    auto backend = backends::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {
       std::fprintf(stderr,
                    "kstx: %s.\n"
@@ -284,10 +284,10 @@ int SetUpPlatform(const platform::Options& options) {
                    error.c_str());
       return 1;
     }
-    platform::InstallBackend(std::move(backend));
-    platform::SetFatalErrorNotice(
+    runtime::InstallBackend(std::move(backend));
+    runtime::SetFatalErrorNotice(
         [](const std::string& report) { AddAdviceToFatalError(report, true); });
   }
-  platform::InstallQuitSignals();
+  runtime::InstallQuitSignals();
   return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 // Without a seed the round follows the clock, which is virtual in a script, so a script flies
 // the same rounds every time it runs.
 uint64_t RoundSeed(std::optional<uint64_t> seed) {
-  return seed ? *seed : platform::Milliseconds();
+  return seed ? *seed : runtime::Milliseconds();
 }
 
 void Report(const std::string& command, const std::string& error) {

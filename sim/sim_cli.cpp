@@ -392,7 +392,7 @@ std::vector<std::string> ReadOptions(std::vector<std::string> args, bool stop_at
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(args.size());
-  platform::ResetGetopt();
+  cmdline::ResetGetopt();
   for (;;) {
     const int c =
         getopt_long(argc, argv.data(), stop_at_operand ? "+:hV" : ":hV", kOptions, nullptr);
@@ -416,7 +416,7 @@ std::vector<std::string> ReadOptions(std::vector<std::string> args, bool stop_at
         line->seed = optarg;
         break;
       default:
-        throw UsageError{platform::OptionProblem(c, argv.data(), kOptions)};
+        throw UsageError{cmdline::OptionProblem(c, argv.data(), kOptions)};
     }
   }
   return std::vector<std::string>(argv.begin() + optind, argv.end() - 1);
@@ -448,7 +448,7 @@ int RunSimCli(const std::vector<std::string>& all_args, const std::string& defau
       return kCliOk;
     }
     if (line.version) {
-      out << platform::VersionLine("kstx-sim");
+      out << cmdline::VersionLine("kstx-sim");
       return kCliOk;
     }
     if (line.command.empty()) throw UsageError{"no command given"};
@@ -499,7 +499,7 @@ int RunSimCli(const std::vector<std::string>& all_args, const std::string& defau
     if (command == "set") return CmdSet(folder, rest, out, err);
     return CmdFault(folder, rest, out, err);
   } catch (const UsageError& e) {
-    err << platform::UsageErrorText("kstx-sim", e.message);
+    err << cmdline::UsageErrorText("kstx-sim", e.message);
     return kCliUsage;
   }
 }

@@ -470,7 +470,7 @@ class Canvas {
   }
   void Text(int x, int y, const std::string& text, uint32_t colour) {
     for (size_t i = 0; i < text.size(); ++i) {
-      const uint8_t* glyph = gfx::Glyph(static_cast<uint8_t>(text[i]));
+      const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>(text[i]));
       if (!glyph) continue;
       const int cx = x + static_cast<int>(i) * 8;
       for (int row = 0; row < 8; ++row) {

@@ -62,7 +62,7 @@ bool ParseInt(const std::string& text, long min, long max, long* out) {
 // Only a regular file is read, so that a named pipe in the folder never holds anything up.
 bool ReadSmallFile(const std::string& path, std::string* text) {
   std::vector<uint8_t> bytes;
-  if (!platform::ReadRegularFile(path, bytes, 4096, nullptr)) return false;
+  if (!files::ReadRegularFile(path, bytes, 4096, nullptr)) return false;
   text->assign(bytes.begin(), bytes.end());
   return true;
 }
@@ -194,8 +194,8 @@ UnitsLockRecord UnitsLocks;
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
-  platform::SaveFailure failure;
-  if (platform::SaveFile(path, data, size, &failure)) return true;
+  files::SaveFailure failure;
+  if (files::SaveFile(path, data, size, &failure)) return true;
   if (error) {
     *error = "cannot write " + path + ": " + std::strerror(failure.system_error) + " (" +
              failure.call + ")";
@@ -290,9 +290,9 @@ UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
   // Read one byte more than an image holds, to tell a longer file.
   std::vector<uint8_t> buffer;
   int why = 0;
-  if (!platform::ReadRegularFile(ImagePath(name), buffer, kImageSize + 1, &why)) {
+  if (!files::ReadRegularFile(ImagePath(name), buffer, kImageSize + 1, &why)) {
     if (why == ENOENT) return Load::Missing;
-    if (why == platform::kNotRegularFile) return Load::NotAFile;
+    if (why == files::kNotRegularFile) return Load::NotAFile;
     errno = why;
     return Load::Unreadable;
   }

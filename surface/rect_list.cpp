@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace gfx {
+namespace surface {
 
 bool Intersect(const Rect& a, const Rect& b, Rect* out) {
   const int x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
@@ -26,4 +26,4 @@ void RectList::Add(Rect r) {
   rects_.push_back(r);
 }
 
-}  // namespace gfx
+}  // namespace surface

@@ -199,20 +199,20 @@ bool WritesFiles(const std::string& script) {
 
 void TryScript(const std::string& input) {
   // The parser alone: a bad line keeps no command and always says why.
-  const platform::ParsedScript parsed = platform::ParseScript(input);
+  const backends::ParsedScript parsed = backends::ParseScript(input);
   if ((parsed.error_line != 0) == parsed.error.empty() ||
       (parsed.error_line != 0 && !parsed.commands.empty())) {
     std::fprintf(stderr, "fuzz_parsers: ParseScript gave a bad line without its reason\n");
     std::abort();
   }
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.script_text = input;
   config.script_name = "fuzz";
   config.clock = "2026-06-13T10:30";
   config.throw_on_script_end = true;
   config.shots_dir = "/nonexistent";
   std::string error;
-  auto backend = platform::HeadlessBackend::Create(config, &error);
+  auto backend = backends::HeadlessBackend::Create(config, &error);
   if (!backend || WritesFiles(input)) return;
   backend->SetHooks({[](const std::string&) {}, [] {}, [](std::optional<uint64_t>) {}});
   // A program's input waits: looks for a key, reads, the mouse, its own delays.
@@ -225,7 +225,7 @@ void TryScript(const std::string& input) {
       if (i % 50 == 49) backend->ReadKey();
       backend->Now();
     }
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const backends::ScriptExhausted&) {
   }
 }
 
@@ -255,7 +255,7 @@ void TryClock(const std::string& input) {
   std::istringstream in(input);
   std::string line;
   int64_t seconds = 0;
-  while (std::getline(in, line)) platform::ParseClockText(line, &seconds);
+  while (std::getline(in, line)) runtime::ParseClockText(line, &seconds);
 }
 
 std::vector<std::string> ReadCorpus(const std::vector<std::string>& folders) {

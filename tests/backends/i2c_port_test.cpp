@@ -27,7 +27,7 @@ namespace {
 // as an I2C analyser would show it.
 struct KernelState {
   bool interface_present = true;
-  std::vector<platform::I2cDevSystem::AdapterInfo> adapters{{1, "i2c-tiny-usb at bus 001"}};
+  std::vector<backends::I2cDevSystem::AdapterInfo> adapters{{1, "i2c-tiny-usb at bus 001"}};
   std::map<std::pair<int, int>, std::string> drivers;  // (adapter, address) -> device name
   int open_error = 0;
   int funcs_error = 0;
@@ -43,7 +43,7 @@ struct KernelState {
   int open_fds = 0;
 };
 
-class FakeKernel : public platform::I2cDevSystem {
+class FakeKernel : public backends::I2cDevSystem {
  public:
   explicit FakeKernel(KernelState* k) : k_(k) {}
   bool DevInterfacePresent() override { return k_->interface_present; }
@@ -152,9 +152,9 @@ class I2cLink : public link_test::SimBusFixture {
     units_.Plug("A");
     SimBusFixture::SetUp();
   }
-  std::unique_ptr<platform::I2cPort> Port(std::string* error = nullptr) {
+  std::unique_ptr<backends::I2cPort> Port(std::string* error = nullptr) {
     auto port =
-        std::make_unique<platform::I2cPort>(std::make_unique<FakeKernel>(&k_), "/dev/i2c-1");
+        std::make_unique<backends::I2cPort>(std::make_unique<FakeKernel>(&k_), "/dev/i2c-1");
     std::string why;
     if (!port->Open(&why)) {
       if (error) *error = why;
@@ -255,7 +255,7 @@ TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
   // The hook wraps whatever port the program opened; the memory is still reached whole.
   Install();
   platform::WrapPort([](std::unique_ptr<platform::PortBackend> port) {
-    return std::make_unique<platform::KillPointPort>(std::move(port));
+    return std::make_unique<backends::KillPointPort>(std::move(port));
   });
   EXPECT_TRUE(platform::CurrentPort().RealTime());
   k_.wire.clear();
@@ -359,7 +359,7 @@ TEST_F(I2cLink, AnAdapterThatCannotBeHadSaysWhyAndWhatToDo) {
 TEST_F(I2cLink, TheKernelInterfaceReadsTheAdaptersFromSys) {
   link_test::ScratchUnits root;
   namespace fs = std::filesystem;
-  auto system = platform::MakeKernelI2cDevSystem(root.Dir());
+  auto system = backends::MakeKernelI2cDevSystem(root.Dir());
   EXPECT_FALSE(system->DevInterfacePresent());
   for (const char* entry : {"i2c-10", "i2c-2", "other"}) {
     fs::create_directories(root.Dir() + "/sys/class/i2c-dev/" + entry);
@@ -378,7 +378,7 @@ TEST_F(I2cLink, TheKernelInterfaceReadsTheAdaptersFromSys) {
 
   // A file that is not an adapter does not answer the adapter requests.
   std::ofstream(root.Dir() + "/not-an-adapter") << "x";
-  platform::I2cPort port(platform::MakeKernelI2cDevSystem(root.Dir()),
+  backends::I2cPort port(backends::MakeKernelI2cDevSystem(root.Dir()),
                          root.Dir() + "/not-an-adapter");
   std::string error;
   EXPECT_FALSE(port.Open(&error));

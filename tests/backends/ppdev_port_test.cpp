@@ -19,7 +19,7 @@ namespace {
 
 // What the kernel would do, with a log of every call.
 struct KernelState {
-  std::vector<platform::PpdevSystem::PortInfo> ports;
+  std::vector<backends::PpdevSystem::PortInfo> ports;
   std::map<std::string, int> open_error;  // path -> errno
   int claim_error = 0;
   std::map<int, std::string> active;                         // by port number
@@ -33,7 +33,7 @@ struct KernelState {
   int next_fd = 10;
 };
 
-class FakeKernel : public platform::PpdevSystem {
+class FakeKernel : public backends::PpdevSystem {
  public:
   explicit FakeKernel(KernelState* k) : k_(k) {}
   std::vector<PortInfo> ListPorts() override { return k_->ports; }
@@ -160,7 +160,7 @@ TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {
   auto port = Open("ppdev", &error);
   ASSERT_TRUE(port) << error;
   EXPECT_EQ(k_.calls.front(), "open /dev/parport4");
-  auto* ppdev = static_cast<platform::PpdevPort*>(port.get());
+  auto* ppdev = static_cast<backends::PpdevPort*>(port.get());
   // A port chosen later is opened when first used.
   ppdev->WriteData(0x278, 0x05);
   EXPECT_EQ(k_.data.back(), (std::pair<std::string, uint8_t>{"/dev/parport3", 0x05}));
@@ -325,9 +325,9 @@ TEST(UsbPrinters, AreTheLpNodesOfTheFolder) {
   for (const char* name : {"lp10", "lp0", "lp", "lpx", "hiddev0"}) {
     std::ofstream(dev.Dir() + "/" + name) << "";
   }
-  EXPECT_EQ(platform::PpdevSystem::ListUsbPrinters(dev.Dir()),
+  EXPECT_EQ(backends::PpdevSystem::ListUsbPrinters(dev.Dir()),
             (std::vector<std::string>{dev.Dir() + "/lp0", dev.Dir() + "/lp10"}));
-  EXPECT_TRUE(platform::PpdevSystem::ListUsbPrinters(dev.Dir() + "/none").empty());
+  EXPECT_TRUE(backends::PpdevSystem::ListUsbPrinters(dev.Dir() + "/none").empty());
 }
 
 }  // namespace

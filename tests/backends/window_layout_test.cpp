@@ -8,9 +8,9 @@
 
 namespace {
 
-using platform::CanvasPlacement;
-using platform::LayoutRect;
-using platform::LayoutSize;
+using backends::CanvasPlacement;
+using backends::LayoutRect;
+using backends::LayoutSize;
 
 constexpr LayoutSize kWithPanel{840, 480};
 constexpr LayoutSize kScreenOnly{640, 480};
@@ -33,7 +33,7 @@ TEST(WindowLayout, TheDefaultScaleIsTheLargestWholeFactorWhoseWindowFits) {
       {kScreenOnly, {1920, 1080}, 2}, {kScreenOnly, {1920, 1440}, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::DefaultScale(c.canvas, c.area), c.want)
+    EXPECT_EQ(backends::DefaultScale(c.canvas, c.area), c.want)
         << c.canvas.w << "x" << c.canvas.h << " in " << c.area.w << "x" << c.area.h;
   }
 }
@@ -50,7 +50,7 @@ TEST(WindowLayout, TheWindowIsCentredInTheUsableArea) {
       {{0, 0, 800, 600}, {840, 480}, "0,60 840x480"},           // wider than the area
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Text(platform::CentreIn(c.area, c.window)), c.want) << Text(c.area);
+    EXPECT_EQ(Text(backends::CentreIn(c.area, c.window)), c.want) << Text(c.area);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(WindowLayout, TheCanvasIsShownAtTheLargestWholeFactorOrShrunkToFit) {
       {{420, 240}, 0, "0,0 420x240"},  // the minimum size: exactly half
   };
   for (const Case& c : cases) {
-    const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, c.drawable);
+    const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, c.drawable);
     EXPECT_EQ(p.factor, c.factor) << c.drawable.w << "x" << c.drawable.h;
     EXPECT_EQ(Text(p.dest), c.dest) << c.drawable.w << "x" << c.drawable.h;
   }
@@ -84,7 +84,7 @@ TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
   const LayoutRect rects[] = {
       {0, 0, 840, 480}, {10, 20, 16, 16}, {639, 0, 2, 480}, {833, 470, 7, 10}, {100, 100, 1, 1}};
   for (const LayoutSize& d : drawables) {
-    const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, d);
+    const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, d);
     for (const LayoutRect& r : rects) {
       const LayoutRect got = p.DrawableRect(r);
       for (int dx = 0; dx < p.dest.w; ++dx) {
@@ -104,13 +104,13 @@ TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
     }
   }
   // At a whole factor a rectangle is simply multiplied.
-  const CanvasPlacement three = platform::PlaceCanvas(kWithPanel, {2520, 1440});
+  const CanvasPlacement three = backends::PlaceCanvas(kWithPanel, {2520, 1440});
   EXPECT_EQ(Text(three.DrawableRect({10, 20, 16, 16})), "30,60 48x48");
   EXPECT_TRUE(three.DrawableRect({900, 0, 10, 10}).Empty());  // off the canvas
 }
 
 TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
-  const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, {1920, 1080});  // 2x at 120,60
+  const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, {1920, 1080});  // 2x at 120,60
   struct Case {
     int x, y;
     bool inside;

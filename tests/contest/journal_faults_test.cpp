@@ -27,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The real calls, except one, which fails with err. A failing write first writes a few bytes,
 // as a disk that fills up in the middle of a record does.
-class OneCallFails : public platform::FileCalls {
+class OneCallFails : public files::FileCalls {
  public:
   OneCallFails(std::string call, int err) : call_(std::move(call)), err_(err) {}
 
@@ -134,14 +134,14 @@ TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
   const Step steps[] = {
       {"start a collection",
        {},
-       [] { platform::CreateJournal(kJournalFileName, kStart); },
+       [] { files::CreateJournal(kJournalFileName, kStart); },
        {"open", "write", "fsync", "folder sync"},
        [] { EXPECT_EQ(Get(kJournalFileName), kStart); },
        // Nothing was begun and no unit touched: no journal, not even a part of one.
        [] { EXPECT_FALSE(Exists(kJournalFileName)); }},
       {"record a downloaded unit before its reset",
        kPilot1,
-       [] { platform::AppendToJournal(kJournalFileName, kPilot1.size(), kPilot2Read); },
+       [] { files::AppendToJournal(kJournalFileName, kPilot1.size(), kPilot2Read); },
        {"open", "write", "fsync"},
        [] {
          EXPECT_EQ(Get(kJournalFileName), Joined({kPilot1, kPilot2Read}));
@@ -149,19 +149,19 @@ TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
        [] { HoldsAtLeast(kPilot1, kPilot2Read); }},
       {"record the report's number",
        kAllPassed,
-       [&] { platform::AppendToJournal(kJournalFileName, kAllPassed.size(), finish); },
+       [&] { files::AppendToJournal(kJournalFileName, kAllPassed.size(), finish); },
        {"open", "write", "fsync"},
        [] { EXPECT_EQ(Get(kJournalFileName), kFinishing); },
        [&] { HoldsAtLeast(kAllPassed, finish); }},
       {"remove the journal of a finished collection",
        kFinishing,
-       [] { platform::RemoveJournal(kJournalFileName); },
+       [] { files::RemoveJournal(kJournalFileName); },
        {"unlink", "folder sync"},
        [] { EXPECT_FALSE(Exists(kJournalFileName)); },
        [] { EXPECT_EQ(Get(kJournalFileName), kFinishing); }},
       {"set a damaged journal aside",
        kFinishing,
-       [] { platform::RenameJournal(kJournalFileName, kDamagedJournalFileName); },
+       [] { files::RenameJournal(kJournalFileName, kDamagedJournalFileName); },
        {"rename", "folder sync"},
        [] {
          EXPECT_FALSE(Exists(kJournalFileName));
@@ -180,9 +180,9 @@ TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
   // A folder that cannot be flushed fails no step: the journal's own bytes are on the disk by
   // then (see SyncFolder).
   const Call calls[] = {
-      {"open", EACCES, platform::kErrAccessDenied}, {"write", ENOSPC, platform::kErrDiskWrite},
-      {"fsync", EIO, platform::kErrDiskWrite},      {"rename", EIO, platform::kErrDiskWrite},
-      {"unlink", EIO, platform::kErrDiskWrite},     {"folder sync", EIO, 0},
+      {"open", EACCES, files::kErrAccessDenied}, {"write", ENOSPC, files::kErrDiskWrite},
+      {"fsync", EIO, files::kErrDiskWrite},      {"rename", EIO, files::kErrDiskWrite},
+      {"unlink", EIO, files::kErrDiskWrite},     {"folder sync", EIO, 0},
   };
   for (const Step& step : steps) {
     for (const Call& call : calls) {
@@ -192,16 +192,16 @@ TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
       const bool made =
           std::find(step.calls.begin(), step.calls.end(), call.name) != step.calls.end();
       const int code = made ? call.exit_code : 0;
-      const std::string told = code == 0
-                                   ? std::string()
-                                   : "Runtime error " + std::to_string(code) + " \\(" +
-                                         (code == platform::kErrAccessDenied ? "file access denied"
-                                                                             : "disk write error") +
-                                         "\\): Active.jnl";
+      const std::string told =
+          code == 0
+              ? std::string()
+              : "Runtime error " + std::to_string(code) + " \\(" +
+                    (code == files::kErrAccessDenied ? "file access denied" : "disk write error") +
+                    "\\): Active.jnl";
       EXPECT_EXIT(
           {
             OneCallFails failing(call.name, call.err);
-            platform::SetFileCalls(&failing);
+            files::SetFileCalls(&failing);
             step.run();
             std::exit(0);
           },

@@ -16,18 +16,18 @@ namespace {
 
 // A headless back end whose clock starts at the given local date and time.
 void InstallClock(const std::string& clock) {
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.clock = clock;
   config.throw_on_script_end = true;
   std::string error;
-  auto backend = platform::HeadlessBackend::Create(config, &error);
+  auto backend = backends::HeadlessBackend::Create(config, &error);
   ASSERT_TRUE(backend) << error;
-  platform::InstallBackend(std::move(backend));
+  runtime::InstallBackend(std::move(backend));
 }
 
 class ResultsFile : public testing::Test {
  protected:
-  void TearDown() override { platform::ReleaseBackend(); }
+  void TearDown() override { runtime::ReleaseBackend(); }
   ScratchDir dir_;
 };
 

@@ -51,33 +51,33 @@ ContestRecord TenPilotContest() {
 }
 
 struct ScreenRun {
-  std::vector<gfx::DrawnText> texts;
-  std::vector<platform::SoundEvent> sounds;
+  std::vector<surface::DrawnText> texts;
+  std::vector<backends::SoundEvent> sounds;
 };
 
 class ResultsScreen : public testing::Test {
  protected:
   // Shows the results screen headless; the script shoots it and presses Esc.
   ScreenRun Show(bool reload, const std::string& shot = "") {
-    platform::HeadlessConfig config;
+    backends::HeadlessConfig config;
     config.script_text = (shot.empty() ? "" : "shot " + shot + "\n") + "key x\nkey ESC\n";
     config.shots_dir = dir_.Path().string();
     config.throw_on_script_end = true;
     std::string error;
-    auto backend = platform::HeadlessBackend::Create(config, &error);
+    auto backend = backends::HeadlessBackend::Create(config, &error);
     EXPECT_TRUE(backend) << error;
-    platform::HeadlessBackend* b = backend.get();
-    platform::InstallBackend(std::move(backend));
-    gfx::ResetSurface();
-    gfx::SetGraphMode(gfx::kDriverMode);
+    backends::HeadlessBackend* b = backend.get();
+    runtime::InstallBackend(std::move(backend));
+    surface::ResetSurface();
+    surface::SetGraphMode(surface::kDriverMode);
     if (reload) {
       ViewLastResults();
     } else {
       ShowResults();
     }
-    ScreenRun run{gfx::TextInventory(), b->Sounds()};
+    ScreenRun run{surface::TextInventory(), b->Sounds()};
     EXPECT_TRUE(b->ScriptFinished());
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
     // KSTX_KEEP_SHOTS=DIR keeps the screenshots for a look.
     if (const char* keep = std::getenv("KSTX_KEEP_SHOTS"); keep != nullptr && !shot.empty()) {
       std::filesystem::copy_file(dir_.Path() / shot, std::filesystem::path(keep) / shot,
@@ -86,7 +86,7 @@ class ResultsScreen : public testing::Test {
     return run;
   }
 
-  static const gfx::DrawnText* Find(const ScreenRun& run, const std::string& text) {
+  static const surface::DrawnText* Find(const ScreenRun& run, const std::string& text) {
     for (const auto& t : run.texts) {
       if (t.text == text) return &t;
     }
@@ -95,10 +95,10 @@ class ResultsScreen : public testing::Test {
 
   // The texts drawn at left x on the row of place k (rows 12 pixels apart below the headings).
   static std::vector<std::string> Row(const ScreenRun& run, int k) {
-    const gfx::DrawnText* heading = Find(run, "Place");
+    const surface::DrawnText* heading = Find(run, "Place");
     std::vector<std::string> out;
     if (heading == nullptr) return out;
-    std::vector<gfx::DrawnText> row;
+    std::vector<surface::DrawnText> row;
     for (const auto& t : run.texts) {
       if (t.y == heading->y + 12 * k) row.push_back(t);
     }
@@ -110,7 +110,7 @@ class ResultsScreen : public testing::Test {
   // The lowest y of the column line at x.
   static int ColumnBottom(int x) {
     int y = 70;
-    while (y < gfx::kMaxY && gfx::GetPixel(x, y + 1) == 0) ++y;
+    while (y < surface::kMaxY && surface::GetPixel(x, y + 1) == 0) ++y;
     return y;
   }
 
@@ -126,7 +126,7 @@ TEST_F(ResultsScreen, ViewLastResultsShowsTheContestFileInPlaceOrder) {
   const ScreenRun run = Show(true, "results.png");
 
   EXPECT_TRUE(Find(run, "RESULTS IN ORDER OF MERIT"));
-  const gfx::DrawnText* box = Find(run, "Full details have been saved in file \"ZOL0042.txt\"");
+  const surface::DrawnText* box = Find(run, "Full details have been saved in file \"ZOL0042.txt\"");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->colour, 0);
   EXPECT_EQ(box->x, 320 - 4 * static_cast<int>(box->text.size()));
@@ -152,18 +152,18 @@ TEST_F(ResultsScreen, ViewLastResultsShowsTheContestFileInPlaceOrder) {
 
   // Column lines run from y 70 to 4 pixels below the row of place 7, meeting the rule under it.
   for (int x : {102, 156, 342, 391, 459, 538}) {
-    EXPECT_EQ(gfx::GetPixel(x, 70), 0) << x;
-    EXPECT_EQ(gfx::GetPixel(x, 73 + 12 * 7 + 4), 0) << x;
+    EXPECT_EQ(surface::GetPixel(x, 70), 0) << x;
+    EXPECT_EQ(surface::GetPixel(x, 73 + 12 * 7 + 4), 0) << x;
     EXPECT_EQ(ColumnBottom(x), 78 + 12 * 7) << x;
   }
-  EXPECT_EQ(gfx::GetPixel(103, 69), 7);
-  for (int k = 0; k <= 7; ++k) EXPECT_EQ(gfx::GetPixel(300, 78 + 12 * k), 0) << k;
+  EXPECT_EQ(surface::GetPixel(103, 69), 7);
+  for (int k = 0; k <= 7; ++k) EXPECT_EQ(surface::GetPixel(300, 78 + 12 * k), 0) << k;
 
   // Esc is acknowledged with the 2000 Hz beep; the other key is ignored.
   ASSERT_FALSE(run.sounds.empty());
   EXPECT_EQ(run.sounds.back().hz, 0);
   EXPECT_TRUE(std::any_of(run.sounds.begin(), run.sounds.end(),
-                          [](const platform::SoundEvent& e) { return e.hz == 2000; }));
+                          [](const backends::SoundEvent& e) { return e.hz == 2000; }));
   EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "results.png"));
   EXPECT_EQ(ResultsNoticeFor(CurrentContest), ResultsNotice::None);
 }

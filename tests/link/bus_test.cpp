@@ -76,17 +76,17 @@ TEST_F(BusOnUnit, ByteWriteSendsOnlyTheLowEightBits) {
 
 TEST_F(BusOnUnit, EveryWritePausesTwentyMilliseconds) {
   std::string error;
-  auto backend = platform::HeadlessBackend::Create({}, &error);
+  auto backend = backends::HeadlessBackend::Create({}, &error);
   ASSERT_TRUE(backend) << error;
-  platform::InstallBackend(std::move(backend));
-  const uint64_t start = platform::Milliseconds();
+  runtime::InstallBackend(std::move(backend));
+  const uint64_t start = runtime::Milliseconds();
   WriteMemoryByte(1, 1);
   WriteMemoryWord(2, 2);
-  EXPECT_EQ(platform::Milliseconds() - start, 40u);
+  EXPECT_EQ(runtime::Milliseconds() - start, 40u);
   EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20, 20}));
   ReadMemoryWord(2);
-  EXPECT_EQ(platform::Milliseconds() - start, 40u);  // reads do not pause
-  platform::ReleaseBackend();
+  EXPECT_EQ(runtime::Milliseconds() - start, 40u);  // reads do not pause
+  runtime::ReleaseBackend();
 }
 
 TEST_F(BusOnUnit, DataRegisterBitsOneAndThreeStayClear) {
@@ -146,7 +146,7 @@ class BusLines : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetBusState();
-    auto port = std::make_unique<platform::RecordingPort>(0xFF);
+    auto port = std::make_unique<backends::RecordingPort>(0xFF);
     port_ = port.get();
     platform::InstallPort(std::move(port));
   }
@@ -167,7 +167,7 @@ class BusLines : public ::testing::Test {
     return n;
   }
   size_t Writes() const { return port_->Log().size() - Reads(); }
-  platform::RecordingPort* port_ = nullptr;
+  backends::RecordingPort* port_ = nullptr;
 };
 
 TEST_F(BusLines, NoPortIsTouchedUntilAPortIsChosen) {

@@ -26,7 +26,7 @@ class PortScreen : public link_test::ScreenHarness {
     Start(script);
     try {
       SelectPrinterPort();
-    } catch (const platform::ScriptExhausted&) {
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the screen still waited for a key";
     }
     EXPECT_TRUE(backend_->ScriptFinished());
@@ -40,7 +40,7 @@ class PortScreen : public link_test::ScreenHarness {
   // The selector highlights its current entry in white on blue; the others are black.
   static int HighlightedEntry() {
     for (int i = 1; i <= 3; ++i) {
-      const gfx::DrawnText* t = FindText(MenuItems[static_cast<size_t>(i)]);
+      const surface::DrawnText* t = FindText(MenuItems[static_cast<size_t>(i)]);
       if (t != nullptr && t->colour == 15) return i;
     }
     return 0;

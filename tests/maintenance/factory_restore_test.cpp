@@ -78,9 +78,9 @@ TEST_F(FactoryRestoreTest, DamagedUnitPassesAndIsRestored) {
   Run("shot factory_prompt.png\nkey ENTER\nkey ESC\n", [&] {
     session_->Backend().on_delay = [&](int ms) {
       if (ms == 200 && port_->writes > 0 && panel.empty()) {
-        panel = gfx::TextInventoryDump();
+        panel = surface::TextInventoryDump();
         std::string error;
-        gfx::WritePng(::testing::TempDir() + "/factory_done.png", &error);
+        backends::WritePng(::testing::TempDir() + "/factory_done.png", &error);
       }
     };
     RestoreFactoryDefaults();

@@ -154,9 +154,9 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
   EXPECT_EQ(shots_["ask"].Pixel(146, 61), 4);  // red panel 350 x 20 at (320, 70)
   EXPECT_EQ(shots_["ask"].Pixel(144, 59), 0);  // black outline
   EXPECT_EQ(shots_["still"].inventory, ask);   // other keys change nothing
-  EXPECT_TRUE(Has(gfx::TextInventoryDump(), At(204, 136, 0, "CLEARING DATA... Please wait.")));
-  EXPECT_EQ(gfx::GetPixel(196, 131), 4);  // red panel 250 x 20 at (320, 140)
-  EXPECT_EQ(port_->writes, 36);           // bytes 0 to 35, one write each
+  EXPECT_TRUE(Has(surface::TextInventoryDump(), At(204, 136, 0, "CLEARING DATA... Please wait.")));
+  EXPECT_EQ(surface::GetPixel(196, 131), 4);  // red panel 250 x 20 at (320, 140)
+  EXPECT_EQ(port_->writes, 36);               // bytes 0 to 35, one write each
 
   const sim::Image after = Image();
   for (size_t a = 0; a < sim::kImageSize; ++a) {
@@ -174,7 +174,7 @@ TEST_F(HitsTest, EscAtTheConfirmationLeavesTheUnitAsItWas) {
   EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [] { ClearHits(); }));
   EXPECT_EQ(port_->writes, 0);
   EXPECT_EQ(Image(), before);
-  EXPECT_EQ(gfx::TextInventoryDump().find("CLEARING"), std::string::npos);
+  EXPECT_EQ(surface::TextInventoryDump().find("CLEARING"), std::string::npos);
 }
 
 TEST_F(HitsTest, AUnitAbandonedAtTheConnectionCheckIsNeitherReadNorCleared) {
@@ -198,7 +198,7 @@ TEST_F(HitsTest, AUnitAbandonedAtTheConnectionCheckIsNeitherReadNorCleared) {
     EXPECT_FALSE(ended_with_script_left_);
     const std::string inv = shots_["report"].inventory;
     EXPECT_NE(inv.find("\"COMMUNICATIONS FAILURE.\""), std::string::npos) << inv;
-    const std::string last = gfx::TextInventoryDump();
+    const std::string last = surface::TextInventoryDump();
     EXPECT_EQ(last.find("HITS SUFFERED"), std::string::npos) << last;
     EXPECT_EQ(last.find("CLEAR DATA"), std::string::npos) << last;
     EXPECT_EQ(port_->accesses,

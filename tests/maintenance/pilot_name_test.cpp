@@ -107,13 +107,13 @@ TEST_F(PilotNameTest, TwentyFiveTypedCharactersAreStoredAsTheFirstTwenty) {
   }
   // The saving bar went up once Enter was taken.
   std::string error;
-  EXPECT_TRUE(gfx::WritePng(::testing::TempDir() + "pilot_name_saving.png", &error)) << error;
-  const std::string inv = gfx::TextInventoryDump();
+  EXPECT_TRUE(backends::WritePng(::testing::TempDir() + "pilot_name_saving.png", &error)) << error;
+  const std::string inv = surface::TextInventoryDump();
   EXPECT_TRUE(Has(inv, At(30, 243, 0, "SAVING NAME TO UNIT PLEASE WAIT"))) << inv;
-  EXPECT_EQ(gfx::GetPixel(28, 242), 2);
-  EXPECT_EQ(gfx::GetPixel(280, 250), 2);
-  EXPECT_NE(gfx::GetPixel(281, 250), 2);
-  EXPECT_NE(gfx::GetPixel(28, 251), 2);
+  EXPECT_EQ(surface::GetPixel(28, 242), 2);
+  EXPECT_EQ(surface::GetPixel(280, 250), 2);
+  EXPECT_NE(surface::GetPixel(281, 250), 2);
+  EXPECT_NE(surface::GetPixel(28, 251), 2);
 }
 
 TEST_F(PilotNameTest, WhatIsStoredAndNamed) {
@@ -157,7 +157,7 @@ TEST_F(PilotNameTest, EscWritesNothingAndLeavesNamed) {
     EXPECT_EQ(port_->writes, 0);
     EXPECT_EQ(Image(), before);
     EXPECT_EQ(UnitPilotName.Text(), "ALICE");
-    EXPECT_EQ(gfx::TextInventoryDump().find("SAVING"), std::string::npos);
+    EXPECT_EQ(surface::TextInventoryDump().find("SAVING"), std::string::npos);
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(PilotNameTest, AUnitAbandonedAtTheConnectionCheckIsLeftAloneAndNamedKept)
     EXPECT_EQ(Screen("plug report\nkey ESC\n", named), named);
     EXPECT_NE(shots_["report"].inventory.find("THIS SETUP PROGRAM DOES NOT MATCH"),
               std::string::npos);
-    EXPECT_EQ(gfx::TextInventoryDump().find("PILOT NAME"), std::string::npos);
+    EXPECT_EQ(surface::TextInventoryDump().find("PILOT NAME"), std::string::npos);
     EXPECT_EQ(port_->writes, 0);
     EXPECT_EQ(Image(), before);
   }

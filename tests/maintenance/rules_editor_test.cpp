@@ -56,7 +56,7 @@ class RulesEditorTest : public ::testing::Test {
     HeadlessSession session(script, ShotsDir());
     try {
       EditContestRules();
-    } catch (const platform::ScriptExhausted&) {
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the editor did not end on:\n" << script;
     }
   }
@@ -72,7 +72,7 @@ constexpr const char* kClickCancel = "move 530 373\ndown\nwait 30\nup\n";
 TEST_F(RulesEditorTest, ShowsTheSavedRulesScaledWithTheirUnits) {
   CurrentRules = RulesRecord{};  // the editor starts from the file, not from memory
   Run("shot rules_form.png\nkey ESC\n");
-  const std::string inventory = gfx::TextInventoryDump();
+  const std::string inventory = surface::TextInventoryDump();
   for (const char* shown :
        {"\"2.00 seconds\"", "\"  200 bursts\"", "\"-100 %\"", "\"  50 %\"", "\" 3\"",
         "\" 0.50 seconds\"", "\" 1.00 seconds\"", "\" 1.50 seconds\"",

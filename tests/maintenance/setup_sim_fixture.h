@@ -107,7 +107,7 @@ class SimUnitTest : public ::testing::Test {
     port_->writes = 0;
     try {
       screen();
-    } catch (const platform::ScriptExhausted&) {
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the screen did not end on:\n" << script;
     }
   }

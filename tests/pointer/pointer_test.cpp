@@ -13,14 +13,14 @@ namespace {
 // A screen with a different colour in nearly every pixel, so that a pixel put back in the
 // wrong place shows.
 void PaintPattern() {
-  for (int y = 0; y < gfx::kHeight; ++y) {
-    for (int x = 0; x < gfx::kWidth; ++x) gfx::PutPixel(x, y, (x * 7 + y * 13) % 251);
+  for (int y = 0; y < surface::kHeight; ++y) {
+    for (int x = 0; x < surface::kWidth; ++x) surface::PutPixel(x, y, (x * 7 + y * 13) % 251);
   }
 }
 
 // One pass of a wait loop: the keyboard check lets the script move on, then the mouse is read.
 void WaitStep() {
-  platform::KeyPressed();
+  runtime::KeyPressed();
   PollMouse();
 }
 
@@ -118,8 +118,8 @@ TEST(PointerDrawing, ShowLevelNeverBelowTheFloor) {
 
 TEST(PointerDrawing, ArrowLiesOnTheHotSpot) {
   HeadlessScreen screen(kIdle);
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
   ShowPointer();
   // Hot spot (1, 0) on (319, 239): the square starts at (318, 239).
   EXPECT_EQ(MouseState.LastDrawnLeft, 318);
@@ -222,7 +222,7 @@ TEST(PointerDrawing, ResetHidesAndRebuildsAfresh) {
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
   ShowPointer();
   EXPECT_TRUE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ImageBytes, gfx::ImageSize(0, 0, 15, 15));
+  EXPECT_EQ(MouseState.ImageBytes, surface::ImageSize(0, 0, 15, 15));
   PointerShutdown();
   EXPECT_FALSE(MouseState.PointerDrawn);
   EXPECT_EQ(MouseState.ImageBytes, 0);
@@ -439,16 +439,16 @@ class RecordingDriver : public platform::Backend {
 class PointerDriverCalls : public testing::Test {
  protected:
   RecordingDriver& Install(bool installed, uint16_t answer) {
-    gfx::ResetSurface();
+    surface::ResetSurface();
     auto d = std::make_unique<RecordingDriver>(installed, answer);
     RecordingDriver& ref = *d;
-    platform::InstallBackend(std::move(d));
+    runtime::InstallBackend(std::move(d));
     return ref;
   }
   void TearDown() override {
     PointerShutdown();
-    platform::ReleaseBackend();
-    gfx::ResetSurface();
+    runtime::ReleaseBackend();
+    surface::ResetSurface();
   }
 };
 
@@ -486,34 +486,34 @@ TEST_F(PointerDriverCalls, PointerIsOffTheScreenWhileTheMouseIsBesideIt) {
   PointerModuleStart();
   PreparePointer();
   PaintPattern();
-  const auto clean = gfx::Framebuffer();
+  const auto clean = surface::Framebuffer();
   ShowPointer();
-  ASSERT_NE(gfx::Framebuffer(), clean);  // drawn at the driver's 10, 20
+  ASSERT_NE(surface::Framebuffer(), clean);  // drawn at the driver's 10, 20
   d.beside = true;
   PollMouse();
-  EXPECT_EQ(gfx::Framebuffer(), clean);
+  EXPECT_EQ(surface::Framebuffer(), clean);
   EXPECT_TRUE(MouseState.PointerDrawn);  // still shown as far as the program knows
-  gfx::SetFillStyleSolid(3);
-  gfx::Bar(0, 0, 40, 40);  // a new screen under where the pointer was
-  const auto redrawn = gfx::Framebuffer();
+  surface::SetFillStyleSolid(3);
+  surface::Bar(0, 0, 40, 40);  // a new screen under where the pointer was
+  const auto redrawn = surface::Framebuffer();
   PollMouse();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
   d.beside = false;
   PollMouse();
-  EXPECT_EQ(gfx::GetPixel(11, 21), 255);  // back, on the new screen
+  EXPECT_EQ(surface::GetPixel(11, 21), 255);  // back, on the new screen
   HidePointer();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
   // Hidden while away, and shown again once the mouse is back.
   ShowPointer();
   d.beside = true;
   PollMouse();
   HidePointer();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
   d.beside = false;
   ShowPointer();
-  EXPECT_EQ(gfx::GetPixel(11, 21), 255);
+  EXPECT_EQ(surface::GetPixel(11, 21), 255);
   HidePointer();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
 }
 
 TEST_F(PointerDriverCalls, DriverPointerIsShownAndHiddenWhenNotSelfDrawn) {
@@ -542,7 +542,7 @@ TEST_F(PointerDriverCalls, ResetWithoutTheRightAnswerMeansNoDriver) {
     EXPECT_EQ(MouseState.MouseX, 319);
     EXPECT_EQ(MouseState.MouseY, 239);
     PointerShutdown();
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
   }
 }
 
@@ -559,8 +559,8 @@ TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
   for (int f = 0; f < 8; ++f) shapes.push_back(BusyFrameShape(f));
   std::vector<std::vector<int>> drawn;
   for (const PointerShape& s : shapes) {
-    gfx::SetFillStyleSolid(7);
-    gfx::Bar(0, 0, 639, 479);
+    surface::SetFillStyleSolid(7);
+    surface::Bar(0, 0, 639, 479);
     DefinePointerShape(s);
     SetPointerPosition(static_cast<int16_t>(100 + s.HotSpotX),
                        static_cast<int16_t>(100 + s.HotSpotY));
@@ -578,22 +578,22 @@ TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
     HidePointer();
     drawn.push_back(px);
   }
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
   for (size_t k = 0; k < drawn.size(); ++k) {
     const int ox = 8 + static_cast<int>(k % 9) * 70, oy = 8 + static_cast<int>(k / 9) * 80;
     for (int i = 0; i < 16; ++i) {
       for (int j = 0; j < 16; ++j) {
         // Colour 255 (the cursor mask) goes on the sheet as white, colour 15.
         const int p = drawn[k][static_cast<size_t>(i * 16 + j)];
-        gfx::SetFillStyleSolid(p == 255 ? 15 : p);
-        gfx::Bar(ox + j * 4, oy + i * 4, ox + j * 4 + 3, oy + i * 4 + 3);
+        surface::SetFillStyleSolid(p == 255 ? 15 : p);
+        surface::Bar(ox + j * 4, oy + i * 4, ox + j * 4 + 3, oy + i * 4 + 3);
       }
     }
     const PointerShape& s = shapes[k];
-    gfx::SetColor(12);  // the hot spot
-    gfx::Rectangle(ox + s.HotSpotX * 4, oy + s.HotSpotY * 4, ox + s.HotSpotX * 4 + 3,
-                   oy + s.HotSpotY * 4 + 3);
+    surface::SetColor(12);  // the hot spot
+    surface::Rectangle(ox + s.HotSpotX * 4, oy + s.HotSpotY * 4, ox + s.HotSpotX * 4 + 3,
+                       oy + s.HotSpotY * 4 + 3);
   }
   HeadlessScreen::Shot("pointer_shapes.png");
 }

@@ -10,7 +10,7 @@
 namespace {
 
 int ScreenPixel(int x, int y) {
-  return gfx::Framebuffer()[static_cast<size_t>(y * gfx::kWidth + x)];
+  return surface::Framebuffer()[static_cast<size_t>(y * surface::kWidth + x)];
 }
 
 struct Variables {
@@ -211,8 +211,8 @@ TEST(FieldFormDisplay, FieldLayoutOnTheScreen) {
   HeadlessSession session(kIdle);
   Variables v;
   v.byte = 50;
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, gfx::kMaxX, gfx::kMaxY);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, surface::kMaxX, surface::kMaxY);
   FormField f = MakeField(ByteKind, v, 2, 2, 250);
   f.Label = "Length of a fire burst";  // L = 22
   f.UnitText = " seconds";             // U = 8
@@ -223,7 +223,7 @@ TEST(FieldFormDisplay, FieldLayoutOnTheScreen) {
   const int X = 54 * 8, Y = 16 * 8;
   const int c = (8 + 4) * 8 + 6;       // value box width
   const int b = (22 + 4 + 8) * 8 + 4;  // caption box width
-  const auto& texts = gfx::TextInventory();
+  const auto& texts = surface::TextInventory();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, "Length of a fire burst");
   EXPECT_EQ(texts[0].x, X - b + 3);
@@ -268,7 +268,7 @@ TEST(FieldFormDisplay, ButtonsRaisedAndPressed) {
   EXPECT_EQ(ScreenPixel(cx + 1, cy + 1), 4);
   EXPECT_EQ(ScreenPixel(cx + 64, cy + 17), 15);
   EXPECT_EQ(ScreenPixel(cx + 70, cy + 21), 8);
-  const auto& raised = gfx::TextInventory();
+  const auto& raised = surface::TextInventory();
   ASSERT_EQ(raised.size(), 2u);
   EXPECT_EQ(raised[0].text, "  OK  ");
   EXPECT_EQ(raised[0].x, ox + 7);
@@ -281,7 +281,7 @@ TEST(FieldFormDisplay, ButtonsRaisedAndPressed) {
   EXPECT_EQ(ScreenPixel(ox + 5, oy + 4), 15);
   EXPECT_EQ(ScreenPixel(cx + 70, cy + 21), 4);
   EXPECT_EQ(ScreenPixel(cx + 65, cy + 18), 15);
-  const auto& pressed = gfx::TextInventory();
+  const auto& pressed = surface::TextInventory();
   ASSERT_EQ(pressed.size(), 2u);
   EXPECT_EQ(pressed[0].x, ox + 8);
   EXPECT_EQ(pressed[0].y, oy + 8);

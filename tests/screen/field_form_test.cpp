@@ -68,7 +68,7 @@ class FieldFormTest : public ::testing::Test {
     changed_ = false;
     try {
       RunFieldForm(form_, ok_, changed_);
-    } catch (const platform::ScriptExhausted&) {
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the form did not end on:\n" << script;
     }
   }
@@ -120,8 +120,8 @@ TEST_F(FieldFormTest, SelectedValueBoxIsRedAndTheOthersBlue) {
   Run("key UP\nkey ENTER\n");
   auto box_colour = [](const FormField& f) {
     // Inside the value box, left of its text.
-    return gfx::Framebuffer()[static_cast<size_t>((f.Row * 8 + 2) * gfx::kWidth + f.Column * 8 +
-                                                  4)];
+    return surface::Framebuffer()[static_cast<size_t>((f.Row * 8 + 2) * surface::kWidth +
+                                                      f.Column * 8 + 4)];
   };
   EXPECT_EQ(box_colour(form_.Fields[3]), 4);
   EXPECT_EQ(box_colour(form_.Fields[1]), 1);
@@ -316,7 +316,7 @@ TEST_F(FieldFormTest, ScreenShot) {
   f4.Width = 6;
   f4.Decimals = 3;
   Run("key DOWN\nmove 440 300\nshot field_form.png\ntext field_form.txt\nkey ENTER\n");
-  const std::string inventory = gfx::TextInventoryDump();
+  const std::string inventory = surface::TextInventoryDump();
   EXPECT_NE(inventory.find("\" 2.00 seconds\""), std::string::npos) << inventory;
   EXPECT_NE(inventory.find("\"ON\""), std::string::npos) << inventory;
   EXPECT_NE(inventory.find("\"-260 %\""), std::string::npos) << inventory;

@@ -13,8 +13,8 @@ const char kIdle[] = "wait 86400000\n";
 
 TEST(CentredBox, FillsAndOutlinesTheGivenExtents) {
   HeadlessScreen screen(kIdle);
-  gfx::SetFillStyleSolid(9);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(9);
+  surface::Bar(0, 0, 639, 479);
   DrawCentredBox(320, 42, 300, 35, 1, 0);
   const auto px = HeadlessScreen::Pixel;
   // Fill x 170 to 470, y 25 to 59; outline x 169 to 471, y 24 to 60.
@@ -34,14 +34,14 @@ TEST(CentredBox, FillsAndOutlinesTheGivenExtents) {
   for (const auto& p : {std::pair{168, 42}, {472, 42}, {320, 23}, {320, 61}}) {
     EXPECT_EQ(px(p.first, p.second), 9) << p.first << "," << p.second;
   }
-  EXPECT_EQ(gfx::GetColor(), 0);  // left as set: callers choose white before writing
-  EXPECT_EQ(gfx::GetFillColour(), 1);
+  EXPECT_EQ(surface::GetColor(), 0);  // left as set: callers choose white before writing
+  EXPECT_EQ(surface::GetFillColour(), 1);
 }
 
 TEST(CentredBox, OddAndEvenSizesDropTheFraction) {
   HeadlessScreen screen(kIdle);
-  gfx::SetFillStyleSolid(9);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(9);
+  surface::Bar(0, 0, 639, 479);
   DrawCentredBox(100, 100, 11, 4, 2, 14);  // halves 5 and 2
   EXPECT_EQ(HeadlessScreen::Pixel(95, 98), 2);
   EXPECT_EQ(HeadlessScreen::Pixel(105, 102), 2);
@@ -58,9 +58,9 @@ class ScreenFrame : public testing::Test {
 
 TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   ShowPointer();
-  const uint64_t start = platform::Milliseconds();
+  const uint64_t start = runtime::Milliseconds();
   DrawScreenFrame("KESTRIX MAIN MENU");
-  EXPECT_EQ(platform::Milliseconds() - start, 200u);
+  EXPECT_EQ(runtime::Milliseconds() - start, 200u);
 
   struct Entry {
     int index, r, g, b;
@@ -68,7 +68,7 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   for (const Entry e : {Entry{7, 55, 55, 55}, Entry{3, 20, 2, 15}, Entry{11, 20, 0, 20},
                         Entry{1, 0, 0, 25}, Entry{14, 57, 50, 2}, Entry{6, 55, 55, 55},
                         Entry{5, 5, 5, 5}, Entry{0, 0, 0, 0}, Entry{15, 63, 63, 63}}) {
-    const gfx::Rgb c = gfx::GetRGBPalette(e.index);
+    const surface::Rgb c = surface::GetRGBPalette(e.index);
     EXPECT_EQ(c.r, e.r) << e.index;
     EXPECT_EQ(c.g, e.g) << e.index;
     EXPECT_EQ(c.b, e.b) << e.index;
@@ -106,19 +106,19 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   for (const Probe& p : probes) EXPECT_EQ(px(p.x, p.y), p.colour) << p.what;
 
   // The title centred in the band, the maker's mark in yellow.
-  const gfx::DrawnText* title = HeadlessScreen::FindText("KESTRIX MAIN MENU");
+  const surface::DrawnText* title = HeadlessScreen::FindText("KESTRIX MAIN MENU");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->x, 319 - 17 * 4);
   EXPECT_EQ(title->y, 6);
   EXPECT_EQ(title->colour, 15);
-  const gfx::DrawnText* number = HeadlessScreen::FindText(" 2025");
+  const surface::DrawnText* number = HeadlessScreen::FindText(" 2025");
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(number->x, 617 - 20);
   EXPECT_EQ(number->y, 469);
   EXPECT_EQ(number->colour, 14);
   int x = 610;
   for (const char* letter : {"K", "S", "X"}) {
-    const gfx::DrawnText* t = HeadlessScreen::FindText(letter);
+    const surface::DrawnText* t = HeadlessScreen::FindText(letter);
     ASSERT_NE(t, nullptr) << letter;
     EXPECT_EQ(t->x, x);
     EXPECT_EQ(t->y, 459);
@@ -127,10 +127,10 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   ASSERT_NE(HeadlessScreen::FindText("Q"), nullptr);
 
   // What callers rely on afterwards.
-  EXPECT_EQ(gfx::GetColor(), 15);
-  EXPECT_EQ(gfx::GetHorizJustify(), gfx::HorizJustify::Centre);
-  EXPECT_EQ(gfx::GetVertJustify(), gfx::VertJustify::Centre);
-  const gfx::ViewPort v = gfx::GetViewSettings();
+  EXPECT_EQ(surface::GetColor(), 15);
+  EXPECT_EQ(surface::GetHorizJustify(), surface::HorizJustify::Centre);
+  EXPECT_EQ(surface::GetVertJustify(), surface::VertJustify::Centre);
+  const surface::ViewPort v = surface::GetViewSettings();
   EXPECT_EQ(v.x1, 0);
   EXPECT_EQ(v.y1, 0);
   EXPECT_EQ(v.x2, 639);
@@ -142,14 +142,14 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
 }
 
 TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
-  gfx::SetViewPort(10, 20, 300, 200, true);
+  surface::SetViewPort(10, 20, 300, 200, true);
   DrawEmblem(100, 100, 14, 1.0f);
-  const gfx::ViewPort v = gfx::GetViewSettings();
+  const surface::ViewPort v = surface::GetViewSettings();
   EXPECT_EQ(v.x1, 10);
   EXPECT_EQ(v.y1, 20);
   EXPECT_EQ(v.x2, 300);
   EXPECT_TRUE(v.clip);
-  gfx::SetViewPort(0, 0, 639, 479, false);
+  surface::SetViewPort(0, 0, 639, 479, false);
   // Drawn in a box of 41 x 26 units from (centreX - 25, centreY - 13), nothing outside it.
   int drawn = 0;
   for (int y = 60; y < 140; ++y) {
@@ -182,7 +182,7 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
 }
 
 TEST_F(ScreenFrame, SignalsSoundAndFallSilent) {
-  const uint64_t t0 = platform::Milliseconds();
+  const uint64_t t0 = runtime::Milliseconds();
   FailureSignal();
   AcknowledgeSignal();
   const auto& s = screen_.Backend().Sounds();
@@ -223,10 +223,10 @@ TEST_F(ScreenFrame, PointerCellIsTheTextCellUnderThePointer) {
 
 TEST(TypeAhead, FlushDiscardsEveryWaitingKey) {
   HeadlessScreen screen("burst abc\nwait 86400000\n");
-  ASSERT_TRUE(platform::KeyPressed());
-  EXPECT_EQ(platform::ReadKey(), 'a');
+  ASSERT_TRUE(runtime::KeyPressed());
+  EXPECT_EQ(runtime::ReadKey(), 'a');
   FlushTypeAhead();
-  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_FALSE(runtime::KeyPressed());
 }
 
 }  // namespace

@@ -29,12 +29,12 @@ Outcome RunSelector(int16_t count, int16_t index) {
 
 // Top of the box of the item whose text is shown, or -1 when it is not shown.
 int BoxTop(int item) {
-  const gfx::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
+  const surface::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
   return t ? t->y - 3 : -1;  // the text's middle is 7 below the box top
 }
 
 int ItemColour(int item) {
-  const gfx::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
+  const surface::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
   return t ? t->colour : -1;
 }
 
@@ -62,8 +62,8 @@ TEST(SelectorLayout, TwelveItemsUseTheMainMenuGeometry) {
 
 TEST(SelectorLayout, ClearedListAreaRunsFromUnderTheFirstRowToTheBottom) {
   HeadlessScreen screen("key ENTER\n");
-  gfx::SetFillStyleSolid(9);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(9);
+  surface::Bar(0, 0, 639, 479);
   for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 1;
@@ -145,11 +145,11 @@ TEST(SelectorMouse, AcceptancePausesFiftyMilliseconds) {
   for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 3;
-  const uint64_t before = platform::Milliseconds();
+  const uint64_t before = runtime::Milliseconds();
   MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 3);
-  EXPECT_GE(platform::Milliseconds() - before, 50u);
+  EXPECT_GE(runtime::Milliseconds() - before, 50u);
 }
 
 TEST(SelectorMouse, ClicksThatDoNotAccept) {
@@ -255,9 +255,9 @@ TEST(SelectorScreenshot, MainMenuLayout) {
   HeadlessScreen screen("move 400 260\nshot selector_menu.png\nkey ENTER\n");
   DrawScreenFrame("KESTRIX MAIN MENU");
   DrawCentredBox(320, 42, 300, 35, 1, 0);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 35, "Cursor to highlight required option");
-  gfx::OutTextXY(320, 50, "Enter to select");
+  surface::SetColor(15);
+  surface::OutTextXY(320, 35, "Cursor to highlight required option");
+  surface::OutTextXY(320, 50, "Enter to select");
   const char* items[12] = {"New pilot list",           "Add to pilot list",
                            "Collect results",          "View results of last contest",
                            "Change contest rules",     "Pilot name",

@@ -73,8 +73,8 @@ TEST(TextInput, BoxGrowsWithTheTextAndNeverShrinks) {
   HeadlessScreen screen(
       "shot text_input_typed.png\ntype abc\nkey BACKSPACE\nkey BACKSPACE\n"
       "shot text_input_after_backspace.png\nkey ENTER\n");
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
   std::string text = "Hi";
   bool ok = false;
   TextLineInput(100, 200, text, ok);
@@ -92,8 +92,8 @@ TEST(TextInput, BoxGrowsWithTheTextAndNeverShrinks) {
     for (int x = 124; x <= 148; ++x) EXPECT_EQ(px(x, y), 4) << x << "," << y;
   }
   // Only the latest text is listed, left-justified at x, its middle at y + 7.
-  ASSERT_EQ(gfx::TextInventory().size(), 1u);
-  const gfx::DrawnText& t = gfx::TextInventory().front();
+  ASSERT_EQ(surface::TextInventory().size(), 1u);
+  const surface::DrawnText& t = surface::TextInventory().front();
   EXPECT_EQ(t.text, "Hia");
   EXPECT_EQ(t.x, 100);
   EXPECT_EQ(t.y, 203);

@@ -438,7 +438,7 @@ TEST_F(PanelModel, DrawsNamesInTheProgramsFontAndMarksThePluggedRow) {
   const int x0 = 8, y0 = SimPanel::RowTop(0) + 4;
   const uint32_t background = Pixel(x0 + 20, SimPanel::RowTop(0) + 1);
   for (int c = 0; c < 2; ++c) {
-    const uint8_t* glyph = gfx::Glyph(static_cast<uint8_t>("AW"[c]));
+    const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>("AW"[c]));
     ASSERT_NE(glyph, nullptr);
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 8; ++col) {

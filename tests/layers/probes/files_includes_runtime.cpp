@@ -5,5 +5,5 @@
 #include "runtime/system.h"
 
 int main() {
-  return platform::HaveBackend() ? 1 : 0;
+  return runtime::HaveBackend() ? 1 : 0;
 }

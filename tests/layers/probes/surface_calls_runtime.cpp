@@ -1,10 +1,10 @@
 // library: kstx_surface
 // expect: fail
 // A system call declared by hand does not link against the surface alone.
-namespace platform {
+namespace runtime {
 bool KeyPressed();
 }
 
 int main() {
-  return platform::KeyPressed() ? 1 : 0;
+  return runtime::KeyPressed() ? 1 : 0;
 }
