@@ -260,6 +260,5 @@ int SetUpPlatform(const platform::Options& options) {
     platform::SetFatalErrorNotice(
         [](const std::string& report) { platform::ShowErrorBox("KSTX", report); });
   }
-  platform::InstallQuitSignals();
   return 0;
 }
