@@ -52,8 +52,11 @@ fail() {
 }
 [ -f "$case_dir/case.sh" ] || fail "$case_dir has no case.sh"
 case "$arch" in
-  amd64) qemu=(qemu-system-x86_64 -machine pc) console=ttyS0 qemu_package=qemu-system-x86 ;;
-  arm64) qemu=(qemu-system-aarch64 -machine virt) console=ttyAMA0 qemu_package=qemu-system-arm
+  amd64) qemu=(qemu-system-x86_64 -machine pc -cpu max) console=ttyS0 qemu_package=qemu-system-x86 ;;
+  # The pointer authentication of QEMU's own algorithm: under the software CPU the architected
+  # one takes two thirds of the boot.
+  arm64) qemu=(qemu-system-aarch64 -machine virt -cpu max,pauth-impdef=on) console=ttyAMA0
+    qemu_package=qemu-system-arm
     [ -z "$printer" ] || fail "the arm64 VM has no printer port" ;;
   *) fail "unknown architecture $arch (amd64 or arm64)" ;;
 esac
@@ -73,7 +76,7 @@ cp -a "$case_dir/." "$work/root/case/"
 cat "$vm/base.cpio" "$work/case.cpio" >"$work/initrd"
 truncate -s 64M "$work/out.img"
 
-args=(-accel tcg -cpu max -m 768 -smp 2 -nodefaults -display none -no-reboot
+args=(-accel tcg -m 768 -smp 2 -nodefaults -display none -no-reboot
   -kernel "$vm/kernel" -initrd "$work/initrd"
   -append "console=$console panic=-1 quiet loglevel=4 kstx_timeout=$timeout"
   -serial "file:$out/console.log"
