@@ -208,7 +208,6 @@ static int __init kstx_24c02_init(void)
 	memset(chip.cells, 0xff, MEMORY_SIZE);	/* an erased memory */
 
 	chip.adapter.owner = THIS_MODULE;
-	chip.adapter.class = I2C_CLASS_HWMON;
 	chip.adapter.algo = &kstx_24c02_algorithm;
 	strscpy(chip.adapter.name, "kstx 24C02 test adapter",
 		sizeof(chip.adapter.name));
