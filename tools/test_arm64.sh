@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The arm64 build, made on this amd64 machine, and its tests under qemu-user; then the arm64
-# package, built by dpkg-buildpackage -a arm64 and checked by lintian. Extra arguments go to
-# cmake; KSTX_BUILD_DIR chooses the build folder (build-arm64).
+# package, built by dpkg-buildpackage -a arm64. Extra arguments go to cmake; KSTX_BUILD_DIR
+# chooses the build folder (build-arm64).
+# The package is checked as the amd64 one is: lintian, its programs, and its autopkgtest's
+# contest run with the programs of the unpacked package.
 #
 # The build uses Debian's cross compilers and the arm64 -dev packages installed beside the native
 # ones (tools/aarch64-linux-gnu.cmake; tools/setup_deps.sh --cross installs them). CTest starts
@@ -60,12 +62,17 @@ grep -v 'running with root privileges' "$work/lintian.log" || true
 [ $lintian_rc -eq 0 ] || { echo "FAIL: lintian reports errors or warnings in the arm64 package"; fail=1; }
 [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || { echo "FAIL: the package is not arm64"; fail=1; }
 dpkg-deb -x "$deb" "$work/root"
-for prog in kstx kstx-sim kstx-installer; do
+for prog in kstx kstx-sim kstx-installer kstx-results; do
   file -b "$work/root/usr/bin/$prog" | grep -q 'ARM aarch64' ||
     { echo "FAIL: $prog in the package is not an arm64 program"; fail=1; }
   out=$("$work/root/usr/bin/$prog" --version 2>&1) || true
   [ "$out" = "$prog $version" ] || { echo "FAIL: the packaged $prog --version printed: $out"; fail=1; }
 done
+# The package's own test (a whole contest with the installed programs, whose results file must
+# be the one in docs/) with the arm64 programs of the unpacked package.
+(cd "$work/src" && KSTX_ROOT="$work/root" AUTOPKGTEST_TMP="$work" debian/tests/contest) \
+  >"$work/contest.log" 2>&1 ||
+  { cat "$work/contest.log"; echo "FAIL: the arm64 package's contest test"; fail=1; }
 echo "arm64 package: $(($(date +%s) - tested)) s"
 [ $fail -eq 0 ] && echo "the arm64 package kstx_${version}_arm64.deb is lintian clean"
 exit $fail
