@@ -52,10 +52,13 @@ fail() {
 }
 [ -f "$case_dir/case.sh" ] || fail "$case_dir has no case.sh"
 case "$arch" in
-  amd64) qemu=(qemu-system-x86_64 -machine pc -cpu max) console=ttyS0 qemu_package=qemu-system-x86 ;;
+  # no_timer_check: on a loaded machine the software CPU can be too slow for the kernel's check
+  # of the PC's timer interrupt, which then panics ("IO-APIC + timer doesn't work").
+  amd64) qemu=(qemu-system-x86_64 -machine pc -cpu max) kernel_args="console=ttyS0 no_timer_check"
+    qemu_package=qemu-system-x86 ;;
   # The pointer authentication of QEMU's own algorithm: under the software CPU the architected
   # one takes two thirds of the boot.
-  arm64) qemu=(qemu-system-aarch64 -machine virt -cpu max,pauth-impdef=on) console=ttyAMA0
+  arm64) qemu=(qemu-system-aarch64 -machine virt -cpu max,pauth-impdef=on) kernel_args=console=ttyAMA0
     qemu_package=qemu-system-arm
     [ -z "$printer" ] || fail "the arm64 VM has no printer port" ;;
   *) fail "unknown architecture $arch (amd64 or arm64)" ;;
@@ -78,7 +81,7 @@ truncate -s 64M "$work/out.img"
 
 args=(-accel tcg -m 768 -smp 2 -nodefaults -display none -no-reboot
   -kernel "$vm/kernel" -initrd "$work/initrd"
-  -append "console=$console panic=-1 quiet loglevel=4 kstx_timeout=$timeout"
+  -append "$kernel_args panic=-1 quiet loglevel=4 kstx_timeout=$timeout"
   -serial "file:$out/console.log"
   -drive "file=$work/out.img,format=raw,if=virtio")
 [ -n "$printer" ] && args+=(-parallel "file:$printer")
