@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/usage.h"
+#include "shell/check_link.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
 #include "shell/program_setup.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   }
   // The contest folder is the current one; one kstx at a time works in it.
   if (const int code = EnterContestFolder(options)) return code;
+  if (options.check_link) return CheckLink(options);
   if (const int code = LockContestFolder(options)) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
