@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "contest/order_of_merit.h"
 #include "platform/files.h"
-#include "screen/text_format.h"
 
 std::string ResultsFileName;
 
@@ -37,12 +37,11 @@ std::string MonthName(int month) {
   return kMonthNames[static_cast<size_t>(month - 1)];
 }
 
-// The pilot among 1 to pilots holding place k, or 0.
-int HolderOfPlace(const ContestRecord& r, int pilots, int k) {
-  for (int p = 1; p <= pilots; ++p) {
-    if (r.Places[p] == k) return p;
-  }
-  return 0;
+// value's decimal text padded on the left with blanks to a width (a longer number is not cut).
+std::string Padded(int value, size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
 }
 
 }  // namespace
@@ -78,23 +77,23 @@ std::string ResultsReportText(const ContestRecord& r, const std::string& name,
   line("                               MADE   AGAINST    USED");
 
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, pilots, k);
+    const int p = HolderOfPlace(r, k);
     if (p == 0) continue;
     const std::string pilotName = ContestPilotName(r, p);
-    std::string row = RightAligned(k, 5) + "   " + pilotName;
+    std::string row = Padded(k, 5) + "   " + pilotName;
     row.append(22 - pilotName.size(), ' ');
-    row += RightAligned(r.HitsMade[p], 4) + RightAligned(r.HitsAgainst[p], 8);
-    row += r.AmmoUsed[p] > kContinuousFire ? std::string("    CONTINUOUS")
-                                           : RightAligned(r.AmmoUsed[p], 10);
+    row += Padded(r.HitsMade[p], 4) + Padded(r.HitsAgainst[p], 8);
+    row +=
+        r.AmmoUsed[p] > kContinuousFire ? std::string("    CONTINUOUS") : Padded(r.AmmoUsed[p], 10);
     line(row);
   }
 
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, pilots, k);
+    const int p = HolderOfPlace(r, k);
     if (p == 0) continue;
     line("*******************************************");
     line("DETAILS FOR: " + ContestPilotName(r, p));
-    line("RANKED:      " + RightAligned(k, 2) + PlaceSuffix(k));
+    line("RANKED:      " + Padded(k, 2) + PlaceSuffix(k));
     line("HITS MADE: " + std::to_string(r.HitsMade[p]));
     for (int l = 1; l <= pilots; ++l) {
       const int hits = r.HitMatrix[p][l];

@@ -1,6 +1,6 @@
 // The conventions the command lines of kstx and kstx-sim share: options parsed with
 // getopt_long (so --opt VALUE works as well as --opt=VALUE), -h and --help print the usage and
-// exit 0, --version prints the version and exits 0, and a usage error is one line naming the
+// exit 0, -V and --version print the version and exit 0, and a usage error is one line naming the
 // fault, a hint to --help, and exit status 64:
 //   kstx: unknown option '--bogus'
 //   Try 'kstx --help' for more information.

@@ -1,7 +1,7 @@
-// A fuzz run of the parsers that take text from outside: the headless script (and the back end
-// driven by it for a few input waits), kstx's options with their numbers and clock, and the
-// clock text alone. Each input is tried as all three; for the options and the clock its lines
-// are the arguments.
+// A fuzz run of the parsers that take text from outside: the headless script (ParseScript, and
+// the back end driven by it for a few input waits), kstx's options with their numbers and clock,
+// and the clock text alone. Each input is tried as all three; for the options and the clock its
+// lines are the arguments.
 //
 // The inputs are the files of the corpus folders, then mutations of them: a deterministic
 // generator (the seed is an option) flips, inserts, deletes and repeats bytes and splices in
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "backends/headless.h"
+#include "backends/script.h"
 #include "platform/system.h"
 #include "shell/options.h"
 
@@ -178,6 +179,13 @@ bool WritesFiles(const std::string& script) {
 }
 
 void TryScript(const std::string& input) {
+  // The parser alone: a bad line keeps no command and always says why.
+  const platform::ParsedScript parsed = platform::ParseScript(input);
+  if ((parsed.error_line != 0) == parsed.error.empty() ||
+      (parsed.error_line != 0 && !parsed.commands.empty())) {
+    std::fprintf(stderr, "fuzz_parsers: ParseScript gave a bad line without its reason\n");
+    std::abort();
+  }
   platform::HeadlessConfig config;
   config.script_text = input;
   config.script_name = "fuzz";

@@ -1,10 +1,11 @@
-#include "contest/results_screen.h"
+#include "contest_screens/results_screen.h"
 
 #include <array>
 #include <cctype>
 #include <string>
 
 #include "contest/contest_record.h"
+#include "contest/order_of_merit.h"
 #include "contest/results_file.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
@@ -19,14 +20,6 @@ constexpr int kHeadingY = 73;
 constexpr int kRowPitch = 12;
 constexpr int kColumnLinesTop = 70;
 constexpr std::array<int, 6> kColumnLines = {102, 156, 342, 391, 459, 538};
-
-// The first pilot from 1 up to entry 31 holding place k, or 0.
-int HolderOfPlace(const ContestRecord& r, int k) {
-  for (int p = 1; p < kPilotTableSize; ++p) {
-    if (r.Places[p] == k) return p;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -43,8 +36,7 @@ ResultsNotice ResultsNoticeFor(const ContestRecord& r) {
   }
   const int ranked = RankedPilotCount(r);
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, k);
-    if (p == 0 || p > r.PilotCount) return ResultsNotice::ListChanged;
+    if (HolderOfPlace(r, k) == 0) return ResultsNotice::ListChanged;
   }
   return ResultsNotice::None;
 }
@@ -80,10 +72,11 @@ void ShowResults() {
   for (int k = 1; k <= ranked; ++k) {
     const int y = kHeadingY + kRowPitch * k;
     const int p = HolderOfPlace(r, k);
-    // A holder listed after the last collection (a pilot registered since, or one left over
-    // beyond a shorter new list) has another pilot's name beside that collection's figures:
-    // the row stays empty, and the results file named above holds the true table.
-    const bool listedSince = p != 0 && (r.PlacedFlags[p] == 0 || p > r.PilotCount);
+    // A holder registered after the last collection has another pilot's name beside that
+    // collection's figures, and a place held only beyond the list (a pilot of a longer earlier
+    // list) has no holder: the row stays empty, and the results file named above holds the
+    // true table.
+    const bool listedSince = p != 0 && r.PlacedFlags[p] == 0;
     if (p != 0 && !listedSince) {
       gfx::OutTextXY(114, y, RightAligned(k, 2));
       gfx::OutTextXY(164, y, ContestPilotName(r, p));

@@ -1,4 +1,4 @@
-#include "contest/registration.h"
+#include "contest_screens/registration.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "contest/results_screen.h"
+#include "contest_screens/results_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +189,7 @@ TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
          r.PilotNames[11].Assign("Kai");
        },
        ResultsNotice::ListChanged, changed, 7, 78 + 12 * 8},
-      {"a new, shorter list: some places have no holder among entries 1 to 31, and the winner "
+      {"a new, shorter list: some places have no holder in the list, and the winner "
        "(pilot 10) is beyond the list",
        [](ContestRecord& r) {
          r.PilotCount = 9;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "contest/contest_flow_support.h"
+#include "contest_screens/contest_flow_support.h"
 
 namespace crash {
 

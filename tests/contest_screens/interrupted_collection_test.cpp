@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "contest/interrupted_collection_support.h"
+#include "contest_screens/interrupted_collection_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "contest/contest_flow_support.h"
+#include "contest_screens/contest_flow_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // hits from idents outside the list, and the empty list.
 #include <gtest/gtest.h>
 
-#include "contest/contest_flow_support.h"
+#include "contest_screens/contest_flow_support.h"
 
 namespace {
 

@@ -1,20 +1,18 @@
-#include "contest/collection.h"
-
-#include <unistd.h>
+#include "contest_screens/collection.h"
 
 #include <array>
 #include <cctype>
 #include <string>
 #include <vector>
 
+#include "contest/collection_figures.h"
 #include "contest/collection_journal.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
-#include "contest/registration.h"
 #include "contest/results_file.h"
-#include "contest/results_screen.h"
+#include "contest_screens/registration.h"
+#include "contest_screens/results_screen.h"
 #include "link/unit.h"
-#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/journal_file.h"
 #include "platform/system.h"
@@ -91,36 +89,6 @@ void Journal(const std::vector<uint8_t>& record) {
   Collection.JournalSize += record.size();
 }
 
-// Contestant j's figures as his unit gave them, into the record.
-void TakeFigures(int16_t j, int16_t ammoUsed, const std::array<uint8_t, 32>& table) {
-  ContestRecord& c = CurrentContest;
-  const int pilots = ListedPilotCount(c);
-  const auto row = static_cast<size_t>(j);
-  c.AmmoUsed[row] = ammoUsed;
-  c.OmittedFlags[row] = 0;
-  for (size_t s = 0; s < table.size(); ++s) c.DownloadedHits[row][s] = table[s];
-  c.DownloadedHits[row][row] = 0;  // a unit's hits on itself do not count
-  int against = 0;
-  for (int s = 0; s <= pilots; ++s) {
-    const int hits = c.DownloadedHits[row][static_cast<size_t>(s)];
-    c.HitsMade[static_cast<size_t>(s)] =
-        static_cast<int16_t>(c.HitsMade[static_cast<size_t>(s)] + hits);
-    against += hits;
-  }
-  c.HitsAgainst[row] = static_cast<int16_t>(against);
-}
-
-// Nothing of an earlier collection stays in an omitted pilot's figures: the hit matrix, the
-// report and the table show this contest only.
-void TakeOmission(int16_t j) {
-  ContestRecord& c = CurrentContest;
-  const auto row = static_cast<size_t>(j);
-  c.OmittedFlags[row] = 1;
-  c.DownloadedHits[row].fill(0);
-  c.HitsAgainst[row] = 0;
-  c.AmmoUsed[row] = 0;
-}
-
 // Resets contestant j's unit for the next contest; the journal then records him as passed.
 void ResetUnit(int16_t j) {
   ClearDataArea(35);
@@ -140,7 +108,7 @@ void DownloadAndReset(int16_t j) {
   ReadShotCount(ammoUsed);
   ReadHitTable(table);
   Journal(JournalDownloadedRecord(j, ammoUsed, table));
-  TakeFigures(j, ammoUsed, table);
+  TakeFigures(CurrentContest, j, ammoUsed, table);
   ResetUnit(j);
 }
 
@@ -211,7 +179,7 @@ bool ConfirmOmission(int16_t j) {
     return true;
   }
   Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
-  TakeOmission(j);
+  TakeOmission(CurrentContest, j);
   return true;
 }
 
@@ -246,9 +214,9 @@ void ResumeCollection(const CollectionJournal& journal) {
   std::vector<int16_t> collected;
   for (const JournalPilot& p : journal.Pilots) {
     if (p.Omitted) {
-      TakeOmission(p.Pilot);
+      TakeOmission(c, p.Pilot);
     } else {
-      TakeFigures(p.Pilot, p.AmmoUsed, p.HitTable);
+      TakeFigures(c, p.Pilot, p.AmmoUsed, p.HitTable);
       collected.push_back(p.Pilot);
     }
   }
@@ -270,17 +238,6 @@ void ResumeCollection(const CollectionJournal& journal) {
   AcknowledgeSignal();
 }
 
-// The name a damaged journal is kept under: Active.bad, or Active.b01 to Active.b99 when
-// journals set aside before are still there, so that none of them is overwritten (one may hold
-// the only figures of units already reset). With every name taken the last is reused.
-std::string FreeDamagedJournalName() {
-  std::string name = kDamagedJournalFileName;
-  for (int n = 1; n <= 99 && ::access(platform::ResolveFileName(name).c_str(), F_OK) == 0; ++n) {
-    name = std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
-  }
-  return name;
-}
-
 // A journal that cannot be used is set aside, never trusted, and the user is told.
 void ReportDamagedJournal(const std::string& problem) {
   const std::string kept = FreeDamagedJournalName();
@@ -292,19 +249,6 @@ void ReportDamagedJournal(const std::string& problem) {
   LeftJustify();
   FailureSignal();
   WaitForKey(platform::kKeyEsc);
-}
-
-// The journal in the folder, checked against the contest file it must belong to.
-CollectionJournal JournalForContest(const ContestRecord& c) {
-  CollectionJournal journal = ReadCollectionJournal();
-  if (journal.State != CollectionJournal::Status::Usable) return journal;
-  // A collection that had already saved its contest file holds the next code.
-  const bool sameCode = c.SessionCode == journal.StartCode || c.SessionCode == journal.NextCode;
-  if (journal.PilotCount != ListedPilotCount(c) || !sameCode) {
-    journal.State = CollectionJournal::Status::Damaged;
-    journal.Problem = "it belongs to another contest";
-  }
-  return journal;
 }
 
 }  // namespace
@@ -390,12 +334,7 @@ void CollectResults() {
     }
   }
 
-  for (int s = 1; s <= pilots; ++s) {
-    for (int t = 1; t <= pilots; ++t) {
-      c.HitMatrix[static_cast<size_t>(s)][static_cast<size_t>(t)] =
-          c.DownloadedHits[static_cast<size_t>(t)][static_cast<size_t>(s)];
-    }
-  }
+  BuildHitMatrix(c);
 
   MessageBand(10, 0);
   CentredText(320, 60, "ALL DATA DOWNLOADED");

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "contest/contest_flow_support.h"
+#include "contest_screens/contest_flow_support.h"
 
 namespace {
 

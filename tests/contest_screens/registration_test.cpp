@@ -3,7 +3,7 @@
 // check, the session code of a list that is extended, and a list that is already full.
 #include <gtest/gtest.h>
 
-#include "contest/contest_flow_support.h"
+#include "contest_screens/contest_flow_support.h"
 
 namespace {
 
