@@ -22,9 +22,15 @@ int main(int argc, char** argv) {
     std::fputs(platform::VersionLine("kstx").c_str(), stdout);
     return 0;
   }
+  // The link check opens no window: a folder it cannot enter is said on stderr alone.
+  if (options.check_link) {
+    platform::Options without_window = options;
+    without_window.headless = true;
+    if (const int code = EnterContestFolder(without_window)) return code;
+    return CheckLink(options);
+  }
   // The contest folder is the current one; one kstx at a time works in it.
   if (const int code = EnterContestFolder(options)) return code;
-  if (options.check_link) return CheckLink(options);
   if (const int code = LockContestFolder(options)) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
