@@ -10,8 +10,8 @@
 
 namespace {
 
-// The longest wait for a released data line to come up, in the lines' delay units: about a
-// hundred times the bus's clock phase. A line that is up by then has a pull-up too weak for the
+// The longest wait for a released data line to come up, in the lines' delay units: some
+// 250 times the bus's clock phase. A line that is up by then has a pull-up too weak for the
 // bus (or none, and only the input's own leakage lifts it); one still low is held low.
 constexpr int kSettleUnits = 40000;
 // A 24C-family memory at its standard 100 kHz: the clock high at least 4.0 us and low at least
@@ -91,7 +91,7 @@ CheckStep CheckLines(platform::BusLines& lines, Link link) {
     if (lines.ReadData()) {
       return Fault("lines",
                    "the data line comes up only long after it is released (low after the bus's "
-                   "clock phase, high a hundred times later): its pull-up is missing or too weak",
+                   "clock phase, high after a long wait): its pull-up is missing or too weak",
                    "fit the data line's pull-up resistor (a few kilohms to the unit's supply) "
                    "and check that it is soldered");
     }
