@@ -3,6 +3,7 @@
 
 #include "platform/system.h"
 #include "platform/usage.h"
+#include "shell/check_link.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
 #include "shell/program_setup.h"
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::fputs(platform::VersionLine("kstx").c_str(), stdout);
     return 0;
+  }
+  // The link check opens no window: a folder it cannot enter is said on stderr alone.
+  if (options.check_link) {
+    platform::Options without_window = options;
+    without_window.headless = true;
+    if (const int code = EnterContestFolder(without_window)) return code;
+    return CheckLink(options);
   }
   // The contest folder is the current one; one kstx at a time works in it.
   if (const int code = EnterContestFolder(options)) return code;

@@ -77,6 +77,29 @@ refused no_adapter "($adapter_name)"
 refused permission "permission denied. Add your user to the group i2c"
 refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
 
+# kstx --check-link on i2c-stub.
+check_line() {  # NAME STATUS LINE
+  if [ "$(cat "$vm/check_$1.status" 2>/dev/null)" != "$2" ] ||
+     ! grep -qF -- "$3" "$vm/check_$1.out" 2>/dev/null; then
+    echo "FAIL: --check-link $1: not status $2 with the line \"$3\":"
+    cat "$vm/check_$1.out" "$vm/check_$1.err" 2>/dev/null
+    fail=1
+  fi
+}
+check_line blank 1 "identity  FAULT the check word reads 0x0000, not 0x64E6"
+check_line restored 0 "port      ok    the I2C adapter /dev/i2c-"
+check_line restored 0 "(SMBus stub driver) opened, SMBus I2C-block transfers"
+check_line restored 0 "lines     skip  not visible: the adapter drives its lines itself"
+check_line restored 0 "unit      ok    a memory acknowledges at address 0x50"
+check_line restored 0 "write     ok    byte 100 written as"
+check_line restored 0 "timing    ok    one byte read takes"
+for name in blank restored; do  # the lines, for the log
+  echo "kstx --check-link, $name:"
+  cat "$vm/check_$name.out" 2>/dev/null
+done
+cmp -s "$vm/powered.hex" "$vm/check_after.hex" ||
+  { echo "FAIL: --check-link --write-test changed the stub's memory"; fail=1; }
+
 for step in 1_factory 2_setup 3_name 4_register 5_collect; do
   if [ "$(cat "$vm/$step.status" 2>/dev/null)" != 0 ]; then
     echo "FAIL: $step on i2c-stub ended with status $(cat "$vm/$step.status" 2>/dev/null):"

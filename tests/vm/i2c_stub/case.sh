@@ -78,6 +78,16 @@ run() {  # SCRIPT
   echo "$status" >"/out/$1.status"
   dump "/out/$1.hex"
 }
+check_link() {  # NAME [OPTION]...: kstx --check-link on the stub
+  name=$1
+  shift
+  status=0
+  kstx --check-link --port="i2c:/dev/i2c-$bus" "$@" >"/out/check_$name.out" \
+    2>"/out/check_$name.err" || status=$?
+  echo "$status" >"/out/check_$name.status"
+}
+# The stub's memory is all zeros: it answers, but holds no unit's identity.
+check_link blank
 run 1_factory
 run 2_setup
 run 3_name
@@ -89,6 +99,9 @@ kstx-sim --sim-dir=units set U 0 $(cat /out/4_register.hex) >/dev/null
 kstx-sim --sim-dir=units plug U >/dev/null
 load units/U.unit
 dump /out/powered.hex
+# Registered and powered up, the memory is a unit's; the write test leaves it as it was.
+check_link restored --write-test
+dump /out/check_after.hex
 rm -r units
 run 5_collect
 cp Active.zol ZOL0001.txt /out/
