@@ -217,6 +217,25 @@ TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
     EXPECT_EQ(cx, c.cx) << c.x << "," << c.y;
     EXPECT_EQ(cy, c.cy) << c.x << "," << c.y;
   }
+  // At 1.6x (1366 x 768 full screen, at 11,0) a canvas pixel spans 1.6 drawable pixels: the
+  // program screen ends at drawable column 1034 and the panel begins at 1035.
+  const CanvasPlacement f = platform::PlaceCanvas(kWithPanel, {1366, 768});
+  const Case fractional[] = {
+      {11, 0, true, 0, 0},
+      {12, 1, true, 0, 0},
+      {13, 2, true, 1, 1},
+      {11 + 1023, 767, true, 639, 479},
+      {11 + 1024, 767, true, 640, 479},
+      {11 + 523, 442, true, 326, 276},  // the middle of the eighth menu item
+      {10, 300, false, 0, 187},
+      {1355, 300, false, 839, 187},
+  };
+  for (const Case& c : fractional) {
+    int cx = -1, cy = -1;
+    EXPECT_EQ(f.CanvasPoint(c.x, c.y, &cx, &cy), c.inside) << c.x << "," << c.y;
+    EXPECT_EQ(cx, c.cx) << c.x << "," << c.y;
+    EXPECT_EQ(cy, c.cy) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace
