@@ -38,9 +38,12 @@ struct MenuEntry {
   // A new or longer list, or new rules, would not match the units an unfinished collection has
   // already reset: such an entry is refused while one is unfinished.
   bool changes_list;
+  // The entry that ends the menu loop (it runs nothing). A flag rather than a test of `run`: an
+  // address compared with null is no constant expression in every build (the sanitizers').
+  bool quits = false;
 };
 
-const MenuEntry kMainMenu[] = {
+constexpr MenuEntry kMainMenu[] = {
     {"New pilot list", NewPilotList, true},
     {"Add to pilot list", AddToPilotList, true},
     {"Collect results", CollectResults, false},
@@ -57,7 +60,7 @@ const MenuEntry kMainMenu[] = {
     {"Clear hits data", ClearHits, false},
     {"Change PC-Kestrix Interface port", SelectPrinterPort, false},
     {"Restore Default settings", RestoreFactoryDefaults, false},
-    {"Quit", nullptr, false},
+    {"Quit", nullptr, false, true},
 };
 
 constexpr int16_t kMenuCount = static_cast<int16_t>(sizeof kMainMenu / sizeof kMainMenu[0]);
@@ -66,7 +69,7 @@ static_assert(kMenuCount <= kMenuItemCount, "the menu selector holds at most 90 
 // The choice (counted from 1) of the entry that runs nothing.
 constexpr int16_t QuitChoice() {
   for (int16_t i = 0; i < kMenuCount; ++i) {
-    if (kMainMenu[i].run == nullptr) return static_cast<int16_t>(i + 1);
+    if (kMainMenu[i].quits) return static_cast<int16_t>(i + 1);
   }
   return 0;
 }

@@ -71,13 +71,6 @@ void AddAdviceToFatalError(const std::string& report, bool window) {
   if (window) platform::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
 }
 
-// A leading ~ stands for the home folder: a desktop launcher passes its options as written.
-std::string ExpandHome(const std::string& path) {
-  const char* home = std::getenv("HOME");
-  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
-  return path;
-}
-
 // A script is read whole; one this long is surely not a script.
 constexpr size_t kLongestScript = 64 << 20;
 
@@ -192,7 +185,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 }  // namespace
 
 int EnterContestFolder(const platform::Options& options) {
-  if (options.dir.empty() || ::chdir(ExpandHome(options.dir).c_str()) == 0) return 0;
+  if (options.dir.empty() || ::chdir(platform::ExpandHome(options.dir).c_str()) == 0) return 0;
   const int err = errno;
   std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
   if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";

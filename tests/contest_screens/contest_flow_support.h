@@ -184,7 +184,7 @@ struct Expected {
 inline Expected WorkOut(const std::vector<std::string>& names, const std::vector<Image>& images) {
   Expected e;
   e.pilots = static_cast<int>(names.size()) - 1;
-  e.names = names;
+  e.names.assign(names.begin(), names.end());
   const size_t n = names.size();
   e.omitted.assign(n, false);
   e.down.assign(n, {});

@@ -60,12 +60,12 @@ grep -v 'running with root privileges' "$work/lintian.log"
 [ $lintian_rc -eq 0 ] || say_fail "lintian reports errors or warnings"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/kstx ./usr/bin/kstx-sim ./usr/bin/kstx-installer \
+for f in ./usr/bin/kstx ./usr/bin/kstx-sim ./usr/bin/kstx-installer ./usr/bin/kstx-results \
          ./usr/share/kstx/dist/Rules.dat ./usr/share/kstx/dist/DefRules.dat \
          ./usr/share/kstx/dist/Port.num ./usr/share/kstx/dist/Active.zol \
          ./usr/share/kstx/dist/TFile.num ./usr/share/kstx/dist/FNTIMG.DAT \
          ./usr/share/man/man1/kstx.1.gz ./usr/share/man/man1/kstx-sim.1.gz \
-         ./usr/share/man/man1/kstx-installer.1.gz \
+         ./usr/share/man/man1/kstx-installer.1.gz ./usr/share/man/man1/kstx-results.1.gz \
          ./usr/share/doc/kstx/copyright ./usr/share/doc/kstx/changelog.gz \
          ./usr/share/doc/kstx/user-guide.md.gz \
          ./usr/share/applications/org.kstx.kstx.desktop \
@@ -78,7 +78,7 @@ grep -q '/installer$' <<<"$contents" && say_fail "a program named plain installe
 # The source tree's README is for building from source; the package has the user guide.
 grep -q '/README' <<<"$contents" && say_fail "the package holds a README of the source tree"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libpng16 libncursesw6; do
+for lib in libsdl2 libpng16 libncursesw6 libpangocairo fonts-dejavu-core; do
   grep -q "$lib" <<<"$depends" || say_fail "Depends lacks $lib: $depends"
 done
 
@@ -92,17 +92,17 @@ else
   root="$work/root"
 fi
 bin="$root/usr/bin"
-for prog in kstx kstx-sim kstx-installer; do
+for prog in kstx kstx-sim kstx-installer kstx-results; do
   [ -x "$bin/$prog" ] || say_fail "$prog is not installed in $bin"
 done
 [ $fail -eq 0 ] || exit 1
 
 # One version number: the package's is what the programs and their manual pages say.
-for prog in kstx kstx-sim kstx-installer; do
+for prog in kstx kstx-sim kstx-installer kstx-results; do
   out=$("$bin/$prog" --version 2>&1)
   [ "$out" = "$prog $version" ] || say_fail "$prog --version printed \"$out\", not $prog $version"
 done
-for page in kstx kstx-sim kstx-installer; do
+for page in kstx kstx-sim kstx-installer kstx-results; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"kstx $version\"" ||
     say_fail "the manual page $page.1 does not name version $version"
 done
