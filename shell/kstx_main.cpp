@@ -1,12 +1,16 @@
 // kstx: the Kestrix combat unit interface.
 #include <cstdio>
 
+#include "platform/system.h"
 #include "platform/usage.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
 #include "shell/program_setup.h"
 
 int main(int argc, char** argv) {
+  // A quit request from the first moment on is kept until the program can honour it, at its
+  // first wait for input: without the handlers a signal would end it with nothing closed.
+  platform::InstallQuitSignals();
   platform::Options options;
   std::string error;
   if (!platform::ParseOptions(argc, argv, options, &error)) {
