@@ -35,13 +35,21 @@ if [ "${1:-}" = "--test" ]; then
     done
   fi
 fi
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "KSTX needs these packages first:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "KSTX needs these packages first:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+# The package test builds the package without checking its build dependencies, as the tests
+# run beside it: they are checked here, before the tests, against debian/control.
+if [ "${1:-}" = "--test" ]; then
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  (cd "$here" && dpkg-checkbuilddeps) ||
+    { echo "tools/setup_deps.sh installs less than debian/control's Build-Depends" >&2; exit 1; }
 fi

@@ -23,7 +23,8 @@ expect_box() {  # NAME CODE TEXT ARGS...
   # The box is a window of its own named KSTX (xdotool's search does not list it).
   win=""
   if ! wt_wait_for 'win=$(xwininfo -root -tree | awk "/\"KSTX\": / {print \$1; exit}"); [ -n "$win" ]'; then
-    wt_fail "$name: no message box; stderr: $(cat "$work/err.txt")"
+    wt_fail "$name: no message box"
+    wt_no_window "$work/err.txt"
     kill "$pid"
     pid=""
     return
@@ -55,7 +56,8 @@ for sound in on off; do
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=5 \
     "$build/kstx" "${args[@]}" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  wt_find_window "KSTX - simulated units" || { wt_fail "sound $sound: no window"; break; }
+  wt_find_window "KSTX - simulated units" ||
+    { wt_fail "sound $sound: no window"; wt_no_window "$work/err.txt"; break; }
   xdotool windowfocus --sync "$win" 2>/dev/null
   wt_settle menu
   for key in Down Down Down Down Down Down Down Down Down; do
