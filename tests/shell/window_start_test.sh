@@ -65,12 +65,14 @@ for sound in on off; do
     wt_wait_for 'wt_capture now; [ "$(wt_sum now)" != "$(wt_sum menu)" ]' || wt_fail "$key did nothing"
     wt_settle menu
   done
+  main=$(wt_sum menu)
   xdotool key --window "$win" Return 2>/dev/null
   wt_wait_for 'grep -qE "^[0-9]+ 2000$" "$work/sound.log" 2>/dev/null' ||
     wt_fail "sound $sound: no acknowledge signal in the sound log"
-  sleep 0.5
+  wt_settle port
   xdotool key --window "$win" Escape  # back to the main menu, where a quit request is taken
-  sleep 0.5
+  wt_wait_for 'wt_capture now; [ "$(wt_sum now)" = "$main" ]' ||
+    wt_fail "sound $sound: Escape did not return to the main menu"
   kill -TERM "$pid"
   wt_wait_for '! kill -0 $pid 2>/dev/null' || { wt_fail "sound $sound: kstx did not end"; kill -9 "$pid"; }
   pid=""
