@@ -24,8 +24,10 @@ class KillPointPort : public PortBackend {
     return inner_->ReadStatus(status_port);
   }
   void Pause(int ms) override { inner_->Pause(ms); }
-  // A link that carries whole transactions keeps them, and a real port its real-time pauses.
+  // A link that carries whole transactions or its own lines keeps them, and a real port its
+  // real-time pauses.
   MemoryBus* Transactions() override { return inner_->Transactions(); }
+  BusLines* Lines() override { return inner_->Lines(); }
   bool RealTime() const override { return inner_->RealTime(); }
   void Release() override { inner_->Release(); }
 

@@ -31,6 +31,8 @@ class TracePort : public PortBackend {
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
   MemoryBus* Transactions() override;
+  // A link with lines of its own keeps them; they are not drawn.
+  BusLines* Lines() override { return inner_ ? inner_->Lines() : nullptr; }
   bool RealTime() const override { return inner_ && inner_->RealTime(); }
   // Ends the file (one last timestamp, so that a complete trace is told from one cut short)
   // and releases the wrapped port.

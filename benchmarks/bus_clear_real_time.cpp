@@ -28,8 +28,8 @@ void BM_ClearDataArea35RealTime(benchmark::State& state) {
   sim::PlugUnit(dir, "B", nullptr);
   platform::InstallPort(std::make_unique<sim::SimPort>(dir));
   platform::InstallBackend(std::make_unique<RealClock>());
-  BusState = BusStateRecord{};
-  SelectPortAddresses(1);
+  ResetBusState();
+  SelectPort(1);
   ResetBus();
   double total_s = 0;
   for (auto _ : state) {

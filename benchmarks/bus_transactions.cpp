@@ -45,8 +45,8 @@ class SimUnit {
     auto port = std::make_unique<CountingPort>(std::make_unique<sim::SimPort>(dir_));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    BusState = BusStateRecord{};
-    SelectPortAddresses(1);
+    ResetBusState();
+    SelectPort(1);
     ResetBus();
   }
   ~SimUnit() {

@@ -109,8 +109,8 @@ class BenchContest {
     platform::InstallPort(std::make_unique<sim::SimPort>("units"));
     PointerModuleStart();
     PreparePointer();
-    BusState = BusStateRecord{};
-    SelectPortAddresses(1);
+    ResetBusState();
+    SelectPort(1);
     ResetBus();
     backend_->paused_ms = 0;  // only the screens' own pauses count
   }

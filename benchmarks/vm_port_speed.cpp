@@ -44,8 +44,8 @@ class BenchPort {
     }
     platform::InstallPort(std::move(backend));
     platform::InstallBackend(std::make_unique<RealClock>());
-    BusState = BusStateRecord{};
-    SelectPortAddresses(1);
+    ResetBusState();
+    SelectPort(1);
     ResetBus();
   }
   ~BenchPort() {

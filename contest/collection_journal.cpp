@@ -2,6 +2,7 @@
 
 #include "contest/contest_record.h"
 #include "platform/files.h"
+#include "records/little_endian.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ enum RecordKind : uint8_t {
   kOmitted = 'O',
   kFinishing = 'F',
 };
-
-void PutWord(std::vector<uint8_t>& out, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  out.push_back(static_cast<uint8_t>(u & 0xFF));
-  out.push_back(static_cast<uint8_t>(u >> 8));
-}
-
-int16_t GetWord(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
 
 std::vector<uint8_t> Record(RecordKind kind, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> out;
@@ -102,9 +93,9 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
     if (!started) {
       if (kind != kStart) return Damaged("no start record");
       if (body[0] != kVersion) return Damaged("unknown version");
-      j.StartCode = GetWord(body + 1);
-      j.NextCode = GetWord(body + 3);
-      j.PilotCount = GetWord(body + 5);
+      j.StartCode = static_cast<int16_t>(GetLe16(body + 1));
+      j.NextCode = static_cast<int16_t>(GetLe16(body + 3));
+      j.PilotCount = static_cast<int16_t>(GetLe16(body + 5));
       if (j.PilotCount < 1 || j.PilotCount > kMaxPilots) return Damaged("pilot count out of range");
       started = true;
       j.WholeSize = at;
@@ -121,7 +112,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
         JournalPilot p;
         p.Pilot = next;
         if (kind == kDownloaded) {
-          p.AmmoUsed = GetWord(body + 1);
+          p.AmmoUsed = static_cast<int16_t>(GetLe16(body + 1));
           for (size_t s = 0; s < p.HitTable.size(); ++s) p.HitTable[s] = body[3 + s];
           j.ResponseFailures = 0;
         } else {
@@ -139,7 +130,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
       case kFinishing:
         if (j.NextPilot() != j.PilotCount + 1) return Damaged("end before the last pilot");
         j.Finishing = true;
-        j.ResultsNumber = GetWord(body);
+        j.ResultsNumber = static_cast<int16_t>(GetLe16(body));
         break;
       default:
         return Damaged("second start record");
@@ -153,16 +144,16 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount) {
   std::vector<uint8_t> body = {kVersion};
-  PutWord(body, startCode);
-  PutWord(body, nextCode);
-  PutWord(body, pilotCount);
+  AppendLe16(body, static_cast<uint16_t>(startCode));
+  AppendLe16(body, static_cast<uint16_t>(nextCode));
+  AppendLe16(body, static_cast<uint16_t>(pilotCount));
   return Record(kStart, body);
 }
 
 std::vector<uint8_t> JournalDownloadedRecord(int16_t pilot, int16_t ammoUsed,
                                              const std::array<uint8_t, 32>& hitTable) {
   std::vector<uint8_t> body = {static_cast<uint8_t>(pilot)};
-  PutWord(body, ammoUsed);
+  AppendLe16(body, static_cast<uint16_t>(ammoUsed));
   body.insert(body.end(), hitTable.begin(), hitTable.end());
   return Record(kDownloaded, body);
 }
@@ -177,7 +168,7 @@ std::vector<uint8_t> JournalOmittedRecord(int16_t pilot, int responseFailures) {
 
 std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber) {
   std::vector<uint8_t> body;
-  PutWord(body, resultsNumber);
+  AppendLe16(body, static_cast<uint16_t>(resultsNumber));
   return Record(kFinishing, body);
 }
 

@@ -4,27 +4,20 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/little_endian.h"
 
 ContestRecord CurrentContest;
 
 namespace {
 
-void PutWord(ContestRecordBytes& out, size_t at, int16_t value) {
-  const auto u = static_cast<uint16_t>(value);
-  out[at] = static_cast<uint8_t>(u & 0xFF);
-  out[at + 1] = static_cast<uint8_t>(u >> 8);
-}
-
-int16_t GetWord(const uint8_t* in, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(in[at] | (in[at + 1] << 8)));
-}
-
 void PutWords(ContestRecordBytes& out, size_t at, const PilotTable<int16_t>& table) {
-  for (size_t p = 0; p < table.size(); ++p) PutWord(out, at + 2 * p, table[p]);
+  for (size_t p = 0; p < table.size(); ++p)
+    PutLe16(&out[at + 2 * p], static_cast<uint16_t>(table[p]));
 }
 
 void GetWords(const uint8_t* in, size_t at, PilotTable<int16_t>& table) {
-  for (size_t p = 0; p < table.size(); ++p) table[p] = GetWord(in, at + 2 * p);
+  for (size_t p = 0; p < table.size(); ++p)
+    table[p] = static_cast<int16_t>(GetLe16(&in[at + 2 * p]));
 }
 
 void PutBytes(ContestRecordBytes& out, size_t at, const PilotTable<uint8_t>& table) {
@@ -52,7 +45,7 @@ constexpr size_t kNameEntrySize = 1 + kPilotNameMax;
 ContestRecordBytes EncodeContestRecord(const ContestRecord& record) {
   namespace o = contest_offset;
   ContestRecordBytes out{};
-  PutWord(out, o::kSessionCode, record.SessionCode);
+  PutLe16(&out[o::kSessionCode], static_cast<uint16_t>(record.SessionCode));
   for (size_t p = 0; p < record.PilotNames.size(); ++p) {
     const PilotName& name = record.PilotNames[p];
     const size_t at = o::kPilotNames + kNameEntrySize * p;
@@ -69,15 +62,15 @@ ContestRecordBytes EncodeContestRecord(const ContestRecord& record) {
   PutMatrix(out, o::kDownloadedHits, record.DownloadedHits);
   PutWords(out, o::kAmmoUsed, record.AmmoUsed);
   PutBytes(out, o::kPlaces, record.Places);
-  PutWord(out, o::kPilotCount, record.PilotCount);
-  PutWord(out, o::kOmittedCount, record.OmittedCount);
+  PutLe16(&out[o::kPilotCount], static_cast<uint16_t>(record.PilotCount));
+  PutLe16(&out[o::kOmittedCount], static_cast<uint16_t>(record.OmittedCount));
   return out;
 }
 
 ContestRecord DecodeContestRecord(const uint8_t* bytes) {
   namespace o = contest_offset;
   ContestRecord record;
-  record.SessionCode = GetWord(bytes, o::kSessionCode);
+  record.SessionCode = static_cast<int16_t>(GetLe16(&bytes[o::kSessionCode]));
   for (size_t p = 0; p < record.PilotNames.size(); ++p) {
     PilotName& name = record.PilotNames[p];
     const size_t at = o::kPilotNames + kNameEntrySize * p;
@@ -93,8 +86,8 @@ ContestRecord DecodeContestRecord(const uint8_t* bytes) {
   GetMatrix(bytes, o::kDownloadedHits, record.DownloadedHits);
   GetWords(bytes, o::kAmmoUsed, record.AmmoUsed);
   GetBytes(bytes, o::kPlaces, record.Places);
-  record.PilotCount = GetWord(bytes, o::kPilotCount);
-  record.OmittedCount = GetWord(bytes, o::kOmittedCount);
+  record.PilotCount = static_cast<int16_t>(GetLe16(&bytes[o::kPilotCount]));
+  record.OmittedCount = static_cast<int16_t>(GetLe16(&bytes[o::kOmittedCount]));
   return record;
 }
 

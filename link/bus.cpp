@@ -5,31 +5,25 @@
 
 namespace {
 
-constexpr int kShortDelayReads = 31;
-constexpr int kLongDelayReads = 151;
+constexpr int kShortDelay = 31;
+constexpr int kLongDelay = 151;
 constexpr int kWritePauseMs = 20;
 
-// Writes the whole shadow to the data register. Nothing is touched while no port is chosen.
-void WriteShadow() {
-  if (BusState.DataPort == 0) return;
-  platform::CurrentPort().WriteData(BusState.DataPort, BusState.LineShadow);
+LptLines& PrinterPort() {
+  static LptLines lines;
+  return lines;
 }
 
-uint8_t ReadStatusRegister() {
-  if (BusState.DataPort == 0) return 0xFF;
-  return platform::CurrentPort().ReadStatus(BusState.StatusPort);
-}
-
-void CountedDelay(int reads) {
-  if (BusState.DataPort == 0) return;
-  platform::PortBackend& port = platform::CurrentPort();
-  for (int i = 0; i < reads; ++i) port.ReadStatus(BusState.StatusPort);
+// The port's own lines when it has them, else the printer port's.
+platform::BusLines& Lines() {
+  platform::BusLines* own = platform::CurrentPort().Lines();
+  return own ? *own : PrinterPort();
 }
 
 // The pause that gives the memory time to store what it was sent. A real memory needs it in
-// real time, whatever the program's clock.
+// real time, whatever the program's clock. While no printer port is chosen the port is not told.
 void WritePause() {
-  if (BusState.DataPort == 0) {
+  if (!PrinterPort().HavePort()) {
     platform::Delay(kWritePauseMs);
     return;
   }
@@ -54,45 +48,61 @@ uint8_t BlockOf(int16_t address) {
 
 }  // namespace
 
+// --- The port in use ----------------------------------------------------------------------------
+
+void SelectPort(int16_t lpt) {
+  PrinterPort().SelectPort(lpt);
+}
+
+void SetPortNumber(int16_t lpt) {
+  PrinterPort().SetPortNumber(lpt);
+}
+
+int16_t PortNumber() {
+  return PrinterPort().State().LptNumber;
+}
+
+BusStateRecord CurrentBusState() {
+  return PrinterPort().State();
+}
+
+void ResetBusState() {
+  PrinterPort().Reset();
+}
+
 // --- Line control -------------------------------------------------------------------------------
 
 void DataHigh() {
-  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow | kDataLine);
-  WriteShadow();
+  Lines().SetData(true);
 }
 
 void DataLow() {
-  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow & ~kDataLine);
-  WriteShadow();
+  Lines().SetData(false);
 }
 
 void ClockHigh() {
-  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow | kClockLines);
-  WriteShadow();
+  Lines().SetClock(true);
 }
 
 void ClockLow() {
-  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow & ~kClockLines);
-  WriteShadow();
+  Lines().SetClock(false);
 }
 
 void EnableLineOn() {
-  BusState.LineShadow = static_cast<uint8_t>(BusState.LineShadow | kEnableLine);
-  WriteShadow();
+  Lines().SetEnable(true);
 }
 
 void AllLinesOff() {
-  BusState.LineShadow = 0;
-  WriteShadow();
+  Lines().SetAllLow();
 }
 
 // --- Timing -------------------------------------------------------------------------------------
 
 void ShortBusDelay() {
-  CountedDelay(kShortDelayReads);
+  Lines().Delay(kShortDelay);
 }
 void LongBusDelay() {
-  CountedDelay(kLongDelayReads);
+  Lines().Delay(kLongDelay);
 }
 
 // --- Bus symbols --------------------------------------------------------------------------------
@@ -149,7 +159,7 @@ uint8_t ReceiveByte() {
   ShortBusDelay();
   for (int i = 0; i < 8; ++i) {
     result = static_cast<uint8_t>(result << 1);
-    if (ReadStatusRegister() & kDataIn) result = static_cast<uint8_t>(result | 1);
+    if (Lines().ReadData()) result = static_cast<uint8_t>(result | 1);
     ClockPulse();
   }
   return result;
@@ -166,7 +176,7 @@ void SendControlRead(uint8_t block) {
 
 namespace {
 
-// The memory transactions made of line changes on the printer port.
+// The memory transactions made of line changes.
 class LineBus final : public platform::MemoryBus {
  public:
   // assert: the bus is idle (clock low, data high) on entry to each, and again on return.

@@ -1,13 +1,32 @@
-// The two-wire bus on the printer port: line control with a shadow of the data register, the
-// counted delays, the bus symbols and the memory transactions of a 24C-family serial memory.
-// This is the only code that touches the port registers. A port back end that makes the
+// The two-wire bus to a unit's serial memory: the bus symbols (start, stop, bits, bytes,
+// acknowledges) and the memory transactions of a 24C-family serial memory, written once against
+// the bus lines (platform/bus_lines.h). The lines are a port back end's own when it offers them,
+// else the printer port's (link/lpt_lines.h, the only code that touches the port registers),
+// whose port in use and data register shadow the bus keeps. A port back end that makes the
 // memory transactions itself (an I2C adapter, platform/memory_bus.h) gets them whole instead:
 // the transactions below then send no line changes, and the pause after each write stays here.
+//
+// Acknowledges from the memory are clocked but never read: nothing here reports an error. A
+// missing unit is found by the connection check and by the setup editor's read-back.
 #pragma once
 
 #include <cstdint>
 
+#include "link/lpt_lines.h"
 #include "platform/lpt.h"
+
+// The printer port in use. The number becomes lpt (the main menu shows it); when it names LPT1
+// to LPT3 the bus uses that port's registers from its next line change on, with the shadow as it
+// is (the start-up sequence is not repeated); any other number leaves the registers as they were
+// (none at start-up: then no register is touched).
+void SelectPort(int16_t lpt);
+// The number alone (the port screen starts on the saved number): the registers stay.
+void SetPortNumber(int16_t lpt);
+int16_t PortNumber();
+// What the bus holds about the printer port, for tests; and back to the state at program start
+// (no port, the shadow 0).
+BusStateRecord CurrentBusState();
+void ResetBusState();
 
 // Line control.
 void DataHigh();
@@ -17,23 +36,26 @@ void ClockLow();
 void EnableLineOn();
 void AllLinesOff();
 
-// Timing.
+// Timing: 31 and 151 of the lines' delay units (status register reads on the printer port).
 void ShortBusDelay();
 void LongBusDelay();
 
-// Bus symbols.
+// Bus symbols. Each starts and ends with the clock low, except as noted.
 void ClockPulse();
-void BusStart();
-void BusStop();
+void BusStart();  // also the repeated start; leaves data high
+void BusStop();   // leaves data high
+// Most significant bit first, then the data line released and the acknowledge clocked (not read).
 void SendByte(uint8_t value);
+// Data released; each bit read before its clock pulse. Leaves data high, so that a following
+// ClockPulse is a no-acknowledge.
 uint8_t ReceiveByte();
-void SendControlWrite(uint8_t block);
-void SendControlRead(uint8_t block);
+void SendControlWrite(uint8_t block);  // 0xA0 + 2 x block
+void SendControlRead(uint8_t block);   // 0xA1 + 2 x block
 
-// Memory transactions, each followed by its pause when it writes.
-void WriteMemoryByte(int16_t address, uint16_t value);
-void WriteMemoryWord(int16_t address, uint16_t value);
+// Memory transactions (block = address div 256), each write followed by its 20 ms pause.
+void WriteMemoryByte(int16_t address, uint16_t value);  // the low 8 bits of value
+void WriteMemoryWord(int16_t address, uint16_t value);  // low byte at address
 uint8_t ReadMemoryByte(int16_t address);
-uint16_t ReadMemoryWord(int16_t address);
-void ResetBus();
-void ReleaseBus();
+uint16_t ReadMemoryWord(int16_t address);  // the byte at address is the low byte
+void ResetBus();                           // start-up: start, stop, start, stop, enable on, stop
+void ReleaseBus();                         // shutdown: start, stop, all lines low

@@ -8,11 +8,10 @@
 PilotName UnitPilotName;
 
 void ReadPilotName(bool& ok) {
-  // Byte 0 of the name is its length, bytes 1 to 20 its characters.
   UnitPilotName.Length = ReadMemoryByte(unit_addr::kNameLength);
-  for (int i = 1; i <= kPilotNameMax; ++i) {
-    UnitPilotName.Chars[static_cast<size_t>(i - 1)] =
-        ReadMemoryByte(static_cast<int16_t>(unit_addr::kNameLength + i));
+  for (int i = 0; i < kPilotNameMax; ++i) {
+    UnitPilotName.Chars[static_cast<size_t>(i)] =
+        ReadMemoryByte(static_cast<int16_t>(unit_addr::kNameChars + i));
   }
   const uint8_t marker = ReadMemoryByte(unit_addr::kNameMarker);
   ok = marker == kNameMarkerSet && UnitPilotName.Length <= kPilotNameMax;
@@ -21,9 +20,9 @@ void ReadPilotName(bool& ok) {
 
 void WritePilotName() {
   WriteMemoryByte(unit_addr::kNameLength, UnitPilotName.Length);
-  for (int i = 1; i <= kPilotNameMax; ++i) {
-    WriteMemoryByte(static_cast<int16_t>(unit_addr::kNameLength + i),
-                    UnitPilotName.Chars[static_cast<size_t>(i - 1)]);
+  for (int i = 0; i < kPilotNameMax; ++i) {
+    WriteMemoryByte(static_cast<int16_t>(unit_addr::kNameChars + i),
+                    UnitPilotName.Chars[static_cast<size_t>(i)]);
   }
   WriteMemoryByte(unit_addr::kNameMarker,
                   UnitPilotName.Length > 0 ? kNameMarkerSet : kNameMarkerNone);
@@ -71,17 +70,10 @@ bool UnitIdentityOk() {
 }
 
 void WriteRulesBlock() {
-  const RulesRecord& r = CurrentRules;
-  const auto ammunition = static_cast<uint16_t>(-static_cast<int32_t>(r.AmmunitionSupply));
-  WriteMemoryByte(39, r.BurstLength);
-  WriteMemoryByte(40, static_cast<uint16_t>(ammunition & 0xFF));
-  WriteMemoryByte(41, static_cast<uint16_t>(ammunition >> 8));
-  WriteMemoryByte(42, static_cast<uint16_t>(r.FirstServoPosition + 150));
-  WriteMemoryByte(43, static_cast<uint16_t>(r.SecondServoPosition + 150));
-  WriteMemoryByte(44, r.ServoWags);
-  WriteMemoryByte(45, r.FirstHoldTime);
-  WriteMemoryByte(46, r.SecondHoldTime);
-  WriteMemoryByte(47, r.NormalControlTime);
+  const UnitRulesBytes block = EncodeUnitRules(CurrentRules);
+  for (size_t i = 0; i < block.size(); ++i) {
+    WriteMemoryByte(static_cast<int16_t>(unit_addr::kRulesBlock + i), block[i]);
+  }
 }
 
 void ReadHitTable(std::array<uint8_t, 32>& table) {
@@ -94,7 +86,7 @@ void ClearDataArea(int16_t lastAddress) {
   for (int a = 0; a <= lastAddress; ++a) WriteMemoryByte(static_cast<int16_t>(a), 0);
 }
 
-void ReadSetupBlock(std::array<uint8_t, 48>& block) {
+void ReadSetupBlock(std::array<uint8_t, kSetupBlockSize>& block) {
   for (size_t i = 0; i < block.size(); ++i) {
     block[i] = ReadMemoryByte(static_cast<int16_t>(i));
   }

@@ -24,4 +24,4 @@ bool UnitIdentityOk();
 void WriteRulesBlock();
 void ReadHitTable(std::array<uint8_t, 32>& table);
 void ClearDataArea(int16_t lastAddress);
-void ReadSetupBlock(std::array<uint8_t, 48>& block);
+void ReadSetupBlock(std::array<uint8_t, kSetupBlockSize>& block);

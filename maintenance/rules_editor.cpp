@@ -48,24 +48,24 @@ FormField IntegerField(const char* label, int16_t* value, const char* unit, floa
   return f;
 }
 
-void FillRulesFields(int first, const RulesFieldTargets& t) {
+void FillRulesFields(int first, RulesRecord& r) {
   auto at = [first](int n) -> FormField& {
     return FieldForm.Fields[static_cast<size_t>(first + n)];
   };
-  at(0) = ByteField("Length of a fire burst", t.BurstLength, " seconds", 2.0f, 2.0f, 250.0f, 0.02f,
+  at(0) = ByteField("Length of a fire burst", &r.BurstLength, " seconds", 2.0f, 2.0f, 250.0f, 0.02f,
                     16, 4, 2);
-  at(1) = IntegerField("Ammunition supply", t.AmmunitionSupply, " bursts", 10.0f, 10.0f, 10000.0f,
+  at(1) = IntegerField("Ammunition supply", &r.AmmunitionSupply, " bursts", 10.0f, 10.0f, 10000.0f,
                        1.0f, 19, 5);
-  at(2) = IntegerField("First servo position", t.FirstServoPosition, " %", 1.0f, -50.0f, 50.0f,
+  at(2) = IntegerField("First servo position", &r.FirstServoPosition, " %", 1.0f, -50.0f, 50.0f,
                        2.0f, 22, 4);
-  at(3) = IntegerField("Second servo position", t.SecondServoPosition, " %", 1.0f, -50.0f, 50.0f,
+  at(3) = IntegerField("Second servo position", &r.SecondServoPosition, " %", 1.0f, -50.0f, 50.0f,
                        2.0f, 25, 4);
-  at(4) = ByteField("Number of servo wags", t.ServoWags, "", 1.0f, 0.0f, 10.0f, 1.0f, 28, 2, 0);
-  at(5) = ByteField("Servo holds 1st position for", t.FirstHoldTime, " seconds", 1.0f, 1.0f, 250.0f,
-                    0.02f, 31, 5, 2);
-  at(6) = ByteField("Servo holds 2nd position for", t.SecondHoldTime, " seconds", 1.0f, 1.0f,
+  at(4) = ByteField("Number of servo wags", &r.ServoWags, "", 1.0f, 0.0f, 10.0f, 1.0f, 28, 2, 0);
+  at(5) = ByteField("Servo holds 1st position for", &r.FirstHoldTime, " seconds", 1.0f, 1.0f,
+                    250.0f, 0.02f, 31, 5, 2);
+  at(6) = ByteField("Servo holds 2nd position for", &r.SecondHoldTime, " seconds", 1.0f, 1.0f,
                     250.0f, 0.02f, 34, 5, 2);
-  at(7) = ByteField("Normal control between wags for", t.NormalControlTime, " seconds", 1.0f, 1.0f,
+  at(7) = ByteField("Normal control between wags for", &r.NormalControlTime, " seconds", 1.0f, 1.0f,
                     250.0f, 0.02f, 37, 5, 2);
 }
 
@@ -77,9 +77,7 @@ void FillRulesForm(RulesRecord& r) {
   FieldForm.OkRow = 50;
   FieldForm.CancelColumn = 65;
   FieldForm.CancelRow = 46;
-  FillRulesFields(
-      1, {&r.BurstLength, &r.AmmunitionSupply, &r.FirstServoPosition, &r.SecondServoPosition,
-          &r.ServoWags, &r.FirstHoldTime, &r.SecondHoldTime, &r.NormalControlTime});
+  FillRulesFields(1, r);
 }
 
 void EditContestRules() {

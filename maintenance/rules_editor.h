@@ -13,21 +13,9 @@ void EditContestRules();
 // Fills the field form with the rules form, its fields editing the given record.
 void FillRulesForm(RulesRecord& rules);
 
-// The variables the eight rules fields edit.
-struct RulesFieldTargets {
-  uint8_t* BurstLength;
-  int16_t* AmmunitionSupply;
-  int16_t* FirstServoPosition;
-  int16_t* SecondServoPosition;
-  uint8_t* ServoWags;
-  uint8_t* FirstHoldTime;
-  uint8_t* SecondHoldTime;
-  uint8_t* NormalControlTime;
-};
-
 // The eight rules fields (same labels, limits and rows in the rules form and in the unit setup
 // form) as fields first to first + 7 of the field form.
-void FillRulesFields(int first, const RulesFieldTargets& targets);
+void FillRulesFields(int first, RulesRecord& rules);
 
 // Numeric fields of the rules and setup forms, anchored at text-cell column 54 on the given row.
 FormField ByteField(const char* label, uint8_t* value, const char* unit, float step, float min,

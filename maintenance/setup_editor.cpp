@@ -1,5 +1,6 @@
 #include "maintenance/setup_editor.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "link/bus.h"
@@ -8,6 +9,8 @@
 #include "maintenance/rules_editor.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "records/little_endian.h"
+#include "records/unit_map.h"
 #include "screen/field_form.h"
 #include "screen/frame.h"
 
@@ -19,16 +22,6 @@ struct SetupEditorRecord {
   SetupValues Values;     // what the form edits
 };
 SetupEditorRecord SetupEditor;
-
-int16_t Word(const SetupBlock& b, int at) {
-  return static_cast<int16_t>(b[static_cast<size_t>(at)] | (b[static_cast<size_t>(at + 1)] << 8));
-}
-
-void PutWord(SetupBlock& b, int at, int16_t value) {
-  const auto u = static_cast<uint16_t>(value);
-  b[static_cast<size_t>(at)] = static_cast<uint8_t>(u & 0xFF);
-  b[static_cast<size_t>(at + 1)] = static_cast<uint8_t>(u >> 8);
-}
 
 // The panel at the bottom left on which the write pass reports.
 void WritePanel(int colour) {
@@ -61,32 +54,19 @@ int ReadPromptKey() {
 
 SetupValues SetupValuesFromBlock(const SetupBlock& b) {
   SetupValues v;
-  v.ShotsFired = Word(b, unit_addr::kShotCount);
-  v.Powerings = Word(b, unit_addr::kPowerings);
+  v.ShotsFired = static_cast<int16_t>(GetLe16(&b[unit_addr::kShotCount]));
+  v.Powerings = static_cast<int16_t>(GetLe16(&b[unit_addr::kPowerings]));
   v.Ident = b[unit_addr::kIdent];
-  v.BurstLength = b[39];
-  v.AmmunitionSupply = static_cast<int16_t>(-static_cast<int32_t>(Word(b, 40)));
-  v.FirstServoPosition = static_cast<int16_t>(b[42] - 150);
-  v.SecondServoPosition = static_cast<int16_t>(b[43] - 150);
-  v.ServoWags = b[44];
-  v.FirstHoldTime = b[45];
-  v.SecondHoldTime = b[46];
-  v.NormalControlTime = b[47];
+  v.Rules = DecodeUnitRules(&b[unit_addr::kRulesBlock]);
   return v;
 }
 
 void SetupValuesIntoBlock(const SetupValues& v, SetupBlock& b) {
-  PutWord(b, unit_addr::kShotCount, v.ShotsFired);
-  PutWord(b, unit_addr::kPowerings, v.Powerings);
+  PutLe16(&b[unit_addr::kShotCount], static_cast<uint16_t>(v.ShotsFired));
+  PutLe16(&b[unit_addr::kPowerings], static_cast<uint16_t>(v.Powerings));
   b[unit_addr::kIdent] = v.Ident;
-  b[39] = v.BurstLength;
-  PutWord(b, 40, static_cast<int16_t>(-static_cast<int32_t>(v.AmmunitionSupply)));
-  b[42] = static_cast<uint8_t>((v.FirstServoPosition + 150) & 0xFF);
-  b[43] = static_cast<uint8_t>((v.SecondServoPosition + 150) & 0xFF);
-  b[44] = v.ServoWags;
-  b[45] = v.FirstHoldTime;
-  b[46] = v.SecondHoldTime;
-  b[47] = v.NormalControlTime;
+  const UnitRulesBytes rules = EncodeUnitRules(v.Rules);
+  std::copy(rules.begin(), rules.end(), b.begin() + unit_addr::kRulesBlock);
 }
 
 void FillSetupForm(SetupValues& v) {
@@ -99,21 +79,18 @@ void FillSetupForm(SetupValues& v) {
   FieldForm.CancelRow = 46;
   FieldForm.Fields[1] =
       ByteField("Identification number", &v.Ident, "", 1.0f, 0.0f, 30.0f, 1.0f, 13, 2, 0);
-  FillRulesFields(
-      2, {&v.BurstLength, &v.AmmunitionSupply, &v.FirstServoPosition, &v.SecondServoPosition,
-          &v.ServoWags, &v.FirstHoldTime, &v.SecondHoldTime, &v.NormalControlTime});
+  FillRulesFields(2, v.Rules);
 }
 
 bool WriteSetupBlock(const SetupBlock& block) {
   bool verified = false;
   for (int attempts = 1; attempts <= kSetupWriteAttempts && !verified; ++attempts) {
     verified = true;
-    for (int a = 0; a < 48; ++a)
-      WriteMemoryByte(static_cast<int16_t>(a), block[static_cast<size_t>(a)]);
-    for (int a = 0; a < 48; ++a) {
-      SetupEditor.ReadBack[static_cast<size_t>(a)] = ReadMemoryByte(static_cast<int16_t>(a));
+    for (size_t a = 0; a < block.size(); ++a) WriteMemoryByte(static_cast<int16_t>(a), block[a]);
+    for (size_t a = 0; a < block.size(); ++a) {
+      SetupEditor.ReadBack[a] = ReadMemoryByte(static_cast<int16_t>(a));
     }
-    for (size_t a = 0; a < 48; ++a) {
+    for (size_t a = 0; a < block.size(); ++a) {
       if (SetupEditor.ReadBack[a] != block[a]) verified = false;
     }
   }

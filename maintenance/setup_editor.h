@@ -6,22 +6,18 @@
 #include <array>
 #include <cstdint>
 
+#include "records/rules_record.h"
+#include "records/unit_map.h"
+
 // The setup block (unit addresses 0 to 47) turned into the values the form edits.
 struct SetupValues {
   int16_t ShotsFired = 0;
   int16_t Powerings = 0;
   uint8_t Ident = 0;
-  uint8_t BurstLength = 0;
-  int16_t AmmunitionSupply = 0;
-  int16_t FirstServoPosition = 0;
-  int16_t SecondServoPosition = 0;
-  uint8_t ServoWags = 0;
-  uint8_t FirstHoldTime = 0;
-  uint8_t SecondHoldTime = 0;
-  uint8_t NormalControlTime = 0;
+  RulesRecord Rules;  // the unit's own copy of the rules
 };
 
-using SetupBlock = std::array<uint8_t, 48>;
+using SetupBlock = std::array<uint8_t, kSetupBlockSize>;
 
 constexpr int kSetupWriteAttempts = 4;
 

@@ -1,7 +1,5 @@
 #include "platform/lpt.h"
 
-BusStateRecord BusState;
-
 namespace platform {
 
 uint16_t AddressOfLpt(int lpt) {
@@ -19,13 +17,3 @@ int LptOfAddress(uint16_t data_port) {
 }
 
 }  // namespace platform
-
-void SelectPortAddresses(int16_t lpt) {
-  for (const platform::LptAddresses& row : platform::kLptTable) {
-    if (row.lpt == lpt) {
-      BusState.DataPort = row.data;
-      BusState.StatusPort = row.status;
-      return;
-    }
-  }
-}

@@ -1,6 +1,6 @@
 // The printer port as the PC wires it: the data and status register addresses of LPT1 to LPT3,
-// the lines of the data register that drive a unit, the status bit that reads it back, and the
-// port-selection record the settings and the bus share.
+// the lines of the data register that drive a unit and the status bit that reads it back. The
+// port in use and the data register's shadow are the bus's own (link/lpt_lines.h).
 #pragma once
 
 #include <cstdint>
@@ -34,16 +34,3 @@ constexpr uint8_t kClockLines = 0xF0;  // bits 4 to 7, pins 6 to 9: the clock, s
 // Status register bit 4 (pin 13, the printer's select input), high when the line is high: the
 // data line as the unit leaves it.
 constexpr uint8_t kDataIn = 0x10;
-
-// The port in use and the data register shadow.
-struct BusStateRecord {
-  int16_t LptNumber = 0;
-  uint16_t DataPort = 0;  // 0: unset, no port I/O happens
-  uint16_t StatusPort = 0;
-  uint8_t LineShadow = 0;
-};
-
-extern BusStateRecord BusState;
-
-// Sets DataPort and StatusPort for port number 1, 2 or 3; leaves them as they are otherwise.
-void SelectPortAddresses(int16_t lpt);

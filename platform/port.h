@@ -1,13 +1,15 @@
 // Printer-port registers: write the data register and read the status register at the I/O
 // address of LPT1, LPT2 or LPT3. A port back end provides them: simulated units, a real port
 // through the kernel's ppdev interface, or a recorder for tests. A link that carries whole
-// memory transactions (an I2C adapter) offers those instead.
+// memory transactions (an I2C adapter) offers those instead, and one with lines of its own
+// offers its lines (platform/bus_lines.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/bus_lines.h"
 #include "platform/memory_bus.h"
 
 namespace platform {
@@ -24,6 +26,10 @@ class PortBackend {
   // The memory transactions, for a link that makes them itself; the bus then leaves the
   // registers alone. Null for a printer port, whose lines the bus drives.
   virtual MemoryBus* Transactions() { return nullptr; }
+  // The bus lines, for a link that drives them itself instead of through a printer port's
+  // registers; the protocol then runs on them. Null for a printer port, whose registers the
+  // bus's own printer-port lines write.
+  virtual BusLines* Lines() { return nullptr; }
   // Whether a real memory sits behind the port: it needs its write cycle in real time, so the
   // pause after a write waits in real time even when the program's clock is virtual. Only
   // simulated units may take the pause in virtual time.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/lpt.h"
+#include "records/little_endian.h"
 
 RulesRecord CurrentRules;
 
@@ -12,16 +12,6 @@ namespace {
 const char* const kRulesFile = "Rules.dat";
 const char* const kDefaultRulesFile = "DefRules.dat";
 const char* const kPortFile = "Port.num";
-
-void PutWord(uint8_t* p, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  p[0] = static_cast<uint8_t>(u & 0xFF);
-  p[1] = static_cast<uint8_t>(u >> 8);
-}
-
-int16_t GetWord(const uint8_t* p) {
-  return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
 
 void LoadRulesFrom(const char* name) {
   const std::vector<uint8_t> bytes = platform::ReadFirstRecord(name, kRulesRecordSize);
@@ -33,9 +23,9 @@ void LoadRulesFrom(const char* name) {
 std::array<uint8_t, kRulesRecordSize> EncodeRules(const RulesRecord& r) {
   std::array<uint8_t, kRulesRecordSize> b{};
   b[0] = r.BurstLength;
-  PutWord(&b[1], r.AmmunitionSupply);
-  PutWord(&b[3], r.FirstServoPosition);
-  PutWord(&b[5], r.SecondServoPosition);
+  PutLe16(&b[1], static_cast<uint16_t>(r.AmmunitionSupply));
+  PutLe16(&b[3], static_cast<uint16_t>(r.FirstServoPosition));
+  PutLe16(&b[5], static_cast<uint16_t>(r.SecondServoPosition));
   b[7] = r.ServoWags;
   b[8] = r.FirstHoldTime;
   b[9] = r.SecondHoldTime;
@@ -46,9 +36,9 @@ std::array<uint8_t, kRulesRecordSize> EncodeRules(const RulesRecord& r) {
 RulesRecord DecodeRules(const uint8_t* b) {
   RulesRecord r;
   r.BurstLength = b[0];
-  r.AmmunitionSupply = GetWord(&b[1]);
-  r.FirstServoPosition = GetWord(&b[3]);
-  r.SecondServoPosition = GetWord(&b[5]);
+  r.AmmunitionSupply = static_cast<int16_t>(GetLe16(&b[1]));
+  r.FirstServoPosition = static_cast<int16_t>(GetLe16(&b[3]));
+  r.SecondServoPosition = static_cast<int16_t>(GetLe16(&b[5]));
   r.ServoWags = b[7];
   r.FirstHoldTime = b[8];
   r.SecondHoldTime = b[9];
@@ -68,15 +58,10 @@ void SaveRules() {
   platform::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-int16_t ReadPortNumberFile() {
+int16_t LoadPortNumber() {
   return platform::ReadTextInteger(kPortFile);
 }
 
-void LoadPortNumber() {
-  BusState.LptNumber = ReadPortNumberFile();
-  SelectPortAddresses(BusState.LptNumber);
-}
-
-void SavePortNumber() {
-  platform::WriteWholeFile(kPortFile, std::to_string(BusState.LptNumber) + "\r\n");
+void SavePortNumber(int16_t lpt) {
+  platform::WriteWholeFile(kPortFile, std::to_string(lpt) + "\r\n");
 }

@@ -6,18 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The 11-byte contest rules record. Times count 20 ms units; servo positions run -50 to 50.
-struct RulesRecord {
-  uint8_t BurstLength = 0;
-  int16_t AmmunitionSupply = 0;
-  int16_t FirstServoPosition = 0;
-  int16_t SecondServoPosition = 0;
-  uint8_t ServoWags = 0;
-  uint8_t FirstHoldTime = 0;
-  uint8_t SecondHoldTime = 0;
-  uint8_t NormalControlTime = 0;
-};
+#include "records/rules_record.h"
 
+// The 11-byte rules record of the rules files: the fields in order, words low byte first.
 constexpr size_t kRulesRecordSize = 11;
 
 std::array<uint8_t, kRulesRecordSize> EncodeRules(const RulesRecord& rules);
@@ -25,9 +16,9 @@ RulesRecord DecodeRules(const uint8_t* bytes);  // 11 bytes
 
 extern RulesRecord CurrentRules;
 
-void LoadRules();              // "Rules.dat" into CurrentRules
-void LoadDefaultRules();       // "DefRules.dat" into CurrentRules
-void SaveRules();              // CurrentRules into "Rules.dat"
-void LoadPortNumber();         // "Port.num" into LptNumber, and DataPort, StatusPort when valid
-void SavePortNumber();         // LptNumber into "Port.num"
-int16_t ReadPortNumberFile();  // the number in "Port.num", read as LoadPortNumber reads it
+void LoadRules();         // "Rules.dat" into CurrentRules
+void LoadDefaultRules();  // "DefRules.dat" into CurrentRules
+void SaveRules();         // CurrentRules into "Rules.dat"
+// The printer port's number in "Port.num", whatever it is (the bus decides what it names).
+int16_t LoadPortNumber();
+void SavePortNumber(int16_t lpt);  // the number, a carriage return and a line feed

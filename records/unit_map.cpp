@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "records/little_endian.h"
+
 std::string PilotName::Text() const {
   const int n = std::min<int>(Length, kPilotNameMax);
   return std::string(Chars.begin(), Chars.begin() + n);
@@ -31,4 +33,40 @@ uint16_t ResponseFunction(int16_t sessionCode) {
 
 bool ResponseMatches(int16_t sessionCode, uint16_t response) {
   return response == ResponseFunction(sessionCode);
+}
+
+namespace {
+constexpr size_t At(int16_t address) {
+  return static_cast<size_t>(address - unit_addr::kRulesBlock);
+}
+}  // namespace
+
+UnitRulesBytes EncodeUnitRules(const RulesRecord& r) {
+  UnitRulesBytes b{};
+  b[At(unit_addr::kBurstLength)] = r.BurstLength;
+  PutLe16(&b[At(unit_addr::kAmmunition)],
+          static_cast<uint16_t>(-static_cast<int32_t>(r.AmmunitionSupply)));
+  b[At(unit_addr::kFirstServo)] =
+      static_cast<uint8_t>((r.FirstServoPosition + kServoStoredOffset) & 0xFF);
+  b[At(unit_addr::kSecondServo)] =
+      static_cast<uint8_t>((r.SecondServoPosition + kServoStoredOffset) & 0xFF);
+  b[At(unit_addr::kServoWags)] = r.ServoWags;
+  b[At(unit_addr::kFirstHold)] = r.FirstHoldTime;
+  b[At(unit_addr::kSecondHold)] = r.SecondHoldTime;
+  b[At(unit_addr::kNormalControl)] = r.NormalControlTime;
+  return b;
+}
+
+RulesRecord DecodeUnitRules(const uint8_t* b) {
+  RulesRecord r;
+  r.BurstLength = b[At(unit_addr::kBurstLength)];
+  const auto stored = static_cast<int16_t>(GetLe16(&b[At(unit_addr::kAmmunition)]));
+  r.AmmunitionSupply = static_cast<int16_t>(-static_cast<int32_t>(stored));
+  r.FirstServoPosition = static_cast<int16_t>(b[At(unit_addr::kFirstServo)] - kServoStoredOffset);
+  r.SecondServoPosition = static_cast<int16_t>(b[At(unit_addr::kSecondServo)] - kServoStoredOffset);
+  r.ServoWags = b[At(unit_addr::kServoWags)];
+  r.FirstHoldTime = b[At(unit_addr::kFirstHold)];
+  r.SecondHoldTime = b[At(unit_addr::kSecondHold)];
+  r.NormalControlTime = b[At(unit_addr::kNormalControl)];
+  return r;
 }

@@ -1,27 +1,45 @@
 // The unit memory map: where a combat unit keeps its counters, settings, pilot name and
-// identity, how they are encoded, and the response function its firmware computes. Shared by the
-// unit operations and the simulated units.
+// identity, how they are encoded (the codec of the rules block, words low byte first through
+// records/little_endian.h), and the response function its firmware computes. Shared by the unit
+// operations, the setup editor, the simulated units and kstx-sim.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Unit memory addresses.
+#include "records/rules_record.h"
+
+// Unit memory addresses. Words are two bytes, the low byte first.
 namespace unit_addr {
-constexpr int16_t kHitTable = 0;  // 32 bytes
+constexpr int16_t kHitTable = 0;  // 32 bytes: the hits suffered from each ident 0 to 31
 constexpr int16_t kShotCount = 32;
 constexpr int16_t kPowerings = 34;
 constexpr int16_t kSessionCode = 36;
 constexpr int16_t kIdent = 38;
-constexpr int16_t kRulesBlock = 39;  // 39 to 47
+// The rules block, 39 to 47: the rules as the unit uses them.
+constexpr int16_t kRulesBlock = 39;
+constexpr int16_t kBurstLength = 39;
+constexpr int16_t kAmmunition = 40;   // word: the supply negated
+constexpr int16_t kFirstServo = 42;   // the position plus 150
+constexpr int16_t kSecondServo = 43;  // the position plus 150
+constexpr int16_t kServoWags = 44;
+constexpr int16_t kFirstHold = 45;
+constexpr int16_t kSecondHold = 46;
+constexpr int16_t kNormalControl = 47;
 constexpr int16_t kNameMarker = 55;
-constexpr int16_t kNameLength = 56;  // then 57 to 76
+constexpr int16_t kNameLength = 56;
+constexpr int16_t kNameChars = 57;  // 57 to 76
 constexpr int16_t kResponseWord = 120;
 constexpr int16_t kUnitNumber = 122;
 constexpr int16_t kTypeNumber = 124;
 constexpr int16_t kCheckWord = 126;
 }  // namespace unit_addr
+
+// Addresses 0 to 47: the counters, the ident and the rules block, as the setup editor reads and
+// writes them.
+constexpr size_t kSetupBlockSize = 48;
 
 constexpr uint16_t kCheckWordValue = 25830;  // 0x64E6
 constexpr int16_t kUnitTypeNumber = 1;
@@ -29,6 +47,15 @@ constexpr uint8_t kNameMarkerSet = 170;
 constexpr uint8_t kNameMarkerNone = 255;
 constexpr int kPilotNameMax = 20;
 constexpr int16_t kContinuousFire = 32000;  // a count above this means continuous fire
+
+// The rules block as bytes, from kRulesBlock on: the burst length, the ammunition supply
+// negated (a word), each servo position plus 150 (its low 8 bits), the servo wags and the three
+// times.
+constexpr size_t kUnitRulesSize = 9;
+constexpr int kServoStoredOffset = 150;
+using UnitRulesBytes = std::array<uint8_t, kUnitRulesSize>;
+UnitRulesBytes EncodeUnitRules(const RulesRecord& rules);
+RulesRecord DecodeUnitRules(const uint8_t* bytes);  // kUnitRulesSize bytes
 
 // A pilot name as the unit and the contest file hold it: a length byte and 20 characters.
 struct PilotName {

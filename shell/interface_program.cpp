@@ -61,7 +61,7 @@ void StartGraphics() {
 }
 
 std::string PortStatusText() {
-  return "Current PC-Kestrix Interface port= LPT" + RightAligned(BusState.LptNumber, 2);
+  return "Current PC-Kestrix Interface port= LPT" + RightAligned(PortNumber(), 2);
 }
 
 void DrawMainMenu() {
@@ -140,8 +140,7 @@ void StartUp() {
   platform::TextClear();
   gfx::SetGraphMode(gfx::kDriverMode);
   PreparePointer();
-  BusState.LineShadow = 0;
-  LoadPortNumber();
+  SelectPort(LoadPortNumber());
   ResetBus();
 }
 

@@ -50,7 +50,7 @@ std::string Quoted(const Image& image) {
   const int length = image[unit_addr::kNameLength];
   std::string s = "\"";
   for (int i = 0; i < std::min(length, kPilotNameMax); ++i) {
-    const uint8_t c = image[static_cast<size_t>(unit_addr::kNameLength + 1 + i)];
+    const uint8_t c = image[static_cast<size_t>(unit_addr::kNameChars + i)];
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       s += static_cast<char>(c);
     } else {
@@ -81,7 +81,7 @@ int TotalHits(const Image& image) {
   return total;
 }
 
-int16_t Word(const Image& image, int address) {
+int16_t SignedWord(const Image& image, int address) {
   return static_cast<int16_t>(ImageWord(image, address));
 }
 
@@ -129,7 +129,7 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args,
     for (const std::string& other : folder.UnitNames()) {
       Image image;
       if (folder.LoadImage(other, &image) == UnitsFolder::Load::Ok) {
-        const long n = Word(image, unit_addr::kUnitNumber);
+        const long n = SignedWord(image, unit_addr::kUnitNumber);
         number = any ? std::max(number, n) : n;
         any = true;
       }
@@ -153,10 +153,10 @@ int CmdList(const UnitsFolder& folder, std::ostream& out) {
     out << name;
     switch (folder.LoadImage(name, &image, &size)) {
       case UnitsFolder::Load::Ok:
-        out << "  number " << Word(image, unit_addr::kUnitNumber) << "  ident "
+        out << "  number " << SignedWord(image, unit_addr::kUnitNumber) << "  ident "
             << int{image[unit_addr::kIdent]} << "  pilot " << PilotText(image) << "  session "
-            << Word(image, unit_addr::kSessionCode) << "  shots "
-            << ShotsText(Word(image, unit_addr::kShotCount)) << "  hits " << TotalHits(image);
+            << SignedWord(image, unit_addr::kSessionCode) << "  shots "
+            << ShotsText(SignedWord(image, unit_addr::kShotCount)) << "  hits " << TotalHits(image);
         break;
       case UnitsFolder::Load::BadSize:
         out << "  unusable: the image holds " << size << " bytes, not 256";
@@ -180,15 +180,15 @@ int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& ou
             std::ostream& err) {
   Image image;
   if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
-  const auto check = static_cast<uint16_t>(Word(image, unit_addr::kCheckWord));
-  const int16_t type = Word(image, unit_addr::kTypeNumber);
-  const int16_t code = Word(image, unit_addr::kSessionCode);
-  const auto response = static_cast<uint16_t>(Word(image, unit_addr::kResponseWord));
-  const auto ammunition = static_cast<uint16_t>(Word(image, 40));
-  auto servo = [&](int address) {
-    const int p = image[static_cast<size_t>(address)] - 150;
-    return std::to_string(image[static_cast<size_t>(address)]) + " (position " + std::to_string(p) +
-           ", " + std::to_string(2 * p) + " %)";
+  const auto check = static_cast<uint16_t>(SignedWord(image, unit_addr::kCheckWord));
+  const int16_t type = SignedWord(image, unit_addr::kTypeNumber);
+  const int16_t code = SignedWord(image, unit_addr::kSessionCode);
+  const auto response = static_cast<uint16_t>(SignedWord(image, unit_addr::kResponseWord));
+  const uint16_t ammunition = ImageWord(image, unit_addr::kAmmunition);
+  const RulesRecord rules = DecodeUnitRules(&image[unit_addr::kRulesBlock]);
+  auto servo = [&](int address, int16_t position) {
+    return std::to_string(image[static_cast<size_t>(address)]) + " (position " +
+           std::to_string(position) + ", " + std::to_string(2 * position) + " %)";
   };
   out << "unit " << name << " (" << folder.ImagePath(name) << ")"
       << (folder.PluggedName() == name ? ", plugged in" : "") << "\n";
@@ -197,7 +197,7 @@ int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& ou
       << (check == kCheckWordValue ? " ok" : " WRONG, must be 25830") << "\n";
   out << "type number    124-125 " << type
       << (type == kUnitTypeNumber ? " ok" : " WRONG, must be 1") << "\n";
-  out << "unit number    122-123 " << Word(image, unit_addr::kUnitNumber) << "\n";
+  out << "unit number    122-123 " << SignedWord(image, unit_addr::kUnitNumber) << "\n";
   out << "response word  120-121 " << Hex4(response)
       << (ResponseMatches(code, response) ? " (matches the session code)"
                                           : " (does not match the session code)")
@@ -210,17 +210,23 @@ int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& ou
   out << "name length    56      " << int{image[unit_addr::kNameLength]}
       << (image[unit_addr::kNameLength] > kPilotNameMax ? " (too long: no name)" : "") << "\n";
   out << "pilot name     57-76   " << PilotText(image) << "\n";
-  out << "shot count     32-33   " << ShotsText(Word(image, unit_addr::kShotCount)) << "\n";
-  out << "powerings      34-35   " << Word(image, unit_addr::kPowerings) << "\n";
-  out << "fire burst     39      " << int{image[39]} << " (" << Seconds(image[39]) << ")\n";
+  out << "shot count     32-33   " << ShotsText(SignedWord(image, unit_addr::kShotCount)) << "\n";
+  out << "powerings      34-35   " << SignedWord(image, unit_addr::kPowerings) << "\n";
+  out << "fire burst     39      " << int{rules.BurstLength} << " (" << Seconds(rules.BurstLength)
+      << ")\n";
   out << "ammunition     40-41   " << -static_cast<int>(static_cast<int16_t>(ammunition))
       << " bursts (stored " << Hex4(ammunition) << ")\n";
-  out << "first servo    42      " << servo(42) << "\n";
-  out << "second servo   43      " << servo(43) << "\n";
-  out << "servo wags     44      " << int{image[44]} << "\n";
-  out << "first hold     45      " << int{image[45]} << " (" << Seconds(image[45]) << ")\n";
-  out << "second hold    46      " << int{image[46]} << " (" << Seconds(image[46]) << ")\n";
-  out << "normal control 47      " << int{image[47]} << " (" << Seconds(image[47]) << ")\n";
+  out << "first servo    42      " << servo(unit_addr::kFirstServo, rules.FirstServoPosition)
+      << "\n";
+  out << "second servo   43      " << servo(unit_addr::kSecondServo, rules.SecondServoPosition)
+      << "\n";
+  out << "servo wags     44      " << int{rules.ServoWags} << "\n";
+  out << "first hold     45      " << int{rules.FirstHoldTime} << " ("
+      << Seconds(rules.FirstHoldTime) << ")\n";
+  out << "second hold    46      " << int{rules.SecondHoldTime} << " ("
+      << Seconds(rules.SecondHoldTime) << ")\n";
+  out << "normal control 47      " << int{rules.NormalControlTime} << " ("
+      << Seconds(rules.NormalControlTime) << ")\n";
   out << "hits suffered  0-31    total " << TotalHits(image) << "\n";
   for (int row = 0; row < 4; ++row) {
     char label[24];

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/files.h"
+#include "records/little_endian.h"
 #include "records/unit_map.h"
 
 namespace sim {
@@ -22,15 +23,19 @@ constexpr const char* kUnitSuffix = ".unit";
 constexpr const char* kFaultSuffix = ".fault";
 constexpr const char* kPluggedFile = "plugged";
 
-// The rules a unit leaves the factory with, in the unit's own encoding.
-constexpr uint8_t kFactoryBurst = 50;        // 1.00 s
-constexpr int16_t kFactoryAmmunition = 100;  // bursts
-constexpr int16_t kFactoryFirstServo = -25;
-constexpr int16_t kFactorySecondServo = 25;
-constexpr uint8_t kFactoryWags = 3;
-constexpr uint8_t kFactoryFirstHold = 25;
-constexpr uint8_t kFactorySecondHold = 25;
-constexpr uint8_t kFactoryNormalControl = 50;
+// The rules a unit leaves the factory with.
+RulesRecord FactoryRules() {
+  RulesRecord r;
+  r.BurstLength = 50;        // 1.00 s
+  r.AmmunitionSupply = 100;  // bursts
+  r.FirstServoPosition = -25;
+  r.SecondServoPosition = 25;
+  r.ServoWags = 3;
+  r.FirstHoldTime = 25;
+  r.SecondHoldTime = 25;
+  r.NormalControlTime = 50;
+  return r;
+}
 
 std::string Trim(const std::string& s) {
   const auto begin = s.find_first_not_of(" \t\r\n");
@@ -128,13 +133,16 @@ std::string FaultText(const Fault& fault) {
 // --- Image fields and firmware ------------------------------------------------------------------
 
 uint16_t ImageWord(const Image& image, int address) {
-  return static_cast<uint16_t>(image[static_cast<size_t>(address) & 0xFF] |
-                               (image[static_cast<size_t>(address + 1) & 0xFF] << 8));
+  const uint8_t bytes[2] = {image[static_cast<size_t>(address) & 0xFF],
+                            image[static_cast<size_t>(address + 1) & 0xFF]};
+  return GetLe16(bytes);
 }
 
 void SetImageWord(Image& image, int address, uint16_t value) {
-  image[static_cast<size_t>(address) & 0xFF] = static_cast<uint8_t>(value & 0xFF);
-  image[static_cast<size_t>(address + 1) & 0xFF] = static_cast<uint8_t>(value >> 8);
+  uint8_t bytes[2];
+  PutLe16(bytes, value);
+  image[static_cast<size_t>(address) & 0xFF] = bytes[0];
+  image[static_cast<size_t>(address + 1) & 0xFF] = bytes[1];
 }
 
 Image FactoryImage(int16_t unit_number) {
@@ -142,14 +150,8 @@ Image FactoryImage(int16_t unit_number) {
   image.fill(0xFF);
   for (int a = 0; a <= 37; ++a) image[static_cast<size_t>(a)] = 0;  // hits, shots, powerings, code
   image[unit_addr::kIdent] = 1;
-  image[39] = kFactoryBurst;
-  SetImageWord(image, 40, static_cast<uint16_t>(-kFactoryAmmunition));
-  image[42] = static_cast<uint8_t>(kFactoryFirstServo + 150);
-  image[43] = static_cast<uint8_t>(kFactorySecondServo + 150);
-  image[44] = kFactoryWags;
-  image[45] = kFactoryFirstHold;
-  image[46] = kFactorySecondHold;
-  image[47] = kFactoryNormalControl;
+  const UnitRulesBytes rules = EncodeUnitRules(FactoryRules());
+  std::copy(rules.begin(), rules.end(), image.begin() + unit_addr::kRulesBlock);
   image[unit_addr::kNameMarker] = kNameMarkerNone;
   image[unit_addr::kNameLength] = 0;
   SetImageWord(image, unit_addr::kResponseWord, ResponseFunction(0));
@@ -452,7 +454,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
       if (random.Below(8) == 0) {
         shots = static_cast<int16_t>(kContinuousFire + 1 + random.Below(700));
       } else {
-        const int supply = -static_cast<int16_t>(ImageWord(f.image, 40));
+        const int supply = -static_cast<int16_t>(ImageWord(f.image, unit_addr::kAmmunition));
         int total = shots + 1 + random.Below(60);
         if (supply > 0 && total > supply) total = std::max<int>(shots, supply);
         shots = static_cast<int16_t>(std::min(total, static_cast<int>(kContinuousFire)));

@@ -88,11 +88,11 @@ class PortChoice : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(units_.Dir());
-    BusState = BusStateRecord{};
+    ResetBusState();
   }
   void TearDown() override {
     platform::TakePort();
-    BusState = BusStateRecord{};
+    ResetBusState();
     std::filesystem::current_path(old_);
   }
   void PortNum(const std::string& text) { std::ofstream("Port.num", std::ios::binary) << text; }
@@ -116,8 +116,7 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
                                                 "claim /dev/parport1"}));
   platform::InstallPort(std::move(port));
 
-  BusState.LptNumber = 2;
-  SelectPortAddresses(2);
+  SelectPort(2);
   ResetBus();
   k_.status = 0xEF;  // data-in low
   EXPECT_EQ(ReadMemoryByte(0), 0x00);
@@ -144,8 +143,7 @@ TEST_F(PortChoice, APortThatStopsWorkingIsReportedOnceNamingIt) {
   auto port = Open("ppdev", &error);
   ASSERT_TRUE(port) << error;
   platform::InstallPort(std::move(port));
-  BusState.LptNumber = 1;
-  SelectPortAddresses(1);
+  SelectPort(1);
   k_.transfer_error = ENODEV;
   testing::internal::CaptureStderr();
   EXPECT_EQ(ReadMemoryByte(0), 0xFF);

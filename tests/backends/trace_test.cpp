@@ -95,7 +95,7 @@ std::vector<BusEvent> DecodeVcd(const Vcd& vcd) {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    BusState = BusStateRecord{};
+    ResetBusState();
     units_.NewUnit("T");
     units_.Plug("T");
     file_ = units_.Dir() + "/bus.vcd";
@@ -107,7 +107,7 @@ class Trace : public ::testing::Test {
   }
   void TearDown() override {
     platform::TakePort();
-    BusState = BusStateRecord{};
+    ResetBusState();
   }
   Vcd Finish() {
     platform::CurrentPort().Release();
@@ -122,7 +122,7 @@ class Trace : public ::testing::Test {
 };
 
 TEST_F(Trace, DecodesToTheTransactionsThatRan) {
-  SelectPortAddresses(1);
+  SelectPort(1);
   ResetBus();
   WriteMemoryWord(36, 0x1234);
   const uint8_t read = ReadMemoryByte(36);
@@ -144,7 +144,7 @@ TEST_F(Trace, DecodesToTheTransactionsThatRan) {
 }
 
 TEST_F(Trace, HeaderAndTimingFollowTheBus) {
-  SelectPortAddresses(1);
+  SelectPort(1);
   ResetBus();
   WriteMemoryByte(5, 1);
   ReadMemoryByte(5);
@@ -216,8 +216,8 @@ TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
   TransactionPort* memory = link.get();
   platform::InstallPort(MakeTracePort(std::move(link), file, &error));
   ASSERT_TRUE(platform::HavePort()) << error;
-  BusState = BusStateRecord{};
-  SelectPortAddresses(1);
+  ResetBusState();
+  SelectPort(1);
   ResetBus();
   WriteMemoryWord(36, 0x1234);
   EXPECT_EQ(ReadMemoryByte(36), 0x34);
@@ -230,7 +230,7 @@ TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
   text << in.rdbuf();
   const Vcd vcd = ParseVcd(text.str());
   platform::TakePort();
-  BusState = BusStateRecord{};
+  ResetBusState();
   EXPECT_EQ(vcd.problems, "");
 
   using E = BusEvent;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "records/settings.h"
+#include "records/unit_map.h"
 #include "support/program_run.h"
 
 namespace flow {
@@ -72,16 +74,14 @@ inline void MakeUnits(const ContestFolder& f, int n, bool named = true) {
 
 // The rules block a unit holds for the rules record in "Rules.dat" (11 bytes).
 inline std::string RulesBlockFor(const std::string& rules) {
-  std::string block(9, '\0');
-  const int burst = Byte(rules, 0);
-  const int ammo = Word(rules, 1), first = Word(rules, 3), second = Word(rules, 5);
-  block[0] = static_cast<char>(burst);
-  block[1] = static_cast<char>((-ammo) & 0xFF);
-  block[2] = static_cast<char>(((-ammo) >> 8) & 0xFF);
-  block[3] = static_cast<char>((first + 150) & 0xFF);
-  block[4] = static_cast<char>((second + 150) & 0xFF);
-  for (size_t i = 7; i < 11; ++i) block[i - 2] = rules.at(i);
-  return block;
+  const auto bytes = reinterpret_cast<const uint8_t*>(rules.data());
+  const UnitRulesBytes block = EncodeUnitRules(DecodeRules(bytes));
+  return std::string(block.begin(), block.end());
+}
+
+// The rules block as a unit image holds it.
+inline std::string RulesBlockOf(const Image& image) {
+  return image.substr(unit_addr::kRulesBlock, kUnitRulesSize);
 }
 
 // --- The contest file, field by field -------------------------------------------------------

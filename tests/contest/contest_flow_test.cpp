@@ -64,7 +64,7 @@ TEST(ContestFlow, ThirtyUnitsRegisteredFlownCollectedAndRanked) {
     EXPECT_EQ(flow::Byte(u, 38), p) << "ident";
     EXPECT_EQ(flow::Word(u, 36), code) << "session code of u" << p;
     EXPECT_EQ(u.substr(0, 36), std::string(36, '\0')) << "counters of u" << p;
-    EXPECT_EQ(u.substr(39, 9), flow::RulesBlockFor(rules)) << "rules of u" << p;
+    EXPECT_EQ(flow::RulesBlockOf(u), flow::RulesBlockFor(rules)) << "rules of u" << p;
   }
   EXPECT_EQ(listed.Placed(0), 1);
   EXPECT_EQ(listed.Placed(31), 1);
@@ -135,7 +135,7 @@ TEST(ContestFlow, ThirtyUnitsRegisteredFlownCollectedAndRanked) {
     EXPECT_EQ(u.substr(0, 36), std::string(36, '\0'));
     EXPECT_EQ(flow::Word(u, 36), next);
     EXPECT_EQ(flow::Byte(u, 38), p);
-    EXPECT_EQ(u.substr(39, 9), flow::RulesBlockFor(rules));
+    EXPECT_EQ(flow::RulesBlockOf(u), flow::RulesBlockFor(rules));
     EXPECT_EQ(flow::UnitName(u), names[P]);
   }
   EXPECT_EQ(places.size(), static_cast<size_t>(kPilots));

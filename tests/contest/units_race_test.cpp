@@ -71,7 +71,7 @@ TEST(UnitsShared, RoundsFlownDuringCollectionsLoseNoWriteOfKstx) {
     for (int u = 1; u <= kUnits; ++u) {
       const flow::Image image = flow::LoadUnit(f, "u" + std::to_string(u));
       ASSERT_EQ(flow::Word(image, 36), code) << "u" << u << " lost its session code";
-      ASSERT_EQ(image.substr(39, 9), rules) << "u" << u << " lost its rules";
+      ASSERT_EQ(flow::RulesBlockOf(image), rules) << "u" << u << " lost its rules";
     }
   }
   EXPECT_EQ(flying.Stop(), 0);

@@ -145,14 +145,14 @@ TEST_F(BusWithoutUnit, PluggedFileNamingAMissingUnitPlugsNothing) {
 class BusLines : public ::testing::Test {
  protected:
   void SetUp() override {
-    BusState = BusStateRecord{};
+    ResetBusState();
     auto port = std::make_unique<platform::RecordingPort>(0xFF);
     port_ = port.get();
     platform::InstallPort(std::move(port));
   }
   void TearDown() override {
     platform::TakePort();
-    BusState = BusStateRecord{};
+    ResetBusState();
   }
   uint8_t LastWrite() const {
     for (auto it = port_->Log().rbegin(); it != port_->Log().rend(); ++it) {
@@ -177,18 +177,18 @@ TEST_F(BusLines, NoPortIsTouchedUntilAPortIsChosen) {
   ReleaseBus();
   EXPECT_TRUE(port_->Log().empty());
 
-  SelectPortAddresses(7);  // not a port: nothing changes
-  EXPECT_EQ(BusState.DataPort, 0);
+  SelectPort(7);  // not a port: nothing changes
+  EXPECT_EQ(CurrentBusState().DataPort, 0);
   EnableLineOn();
   EXPECT_TRUE(port_->Log().empty());
-  EXPECT_EQ(BusState.LineShadow, kEnableLine);
+  EXPECT_EQ(CurrentBusState().LineShadow, kEnableLine);
 }
 
 TEST_F(BusLines, ResetLeavesFiveAndReleaseLeavesZero) {
-  SelectPortAddresses(2);
+  SelectPort(2);
   ResetBus();
   EXPECT_EQ(LastWrite(), 0x05);
-  EXPECT_EQ(BusState.LineShadow, 0x05);
+  EXPECT_EQ(CurrentBusState().LineShadow, 0x05);
   std::vector<link_test::TeePort::Access> log;
   for (const auto& a : port_->Log()) log.push_back({a.write, a.address, a.value});
   using E = BusEvent;
@@ -202,7 +202,7 @@ TEST_F(BusLines, ResetLeavesFiveAndReleaseLeavesZero) {
 }
 
 TEST_F(BusLines, CountedDelaysReadTheStatusRegister) {
-  SelectPortAddresses(1);
+  SelectPort(1);
   ShortBusDelay();
   EXPECT_EQ(Reads(), 31u);
   port_->Clear();
@@ -215,7 +215,7 @@ TEST_F(BusLines, CountedDelaysReadTheStatusRegister) {
 }
 
 TEST_F(BusLines, ReceiveSamplesEachBitWhileTheClockIsLow) {
-  SelectPortAddresses(1);
+  SelectPort(1);
   ResetBus();
   // A status input that shows 1 0 1 1 0 0 1 0 at the eight sampling reads.
   struct Pattern : platform::PortBackend {
@@ -239,15 +239,15 @@ TEST_F(BusLines, ReceiveSamplesEachBitWhileTheClockIsLow) {
   platform::InstallPort(std::move(pattern));
   EXPECT_EQ(ReceiveByte(), 0xB2);
   EXPECT_EQ(p->bits, 8u);
-  EXPECT_EQ(BusState.LineShadow & kDataLine, kDataLine);  // left high
+  EXPECT_EQ(CurrentBusState().LineShadow & kDataLine, kDataLine);  // left high
 }
 
 TEST_F(BusLines, AnotherPortGetsTheShadowAtTheNextLineChange) {
-  SelectPortAddresses(1);
+  SelectPort(1);
   ResetBus();
   port_->Clear();
-  SelectPortAddresses(3);
-  EXPECT_EQ(BusState.StatusPort, 0x3BD);
+  SelectPort(3);
+  EXPECT_EQ(CurrentBusState().StatusPort, 0x3BD);
   EXPECT_TRUE(port_->Log().empty());
   ReadMemoryByte(0);
   ASSERT_FALSE(port_->Log().empty());

@@ -248,19 +248,18 @@ inline std::vector<Transaction> Transactions(const std::vector<BusEvent>& events
 class SimBusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    BusState = BusStateRecord{};
+    ResetBusState();
     auto tee = std::make_unique<TeePort>(std::make_unique<sim::SimPort>(
         units_.Dir(), [this](const std::string& w) { warnings_.push_back(w); }));
     tee_ = tee.get();
     platform::InstallPort(std::move(tee));
-    BusState.LptNumber = 1;
-    SelectPortAddresses(1);
+    SelectPort(1);
     ResetBus();
     tee_->Clear();
   }
   void TearDown() override {
     platform::TakePort();
-    BusState = BusStateRecord{};
+    ResetBusState();
   }
   std::vector<Transaction> Sent() { return Transactions(DecodeWrites(tee_->Log())); }
 

@@ -51,9 +51,9 @@ TEST_F(PortScreen, ConfirmingPortThreeSavesItAndTheNextTransferUsesIt) {
   PortNum("1\r\n");
   Run("shot port_screen.png\nkey DOWN\nkey DOWN\nkey ENTER\n");
   EXPECT_EQ(ReadBytes("Port.num"), "3\r\n");
-  EXPECT_EQ(BusState.LptNumber, 3);
-  EXPECT_EQ(BusState.DataPort, 0x3BC);
-  EXPECT_EQ(BusState.StatusPort, 0x3BD);
+  EXPECT_EQ(CurrentBusState().LptNumber, 3);
+  EXPECT_EQ(CurrentBusState().DataPort, 0x3BC);
+  EXPECT_EQ(CurrentBusState().StatusPort, 0x3BD);
   EXPECT_TRUE(Acknowledged());
   EXPECT_NE(FindText("SELECT PRINTER PORT TO USE AS INTERFACE BETWEEN PC & KESTRIX UNITS"),
             nullptr);
@@ -71,11 +71,11 @@ TEST_F(PortScreen, ConfirmingPortThreeSavesItAndTheNextTransferUsesIt) {
 
 TEST_F(PortScreen, TheHighlightStartsOnTheSavedPort) {
   PortNum("  2\r\n");
-  BusState.LptNumber = 1;  // the port in use so far
+  SetPortNumber(1);  // the port in use so far
   Run("text port_screen.txt\nkey ESC\n");
   EXPECT_EQ(HighlightedEntry(), 2);
-  EXPECT_EQ(BusState.LptNumber, 2);     // read from the file on entry
-  EXPECT_EQ(BusState.DataPort, 0x378);  // the addresses wait for a confirmed choice
+  EXPECT_EQ(CurrentBusState().LptNumber, 2);     // read from the file on entry
+  EXPECT_EQ(CurrentBusState().DataPort, 0x378);  // the addresses wait for a confirmed choice
 }
 
 TEST_F(PortScreen, EscChangesNothing) {
@@ -88,8 +88,8 @@ TEST_F(PortScreen, EscChangesNothing) {
   EXPECT_EQ(ReadBytes("Port.num"), "2\r\n");
   EXPECT_EQ(before.st_ino, after.st_ino);  // not even rewritten
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-  EXPECT_EQ(BusState.DataPort, 0x378);
-  EXPECT_EQ(BusState.StatusPort, 0x379);
+  EXPECT_EQ(CurrentBusState().DataPort, 0x378);
+  EXPECT_EQ(CurrentBusState().StatusPort, 0x379);
   EXPECT_FALSE(Acknowledged());
 }
 
@@ -98,15 +98,15 @@ TEST_F(PortScreen, ConfirmingThePortInUseStillAcknowledgesAndRewrites) {
   Run("key ENTER\n");
   EXPECT_TRUE(Acknowledged());
   EXPECT_EQ(ReadBytes("Port.num"), "1\r\n");
-  EXPECT_EQ(BusState.DataPort, 0x378);
+  EXPECT_EQ(CurrentBusState().DataPort, 0x378);
 }
 
 TEST_F(PortScreen, ASavedNumberThatNamesNoPortStartsOnLptOne) {
   PortNum("7\r\n");
   Run("text port_screen_bad.txt\nkey ENTER\n");
   EXPECT_EQ(ReadBytes("Port.num"), "1\r\n");
-  EXPECT_EQ(BusState.LptNumber, 1);
-  EXPECT_EQ(BusState.DataPort, 0x378);
+  EXPECT_EQ(CurrentBusState().LptNumber, 1);
+  EXPECT_EQ(CurrentBusState().DataPort, 0x378);
 }
 
 }  // namespace

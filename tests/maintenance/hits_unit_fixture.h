@@ -83,13 +83,13 @@ class OneUnitTest : public ::testing::Test {
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    SelectPortAddresses(1);
+    SelectPort(1);
     ResetBus();
   }
   void TearDown() override {
     if (platform::HaveBackend()) platform::ReleaseBackend();
     platform::TakePort();
-    BusState = BusStateRecord{};
+    ResetBusState();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -52,12 +52,12 @@ class SimUnitTest : public ::testing::Test {
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    SelectPortAddresses(1);
+    SelectPort(1);
     ResetBus();
   }
   void TearDown() override {
     platform::TakePort();
-    BusState = BusStateRecord{};
+    ResetBusState();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -19,11 +19,11 @@ namespace {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    BusState = BusStateRecord{};
+    ResetBusState();
     CurrentRules = RulesRecord{};
   }
   void TearDown() override {
-    BusState = BusStateRecord{};
+    ResetBusState();
     CurrentRules = RulesRecord{};
   }
   static void Put(const std::string& name, const std::string& bytes) {
@@ -99,33 +99,33 @@ TEST_F(Settings, PortNumberSelectsTheAddressesOfItsPort) {
                {"   3\r\n", 3, 0x3BC, 0x3BD},
                {"\r\n\t2 and the rest of the line", 2, 0x278, 0x279}};
   for (const auto& c : cases) {
-    BusState = BusStateRecord{};
+    ResetBusState();
     Put("Port.num", c.file);
-    LoadPortNumber();
-    EXPECT_EQ(BusState.LptNumber, c.lpt) << c.file;
-    EXPECT_EQ(BusState.DataPort, c.data) << c.file;
-    EXPECT_EQ(BusState.StatusPort, c.status) << c.file;
+    SelectPort(LoadPortNumber());
+    EXPECT_EQ(CurrentBusState().LptNumber, c.lpt) << c.file;
+    EXPECT_EQ(CurrentBusState().DataPort, c.data) << c.file;
+    EXPECT_EQ(CurrentBusState().StatusPort, c.status) << c.file;
   }
 }
 
 TEST_F(Settings, APortNumberThatNamesNoPortLeavesTheAddressesAsTheyWere) {
   for (const char* file : {"", "0\r\n", "7\r\n", "-1\r\n"}) {
-    BusState = BusStateRecord{};
+    ResetBusState();
     Put("Port.num", file);
-    LoadPortNumber();
-    EXPECT_EQ(BusState.LptNumber, std::atoi(file)) << '"' << file << '"';
-    EXPECT_EQ(BusState.DataPort, 0) << '"' << file << '"';
-    EXPECT_EQ(BusState.StatusPort, 0) << '"' << file << '"';
+    SelectPort(LoadPortNumber());
+    EXPECT_EQ(CurrentBusState().LptNumber, std::atoi(file)) << '"' << file << '"';
+    EXPECT_EQ(CurrentBusState().DataPort, 0) << '"' << file << '"';
+    EXPECT_EQ(CurrentBusState().StatusPort, 0) << '"' << file << '"';
   }
   // A port in use stays in use.
-  BusState = BusStateRecord{};
+  ResetBusState();
   Put("Port.num", "2\r\n");
-  LoadPortNumber();
+  SelectPort(LoadPortNumber());
   Put("Port.num", "4\r\n");
-  LoadPortNumber();
-  EXPECT_EQ(BusState.LptNumber, 4);
-  EXPECT_EQ(BusState.DataPort, 0x278);
-  EXPECT_EQ(BusState.StatusPort, 0x279);
+  SelectPort(LoadPortNumber());
+  EXPECT_EQ(CurrentBusState().LptNumber, 4);
+  EXPECT_EQ(CurrentBusState().DataPort, 0x278);
+  EXPECT_EQ(CurrentBusState().StatusPort, 0x279);
 }
 
 TEST_F(Settings, PortNumberErrors) {
@@ -138,8 +138,7 @@ TEST_F(Settings, PortNumberErrors) {
 TEST_F(Settings, SavedPortNumberIsTheDigitAndALineEnd) {
   Put("Port.num", "  3   \r\n\r\nmore\r\n");
   for (int16_t lpt : {1, 2, 3}) {
-    BusState.LptNumber = lpt;
-    SavePortNumber();
+    SavePortNumber(lpt);
     EXPECT_EQ(Get("Port.num"), std::to_string(lpt) + "\r\n");
   }
 }

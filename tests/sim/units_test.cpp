@@ -10,6 +10,7 @@
 #include "link/bus.h"
 #include "link/link_support.h"
 #include "link/unit.h"
+#include "records/unit_map.h"
 
 namespace {
 
@@ -26,14 +27,14 @@ TEST(FactoryUnit, IsReadyForTheInterfaceProgram) {
   EXPECT_EQ(image[56], 0);
   EXPECT_TRUE(ResponseMatches(0, sim::ImageWord(image, 120)));
   for (int a = 0; a <= 37; ++a) EXPECT_EQ(image[static_cast<size_t>(a)], 0) << a;
-  // The rules are inside the rules editor's limits, in the unit's encoding.
-  EXPECT_GE(image[39], 2);
-  const int supply = -static_cast<int16_t>(sim::ImageWord(image, 40));
-  EXPECT_GE(supply, 10);
-  EXPECT_LE(supply, 10000);
-  for (int a : {42, 43}) {
-    EXPECT_GE(image[static_cast<size_t>(a)], 100);
-    EXPECT_LE(image[static_cast<size_t>(a)], 200);
+  // The rules are inside the rules editor's limits.
+  const RulesRecord rules = DecodeUnitRules(&image[unit_addr::kRulesBlock]);
+  EXPECT_GE(rules.BurstLength, 2);
+  EXPECT_GE(rules.AmmunitionSupply, 10);
+  EXPECT_LE(rules.AmmunitionSupply, 10000);
+  for (int16_t position : {rules.FirstServoPosition, rules.SecondServoPosition}) {
+    EXPECT_GE(position, -50);
+    EXPECT_LE(position, 50);
   }
 }
 

@@ -6,6 +6,5 @@
 #include "records/settings.h"
 
 int main() {
-  SelectPortAddresses(1);
-  return ResponseFunction(0) == 0 && BusState.DataPort == 0 ? 1 : 0;
+  return ResponseFunction(0) == 0 && platform::AddressOfLpt(1) == 0 ? 1 : 0;
 }
