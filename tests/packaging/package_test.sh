@@ -90,7 +90,7 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null
   # the package depends on is installed already (tools/setup_deps.sh): apt fetches nothing and
   # waits for another apt run to end rather than fail.
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall --no-install-recommends \
-    --no-download -o DPkg::Lock::Timeout=600 "$deb" >"$work/apt.log" 2>&1 ||
+    -o DPkg::Lock::Timeout=600 "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; say_fail "apt-get install of the package"; }
   root=""
 else
