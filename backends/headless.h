@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/mouse_driver.h"
+#include "backends/script.h"
 #include "platform/output_file.h"
 #include "platform/script_hooks.h"
 #include "platform/system.h"
@@ -22,7 +24,6 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 constexpr int kExitScriptEnded = 125;
-constexpr uint64_t kLongestWaitMs = 24 * 60 * 60 * 1000;  // a script's wait: 24 hours at most
 
 struct HeadlessConfig {
   std::string script_text;             // the script itself
@@ -39,10 +40,10 @@ struct SoundEvent {
   int hz;  // 0: silence
 };
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public MouseDriverBackend {
  public:
-  struct Command;
-  // Parses the script; on a bad line returns null and sets error to "FILE:LINE: reason".
+  // Parses the script and sets the clock; on a bad line returns null and sets error to
+  // "FILE:LINE: reason".
   static std::unique_ptr<HeadlessBackend> Create(const HeadlessConfig& config, std::string* error);
   ~HeadlessBackend() override;
 
@@ -51,15 +52,7 @@ class HeadlessBackend : public Backend {
   uint8_t ReadKey() override;
   void DiscardKeys() override;
   bool MouseDriverInstalled() override { return config_.mouse_driver; }
-  uint16_t MouseReset() override;
   void MouseRead(int16_t& x, int16_t& y, int16_t& buttons) override;
-  void MouseSetPosition(int16_t x, int16_t y) override;
-  void MouseSetRangeX(int16_t x1, int16_t x2) override;
-  void MouseSetRangeY(int16_t y1, int16_t y2) override;
-  void MouseSetShape(int16_t, int16_t, const uint16_t*) override {}
-  void MouseSetPage(int16_t) override {}
-  void MouseShowDriverPointer() override {}
-  void MouseHideDriverPointer() override {}
   void Sound(int hz) override;
   void NoSound() override;
   void Delay(int ms) override;
@@ -75,19 +68,18 @@ class HeadlessBackend : public Backend {
   int16_t ButtonsDown() const { return buttons_; }
 
  private:
-  explicit HeadlessBackend(HeadlessConfig config);
+  HeadlessBackend(HeadlessConfig config, std::vector<ScriptCommand> commands, int64_t clock_base_s);
   void Advance(bool from_blocking_read);  // runs one script command, or ends the script
-  void RunCommand(const Command& c);
+  void TypeNextKey();                     // the next key of the Keys command under way
+  void RunCommand(const ScriptCommand& c);
   void LogSound(int hz);
-  int16_t ClampX(int v) const;
-  int16_t ClampY(int v) const;
 
   HeadlessConfig config_;
-  std::vector<Command> commands_;
+  std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
+  size_t next_key_ = 0;  // progress through the keys of commands_[next_]
   std::vector<uint8_t> keys_;
-  int16_t mouse_x_ = 0, mouse_y_ = 0, buttons_ = 0;
-  int16_t range_x1_ = 0, range_x2_ = 639, range_y1_ = 0, range_y2_ = 199;
+  int16_t buttons_ = 0;
   bool mouse_change_unseen_ = false;  // the program has not read the mouse since it changed
   bool release_pending_ = false;      // a click's release comes with the next advance
   int unseen_checks_ = 0;
@@ -98,7 +90,7 @@ class HeadlessBackend : public Backend {
   uint64_t wait_until_ = 0;
   uint64_t wait_start_ms_ = 0;  // when the wait under way began
   uint64_t last_check_ms_ = 0;  // the clock at the last look for input during it
-  int64_t clock_base_s_ = 0;    // seconds since the epoch, local time, at ms 0
+  int64_t clock_base_s_;        // seconds since the epoch, local time, at ms 0
   int current_hz_ = 0;
   std::vector<SoundEvent> sounds_;
   ScriptHooks hooks_;

@@ -26,7 +26,7 @@ struct SdlConfig {
 
 // The window's title; while a quit request waits for a point where quitting loses nothing, the
 // title says that the program will close.
-std::string WindowTitle(const std::string& title, bool quitWaiting);
+std::string TitleWhileQuitWaits(const std::string& title, bool quitWaiting);
 
 // Opens the window, with the side panel (if any) beside the program screen; null with a reason
 // when there is no display.

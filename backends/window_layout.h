@@ -4,16 +4,15 @@
 // never cropped. Pure arithmetic, so that every rule can be checked without a display.
 #pragma once
 
+#include "platform/rect_list.h"
+
 namespace platform {
 
 struct LayoutSize {
   int w = 0, h = 0;
 };
 
-struct LayoutRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool Empty() const { return w <= 0 || h <= 0; }
-};
+using LayoutRect = gfx::Rect;
 
 // The largest whole factor (at least 1) at which a window of factor * canvas fits in the area.
 int DefaultScale(LayoutSize canvas, LayoutSize area);

@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "contest/collection.h"
 #include "contest/contest_record.h"
-#include "contest/registration.h"
+#include "contest_screens/collection.h"
+#include "contest_screens/registration.h"
 #include "link/bus.h"
 #include "platform/port.h"
 #include "platform/system.h"

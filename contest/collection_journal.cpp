@@ -182,3 +182,23 @@ CollectionJournal ReadCollectionJournal() {
   if (bytes.size() > kMaxJournalBytes) return Damaged("too long");
   return DecodeCollectionJournal(bytes);
 }
+
+CollectionJournal JournalForContest(const ContestRecord& c) {
+  CollectionJournal journal = ReadCollectionJournal();
+  if (journal.State != CollectionJournal::Status::Usable) return journal;
+  // A collection that had already saved its contest file holds the next code.
+  const bool sameCode = c.SessionCode == journal.StartCode || c.SessionCode == journal.NextCode;
+  if (journal.PilotCount != ListedPilotCount(c) || !sameCode) {
+    journal.State = CollectionJournal::Status::Damaged;
+    journal.Problem = "it belongs to another contest";
+  }
+  return journal;
+}
+
+std::string FreeDamagedJournalName() {
+  std::string name = kDamagedJournalFileName;
+  for (int n = 1; n <= 99 && platform::FileExists(name); ++n) {
+    name = std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
+  }
+  return name;
+}

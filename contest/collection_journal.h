@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+struct ContestRecord;
+
 constexpr const char* kJournalFileName = "Active.jnl";
 // Where a damaged journal is set aside, kept for a look by hand.
 constexpr const char* kDamagedJournalFileName = "Active.bad";
@@ -74,3 +76,13 @@ uint32_t Crc32(const uint8_t* data, size_t size);
 
 // The journal file in the current directory (Status::Missing when there is none).
 CollectionJournal ReadCollectionJournal();
+
+// The journal in the folder, checked against the contest file it must belong to: a usable
+// journal of another contest (another pilot count, or neither the session code it began with
+// nor the one it was to leave) is damaged.
+CollectionJournal JournalForContest(const ContestRecord& record);
+
+// The name a damaged journal is kept under: Active.bad, or Active.b01 to Active.b99 when
+// journals set aside before are still there, so that none of them is overwritten (one may hold
+// the only figures of units already reset). With every name taken the last is reused.
+std::string FreeDamagedJournalName();

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/unit.h"  // PilotName
+#include "records/unit_map.h"  // PilotName
 
 constexpr int kPilotTableSize = 32;    // entries 0 to 31 of every per-pilot table
 constexpr int16_t kMaxPilots = 30;     // the pilot list holds at most 30 pilots

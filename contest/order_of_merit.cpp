@@ -1,9 +1,7 @@
 #include "contest/order_of_merit.h"
 
-#include "contest/contest_record.h"
-
-void OrderOfMerit() {
-  ContestRecord& c = CurrentContest;
+ContestRecord RankPilots(const ContestRecord& record) {
+  ContestRecord c = record;
   const int16_t pilots = ListedPilotCount(c);
 
   c.OmittedCount = 0;
@@ -43,4 +41,17 @@ void OrderOfMerit() {
     c.Places[candidate] = static_cast<uint8_t>(k);
     c.PlacedFlags[candidate] = 1;
   }
+  return c;
+}
+
+void OrderOfMerit() {
+  CurrentContest = RankPilots(CurrentContest);
+}
+
+int HolderOfPlace(const ContestRecord& record, int k) {
+  const int pilots = ListedPilotCount(record);
+  for (int p = 1; p <= pilots; ++p) {
+    if (record.Places[p] == k) return p;
+  }
+  return 0;
 }

@@ -1,51 +1,10 @@
 #include "contest/results_file.h"
 
-#include <array>
-
+#include "contest/order_of_merit.h"
+#include "contest/results_layout.h"
 #include "platform/files.h"
-#include "screen/text_format.h"
 
 std::string ResultsFileName;
-
-namespace {
-
-constexpr const char* kLineEnd = "\r\n";
-
-const std::array<const char*, 12> kMonthNames = {"January",   "February", "March",    "April",
-                                                 "May",       "June",     "July",     "August",
-                                                 "September", "October",  "November", "December"};
-
-std::string PlaceSuffix(int k) {
-  switch (k) {
-    case 1:
-    case 21:
-    case 31:
-      return "st";
-    case 2:
-    case 22:
-      return "nd";
-    case 3:
-    case 23:
-      return "rd";
-    default:
-      return "th";
-  }
-}
-
-std::string MonthName(int month) {
-  if (month < 1 || month > 12) return std::string();
-  return kMonthNames[static_cast<size_t>(month - 1)];
-}
-
-// The pilot among 1 to pilots holding place k, or 0.
-int HolderOfPlace(const ContestRecord& r, int pilots, int k) {
-  for (int p = 1; p <= pilots; ++p) {
-    if (r.Places[p] == k) return p;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::string ResultsFileNameFor(int16_t n) {
   const std::string digits = std::to_string(n);
@@ -61,60 +20,43 @@ void RestoreResultsFileName() {
 
 std::string ResultsReportText(const ContestRecord& r, const std::string& name,
                               const platform::DateTime& when) {
+  namespace layout = results_layout;
   const int pilots = ListedPilotCount(r);
   const int ranked = RankedPilotCount(r);
   std::string out;
-  auto line = [&out](const std::string& text) { out += text + kLineEnd; };
+  auto line = [&out](const std::string& text) { out += text + layout::kLineEnd; };
 
-  line("Combat Session file " + name);
-  std::string minute = std::to_string(when.minute);
-  if (when.minute < 10) minute = "0" + minute;
-  line("Session marked on " + std::to_string(when.day) + " " + MonthName(when.month) + " " +
-       std::to_string(when.year) + " at " + std::to_string(when.hour) + ":" + minute);
-  line("");
-  line("RESULTS IN ORDER OF MERIT");
-  line("");
-  line("RANKING  NAME                  HITS    HITS      AMMO");
-  line("                               MADE   AGAINST    USED");
+  line(layout::SessionFileLine(name));
+  line(layout::MarkedLine(when.day, when.month, when.year, when.hour, when.minute));
+  for (const char* heading : layout::kTableHeading) line(heading);
 
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, pilots, k);
+    const int p = HolderOfPlace(r, k);
     if (p == 0) continue;
-    const std::string pilotName = ContestPilotName(r, p);
-    std::string row = RightAligned(k, 5) + "   " + pilotName;
-    row.append(22 - pilotName.size(), ' ');
-    row += RightAligned(r.HitsMade[p], 4) + RightAligned(r.HitsAgainst[p], 8);
-    row += r.AmmoUsed[p] > kContinuousFire ? std::string("    CONTINUOUS")
-                                           : RightAligned(r.AmmoUsed[p], 10);
-    line(row);
+    line(layout::RankingRow(k, ContestPilotName(r, p), r.HitsMade[p], r.HitsAgainst[p],
+                            r.AmmoUsed[p]));
   }
 
   for (int k = 1; k <= ranked; ++k) {
-    const int p = HolderOfPlace(r, pilots, k);
+    const int p = HolderOfPlace(r, k);
     if (p == 0) continue;
-    line("*******************************************");
-    line("DETAILS FOR: " + ContestPilotName(r, p));
-    line("RANKED:      " + RightAligned(k, 2) + PlaceSuffix(k));
-    line("HITS MADE: " + std::to_string(r.HitsMade[p]));
+    line(layout::kDetailsRule);
+    line(layout::kDetailsFor + ContestPilotName(r, p));
+    line(layout::RankedLine(k));
+    line(layout::kHitsMade + std::to_string(r.HitsMade[p]));
     for (int l = 1; l <= pilots; ++l) {
       const int hits = r.HitMatrix[p][l];
       if (l == p || hits == 0) continue;
-      line("           " + std::to_string(hits) + (hits == 1 ? " hit on " : " hits on ") +
-           ContestPilotName(r, l));
+      line(layout::HitOnLine(hits, ContestPilotName(r, l)));
     }
     line("");
-    line("HITS SUFFERED: " + std::to_string(r.HitsAgainst[p]));
+    line(layout::kHitsSuffered + std::to_string(r.HitsAgainst[p]));
     for (int l = 1; l <= pilots; ++l) {
       const int hits = r.DownloadedHits[p][l];
       if (l == p || hits == 0) continue;
-      line("           Hit by " + ContestPilotName(r, l) + " " + std::to_string(hits) + " time" +
-           (hits == 1 ? "" : "s"));
+      line(layout::HitByLine(ContestPilotName(r, l), hits));
     }
-    if (r.AmmoUsed[p] <= kContinuousFire) {
-      line("AMMO USED: " + std::to_string(r.AmmoUsed[p]));
-    } else {
-      line("CONTINUOUS FIRE USED");
-    }
+    line(layout::AmmoLine(r.AmmoUsed[p]));
     line("");
   }
   return out;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,6 +329,36 @@ void HostDisk::RemoveLeftovers(const std::string& dos_folder) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
   }
+}
+
+bool HostDisk::RemoveFile(const std::string& dos_path) {
+  std::optional<std::string> path = HostPath(dos_path);
+  struct stat info {};
+  return path && ::lstat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::unlink(path->c_str()) == 0;
+}
+
+HostDisk::~HostDisk() {
+  for (const int fd : lock_fds_) ::close(fd);
+}
+
+// The contest folder's lock, as drives.h describes it.
+FolderLock HostDisk::LockFolder(const std::string& dos_folder) {
+  std::optional<std::string> folder = HostPath(dos_folder);
+  if (!folder) return FolderLock::Failed;
+  const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FolderLock::Failed;
+  int r = 0;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? FolderLock::InUse : FolderLock::Failed;
+  }
+  lock_fds_.push_back(fd);
+  return FolderLock::Held;
 }
 
 }  // namespace installer

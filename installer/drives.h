@@ -57,6 +57,18 @@ class OutFile {
   virtual bool Commit() = 0;
 };
 
+// The contest folder's lock. kstx and kstx-installer take the same lock, so that the two never
+// work on one folder at once; they share no code, so this description stands on both sides
+// (kstx: LockFolder in platform/files.h):
+//   an advisory flock(LOCK_EX | LOCK_NB) on the folder itself, opened O_RDONLY | O_DIRECTORY
+//   (there is no lock file), held until the program ends; the system drops it when the program
+//   dies, so a crash never leaves the folder locked. Whoever finds it taken says so and stops.
+enum class FolderLock {
+  Held,    // this program holds the lock now
+  InUse,   // another program holds it (a kstx working in the folder)
+  Failed,  // the folder cannot be opened or locked; nothing is held
+};
+
 // The DOS file services of the installer, on DOS paths ("X:\DIR\NAME" or "X:NAME").
 class Disk {
  public:
@@ -83,12 +95,19 @@ class Disk {
   // Removes from the folder the temporary files that Create made for an installer that was
   // killed before Commit.
   virtual void RemoveLeftovers(const std::string& dos_folder) = 0;
+  // Removes one ordinary file; false when it cannot be removed.
+  virtual bool RemoveFile(const std::string& dos_path) = 0;
+  // Takes the contest folder's lock (see HostDisk) and holds it until the Disk is destroyed.
+  virtual FolderLock LockFolder(const std::string& dos_folder) = 0;
 };
 
 // The Disk on the folders of a DriveMap.
 class HostDisk : public Disk {
  public:
   explicit HostDisk(DriveMap drives) : drives_(std::move(drives)) {}
+  ~HostDisk() override;
+  HostDisk(const HostDisk&) = delete;
+  HostDisk& operator=(const HostDisk&) = delete;
 
   int FindEntry(const std::string& dos_path) override;
   bool MakeDirectory(const std::string& dos_path) override;
@@ -102,6 +121,8 @@ class HostDisk : public Disk {
   bool SameFile(const std::string& dos_path_a, const std::string& dos_path_b) override;
   bool DriveExists(char drive) override;
   void RemoveLeftovers(const std::string& dos_folder) override;
+  bool RemoveFile(const std::string& dos_path) override;
+  FolderLock LockFolder(const std::string& dos_folder) override;
 
   // The host path a DOS path stands for: every folder on the way matched case-insensitively
   // (they must exist), the last name matched when an entry of that name exists and taken as
@@ -110,6 +131,7 @@ class HostDisk : public Disk {
 
  private:
   DriveMap drives_;
+  std::vector<int> lock_fds_;  // the folders held, open
 };
 
 }  // namespace installer

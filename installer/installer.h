@@ -20,9 +20,12 @@ inline constexpr std::size_t kCopyBufferSize = 4096;
 // The exit code of an installation that stopped because a file could not be copied or written
 // (a full disk, a read error); the page on the screen names the file.
 inline constexpr int kExitFailed = 2;
+// The exit code when a kstx works in the folder to install into (kstx's own code for a folder
+// in use): nothing was changed.
+inline constexpr int kExitFolderInUse = 75;
 
 // Runs the installation from the first question to the closing page, a goodbye or an abort.
-// Returns the exit code: 0, or kExitFailed.
+// Returns the exit code: 0, kExitFailed or kExitFolderInUse.
 int RunInstaller(TextConsole& console, Disk& disk);
 
 }  // namespace installer

@@ -20,13 +20,14 @@ const char kInstallerUsage[] =
     "  --no-wait       no pauses: skip the progress pauses and tone lengths\n"
     "                  (also KSTX_INSTALLER_NO_WAIT=1)\n"
     "  -h, --help      this text\n"
-    "  --version       the version\n"
+    "  -V, --version   the version\n"
     "\n"
     "Exit status:\n"
     "  0    after every normal end, also when the user stops at a question\n"
     "  1    the terminal is smaller than 80 x 25 or cannot be used\n"
     "  2    a file could not be copied or written, and the installation stopped\n"
     "  64   a usage error\n"
+    "  75   kstx is running in the folder KSTX; nothing was changed\n"
     "  130  after Ctrl+C\n";
 
 // The conventions of kstx's command lines, in the installer's own words: it shares no code
@@ -42,11 +43,11 @@ InstallerOptions ParseOptions(int argc, const char* const* argv) {
       no_wait != nullptr && *no_wait != '\0' && std::string_view(no_wait) != "0") {
     options.no_wait = true;
   }
-  enum : int { kDrive = 256, kNoWait, kVersion };
+  enum : int { kDrive = 256, kNoWait };
   static const ::option kOptions[] = {{"drive", required_argument, nullptr, kDrive},
                                       {"no-wait", no_argument, nullptr, kNoWait},
                                       {"help", no_argument, nullptr, 'h'},
-                                      {"version", no_argument, nullptr, kVersion},
+                                      {"version", no_argument, nullptr, 'V'},
                                       {nullptr, 0, nullptr, 0}};
   // getopt_long may reorder the arguments: it works on a copy.
   std::vector<std::string> words(argv, argv + argc);
@@ -56,7 +57,7 @@ InstallerOptions ParseOptions(int argc, const char* const* argv) {
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, args.data(), ":h", kOptions, nullptr);
+    const int c = getopt_long(argc, args.data(), ":hV", kOptions, nullptr);
     if (c == -1) break;
     const std::string arg = optind > 0 ? args[static_cast<size_t>(optind - 1)] : "";
     switch (c) {
@@ -77,7 +78,7 @@ InstallerOptions ParseOptions(int argc, const char* const* argv) {
       case 'h':
         options.help = true;
         break;
-      case kVersion:
+      case 'V':
         options.version = true;
         break;
       case ':':

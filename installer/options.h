@@ -14,7 +14,7 @@ struct InstallerOptions {
   std::string error;  // not empty: a usage error
 };
 
-// Reads --drive=X:PATH (repeatable), --no-wait, -h or --help and --version, through
+// Reads --drive=X:PATH (repeatable), --no-wait, -h or --help and -V or --version, through
 // getopt_long, so that a value may also follow as the next argument; KSTX_INSTALLER_NO_WAIT set
 // to anything but "" or "0" also turns on --no-wait.
 InstallerOptions ParseOptions(int argc, const char* const* argv);

@@ -50,10 +50,6 @@ void DrawErrorPanel(int state, int16_t type) {
   }
 }
 
-int UpCase(int c) {
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
-
 }  // namespace
 
 void CheckConnection(bool& ok) {

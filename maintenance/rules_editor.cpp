@@ -69,14 +69,18 @@ void FillRulesFields(int first, RulesRecord& r) {
                     250.0f, 0.02f, 37, 5, 2);
 }
 
-void FillRulesForm(RulesRecord& r) {
+void StartRulesStyleForm(const char* title, uint8_t field_count) {
   FieldForm = FieldFormRecord();
-  FieldForm.Title = "SETUP ZOL RULES FOR THIS COMBAT SESSION";
-  FieldForm.FieldCount = 8;
+  FieldForm.Title = title;
+  FieldForm.FieldCount = field_count;
   FieldForm.OkColumn = 65;
   FieldForm.OkRow = 50;
   FieldForm.CancelColumn = 65;
   FieldForm.CancelRow = 46;
+}
+
+void FillRulesForm(RulesRecord& r) {
+  StartRulesStyleForm("SETUP ZOL RULES FOR THIS COMBAT SESSION", 8);
   FillRulesFields(1, r);
 }
 

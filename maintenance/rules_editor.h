@@ -13,6 +13,10 @@ void EditContestRules();
 // Fills the field form with the rules form, its fields editing the given record.
 void FillRulesForm(RulesRecord& rules);
 
+// Clears the field form for the rules form or the unit setup form: the title, the number of
+// fields and the buttons where both forms have them (CANCEL above OK at the right).
+void StartRulesStyleForm(const char* title, uint8_t field_count);
+
 // The eight rules fields (same labels, limits and rows in the rules form and in the unit setup
 // form) as fields first to first + 7 of the field form.
 void FillRulesFields(int first, RulesRecord& rules);

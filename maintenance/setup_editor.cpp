@@ -70,13 +70,7 @@ void SetupValuesIntoBlock(const SetupValues& v, SetupBlock& b) {
 }
 
 void FillSetupForm(SetupValues& v) {
-  FieldForm = FieldFormRecord();
-  FieldForm.Title = "ADJUSTING KESTRIX UNIT SETUP";
-  FieldForm.FieldCount = 9;
-  FieldForm.OkColumn = 65;
-  FieldForm.OkRow = 50;
-  FieldForm.CancelColumn = 65;
-  FieldForm.CancelRow = 46;
+  StartRulesStyleForm("ADJUSTING KESTRIX UNIT SETUP", 9);
   FieldForm.Fields[1] =
       ByteField("Identification number", &v.Ident, "", 1.0f, 0.0f, 30.0f, 1.0f, 13, 2, 0);
   FillRulesFields(2, v.Rules);

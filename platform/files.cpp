@@ -69,12 +69,6 @@ bool WriteAllAt(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// The error number of a failed write, flush or close: access denied, else a write error (a
-// full disk, a failing device).
-int WriteErrorNumber(int err) {
-  return ErrorNumberFromErrno(err) == kErrAccessDenied ? kErrAccessDenied : kErrDiskWrite;
-}
-
 bool Fail(SaveFailure* failure, int error_number, int err, const char* call) {
   if (failure) {
     failure->error_number = error_number;
@@ -115,7 +109,7 @@ bool RewriteInPlace(int fd, const uint8_t* data, size_t size, SaveFailure* failu
       errno != ENOSYS && errno != EINVAL) {
     const int err = errno;
     Files.calls->Close(fd);
-    return Fail(failure, WriteErrorNumber(err), err, "fallocate");
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, err), err, "fallocate");
   }
   const char* call = "write";
   bool done = WriteAllAt(fd, data, size);
@@ -129,9 +123,9 @@ bool RewriteInPlace(int fd, const uint8_t* data, size_t size, SaveFailure* failu
   }
   const int err = errno;
   if (Files.calls->Close(fd) != 0 && done) {
-    return Fail(failure, WriteErrorNumber(errno), errno, "close");
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, errno), errno, "close");
   }
-  if (!done) return Fail(failure, WriteErrorNumber(err), err, call);
+  if (!done) return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, err), err, call);
   return true;
 }
 
@@ -180,7 +174,7 @@ bool FollowLinks(const std::string& path, std::string* target) {
 // fail with EINVAL); the file's own bytes are already on the disk then, so a failure here is
 // ignored: it cannot be mended by the user, and reporting it would stop a save that worked.
 void SyncFolder(const std::string& folder) {
-  const int fd = Files.calls->Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = Files.calls->Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
   Files.calls->Sync(fd);
   Files.calls->Close(fd);
@@ -194,15 +188,8 @@ void RunError(int code, const std::string& file) {
   ProgramExit(code);
 }
 
-int ErrorNumberFromErrno(int err) {
+int ErrorNumberFromErrno(FileOperation operation, int err) {
   switch (err) {
-    case ENOENT:
-      return kErrFileNotFound;
-    case ENOTDIR:
-      return kErrPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kErrTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -213,7 +200,19 @@ int ErrorNumberFromErrno(int err) {
     case EFBIG:
       return kErrDiskWrite;
     default:
-      return kErrDiskRead;
+      break;
+  }
+  if (operation == FileOperation::Write) return kErrDiskWrite;
+  switch (err) {
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyFiles;
+    default:
+      return operation == FileOperation::Read ? kErrDiskRead : kErrDiskWrite;
   }
 }
 
@@ -233,6 +232,10 @@ std::string ResolveFileName(const std::string& name) {
   }
   ::closedir(d);
   return found;
+}
+
+bool FileExists(const std::string& name) {
+  return ::access(ResolveFileName(name).c_str(), F_OK) == 0;
 }
 
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, size_t max_bytes,
@@ -278,7 +281,9 @@ bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, siz
   int why = 0;
   const bool ok = ReadRegularFile(ResolveFileName(name), bytes, max_bytes, &why);
   if (error_number) {
-    *error_number = ok ? 0 : why == kNotRegularFile ? kErrAccessDenied : ErrorNumberFromErrno(why);
+    *error_number = ok                       ? 0
+                    : why == kNotRegularFile ? kErrAccessDenied
+                                             : ErrorNumberFromErrno(FileOperation::Read, why);
   }
   return ok;
 }
@@ -318,7 +323,7 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
   const auto* bytes = static_cast<const uint8_t*>(data);
   std::string target;
   if (!FollowLinks(path, &target)) {
-    return Fail(failure, ErrorNumberFromErrno(errno), errno, "readlink");
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Read, errno), errno, "readlink");
   }
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -330,8 +335,9 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
   // The old file is opened for writing first: a file the process may not write stays as it is.
   int old_fd = -1;
   if (exists) {
-    old_fd = Files.calls->Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (old_fd < 0) return Fail(failure, ErrorNumberFromErrno(errno), errno, "open");
+    old_fd = Files.calls->Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (old_fd < 0)
+      return Fail(failure, ErrorNumberFromErrno(FileOperation::Name, errno), errno, "open");
   }
   const std::string folder = FolderOf(target);
   std::string temp = folder + "/" + kSavePrefix + std::string(kSaveSuffixLength, 'X');
@@ -342,7 +348,7 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
       return RewriteInPlace(old_fd, bytes, size, failure);
     }
     if (old_fd >= 0) Files.calls->Close(old_fd);
-    return Fail(failure, ErrorNumberFromErrno(err), err, "mkstemp");
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Name, err), err, "mkstemp");
   }
   if (old_fd >= 0) Files.calls->Close(old_fd);
   if (exists) {
@@ -360,15 +366,16 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
   const bool closed = Files.calls->Close(fd) == 0;
   if (!written || !closed) {
     const int close_err = errno;
-    ::unlink(temp.c_str());
-    if (!written) return Fail(failure, WriteErrorNumber(err), err, call);
-    return Fail(failure, WriteErrorNumber(close_err), close_err, "close");
+    Files.calls->Unlink(temp.c_str());
+    if (!written) return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, err), err, call);
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, close_err), close_err, "close");
   }
   if (kill_points) KillPoint("save written");
   if (Files.calls->Rename(temp.c_str(), target.c_str()) != 0) {
     const int rename_err = errno;
-    ::unlink(temp.c_str());
-    return Fail(failure, ErrorNumberFromErrno(rename_err), rename_err, "rename");
+    Files.calls->Unlink(temp.c_str());
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Name, rename_err), rename_err,
+                "rename");
   }
   if (kill_points) KillPoint("save renamed");
   SyncFolder(folder);
@@ -395,7 +402,7 @@ void RemoveSaveLeftovers(const std::string& folder) {
   ::closedir(d);
   for (const std::string& path : leftovers) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) Files.calls->Unlink(path.c_str());
   }
 }
 
@@ -434,8 +441,8 @@ FolderLock LockFolder(const std::string& folder, std::string* error) {
 int FileCalls::MakeTemporary(char* name_template) {
   return ::mkostemp(name_template, O_CLOEXEC);
 }
-int FileCalls::Open(const char* path, int flags) {
-  return ::open(path, flags);
+int FileCalls::Open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
 }
 ssize_t FileCalls::Write(int fd, const void* data, size_t size) {
   return ::write(fd, data, size);
@@ -449,6 +456,9 @@ int FileCalls::Reserve(int fd, off_t size) {
 int FileCalls::Truncate(int fd, off_t size) {
   return ::ftruncate(fd, size);
 }
+off_t FileCalls::Seek(int fd, off_t offset) {
+  return ::lseek(fd, offset, SEEK_SET);
+}
 int FileCalls::Sync(int fd) {
   return ::fsync(fd);
 }
@@ -457,6 +467,13 @@ int FileCalls::Close(int fd) {
 }
 int FileCalls::Rename(const char* from, const char* to) {
   return ::rename(from, to);
+}
+int FileCalls::Unlink(const char* path) {
+  return ::unlink(path);
+}
+
+FileCalls& CurrentFileCalls() {
+  return *Files.calls;
 }
 
 FileCalls* SetFileCalls(FileCalls* calls) {

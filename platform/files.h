@@ -28,12 +28,35 @@ constexpr int kErrInvalidNumber = 106;
 // Ends the program with the run-time error report for the given number and file.
 [[noreturn]] void RunError(int code, const std::string& file);
 
-// The DOS error number for a failed open or create (errno mapped: ENOENT 2, EACCES 5, ...).
-int ErrorNumberFromErrno(int err);
+// What a failed system call was doing, which decides the error number its errno gives.
+enum class FileOperation {
+  Read,   // reading a file: open for reading, read, readlink
+  Name,   // changing a folder's names: open for writing, create, rename, remove
+  Write,  // writing a file's bytes: write, flush (fsync), truncate, reserve room, close
+};
+
+// The one mapping from a failed call's errno to the run-time error number, by operation:
+//
+//   errno                              Read   Name   Write
+//   ENOENT                                2      2    101
+//   ENOTDIR                               3      3    101
+//   EMFILE, ENFILE                        4      4    101
+//   EACCES, EPERM, EROFS, EISDIR          5      5      5
+//   ENOSPC, EDQUOT, EFBIG               101    101    101
+//   anything else (EIO, ...)            100    101    101
+//
+// A call that changes the disk and fails for the device (EIO) or for room is a write error;
+// only a read's failure is a read error. A name that is missing, or a path through something
+// that is not a folder, is reported as such wherever a name is looked up; once a file is open,
+// only access (a read-only file system) is told apart from a write error.
+int ErrorNumberFromErrno(FileOperation operation, int err);
 
 // The file's name as it exists in the current directory: the exact name when that exists,
 // else the first entry that matches it case-insensitively, else the name unchanged.
 std::string ResolveFileName(const std::string& name);
+
+// A file of that name, of any kind, is in the folder (found as ResolveFileName finds it).
+bool FileExists(const std::string& name);
 
 // Reads the first record of record_size bytes. A missing file: 2; a shorter file: 100.
 std::vector<uint8_t> ReadFirstRecord(const std::string& name, size_t record_size);
@@ -80,9 +103,13 @@ void SyncFolder(const std::string& folder);
 // knows nobody else saves there (it holds the folder's lock) may call it.
 void RemoveSaveLeftovers(const std::string& folder);
 
-// One program per folder: an advisory lock (flock) on the folder, held until the program ends.
-// The system drops it when the program dies, so a crash never leaves the folder locked. A
-// program may hold several folders; a folder it holds already, by any name, is Held at once.
+// One program per folder. kstx and kstx-installer take the same lock, so that the two never
+// work on one folder at once; they share no code, so this description stands on both sides
+// (the installer: FolderLock in installer/drives.h):
+//   an advisory flock(LOCK_EX | LOCK_NB) on the folder itself, opened O_RDONLY | O_DIRECTORY
+//   (there is no lock file), held until the program ends; the system drops it when the program
+//   dies, so a crash never leaves the folder locked. Whoever finds it taken says so and stops.
+// A program may hold several folders; a folder it holds already, by any name, is Held at once.
 enum class FolderLock {
   Held,    // this program holds the lock now
   InUse,   // another program holds it
@@ -90,26 +117,30 @@ enum class FolderLock {
 };
 FolderLock LockFolder(const std::string& folder, std::string* error);
 
-// The system calls that saves make. Tests install their own to make one fail (write with
-// ENOSPC, fsync with EIO, ...) and see what is left on the disk. Each returns what the system
+// The system calls that saves and journals make. Tests install their own to make one fail (write
+// with ENOSPC, fsync with EIO, ...) and see what is left on the disk. Each returns what the system
 // call returns, with errno set when it fails.
 class FileCalls {
  public:
   virtual ~FileCalls() = default;
-  virtual int MakeTemporary(char* name_template);  // mkstemp, with close-on-exec
-  virtual int Open(const char* path, int flags);
+  virtual int MakeTemporary(char* name_template);              // mkstemp, with close-on-exec
+  virtual int Open(const char* path, int flags, mode_t mode);  // mode: for a file it creates
   virtual ssize_t Write(int fd, const void* data, size_t size);
   virtual ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset);
   virtual int Reserve(int fd, off_t size);  // room for size bytes; the file's size stays
   virtual int Truncate(int fd, off_t size);
-  virtual int Sync(int fd);
+  virtual off_t Seek(int fd, off_t offset);  // from the file's start
+  virtual int Sync(int fd);                  // a file's or a folder's (open with O_DIRECTORY)
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
 };
 
-// Installs the calls that saves make from now on (nullptr: the real ones) and returns those
-// installed before.
+// Installs the calls that saves and journals make from now on (nullptr: the real ones) and returns
+// those installed before.
 FileCalls* SetFileCalls(FileCalls* calls);
+// The calls installed now: the journal files make theirs through these too.
+FileCalls& CurrentFileCalls();
 
 // Reads a text file's first integer as DOS text input does: blanks, tabs and line ends before
 // it are skipped; no number before the end of the file reads as 0; anything else that does not

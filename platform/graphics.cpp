@@ -45,44 +45,19 @@ struct SurfaceRecord {
   bool graphics = false;
   bool driver_registered = false;
   const uint8_t* upper_glyphs = nullptr;
-  uint32_t generation = 1;
   std::vector<DrawnText> texts;
-  DirtyRegion dirty{true, {}};  // nothing has been shown yet
+  RectList dirty{{0, 0, kWidth, kHeight}, true};  // nothing has been shown yet
 };
 
 SurfaceRecord Surface;
 
-void Touch() {
-  ++Surface.generation;
-}
-
 void TouchAll() {
-  ++Surface.generation;
-  Surface.dirty.whole = true;
-  Surface.dirty.rects.clear();
+  Surface.dirty.AddWhole();
 }
 
-// Marks a screen rectangle (corners included) as changed, clipped to the screen. As in ScummVM's
-// addDirtyRect: a rectangle already covered adds nothing, and past the last free place the whole
-// screen counts as changed.
+// Marks a screen rectangle (corners included) as changed.
 void TouchRect(int x1, int y1, int x2, int y2) {
-  ++Surface.generation;
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, kMaxX);
-  y2 = std::min(y2, kMaxY);
-  DirtyRegion& d = Surface.dirty;
-  if (d.whole || x1 > x2 || y1 > y2) return;
-  if (x1 == 0 && y1 == 0 && x2 == kMaxX && y2 == kMaxY) return TouchAll();
-  for (DirtyRect& r : d.rects) {
-    if (x1 >= r.x1 && y1 >= r.y1 && x2 <= r.x2 && y2 <= r.y2) return;
-    if (r.x1 >= x1 && r.y1 >= y1 && r.x2 <= x2 && r.y2 <= y2) {
-      r = {x1, y1, x2, y2};
-      return;
-    }
-  }
-  if (d.rects.size() == DirtyRegion::kMaxRects) return TouchAll();
-  d.rects.push_back({x1, y1, x2, y2});
+  Surface.dirty.Add(Rect::Corners(x1, y1, x2, y2));
 }
 
 // A pixel in viewport coordinates, clipped as the viewport says. True when it was set.
@@ -131,11 +106,7 @@ bool ReachedRect(int x1, int y1, int x2, int y2, int& sx1, int& sy1, int& sx2, i
 // Marks the part of a viewport rectangle that drawing reaches as changed.
 void TouchView(int x1, int y1, int x2, int y2) {
   int sx1, sy1, sx2, sy2;
-  if (ReachedRect(x1, y1, x2, y2, sx1, sy1, sx2, sy2)) {
-    TouchRect(sx1, sy1, sx2, sy2);
-  } else {
-    Touch();
-  }
+  if (ReachedRect(x1, y1, x2, y2, sx1, sy1, sx2, sy2)) TouchRect(sx1, sy1, sx2, sy2);
 }
 
 void LineIn(int x1, int y1, int x2, int y2, int colour) {
@@ -408,7 +379,6 @@ void OutTextXY(int x, int y, const std::string& text) {
   if (rx2 >= 0) {
     TouchRect(rx1, ry1, rx2, ry2);
   } else {  // nothing set: the whole text counts
-    Touch();
     rx1 = drawn.x;
     ry1 = drawn.y;
     rx2 = drawn.x + w - 1;
@@ -484,7 +454,6 @@ void PutImage(int x, int y, const uint8_t* buffer, PutMode mode) {
 
 void SetUpperGlyphTable(const uint8_t* table) {
   Surface.upper_glyphs = table;
-  Touch();
 }
 const uint8_t* UpperGlyphTable() {
   return Surface.upper_glyphs;
@@ -501,12 +470,8 @@ const std::array<uint8_t, kWidth * kHeight>& Framebuffer() {
 const std::array<Rgb, 256>& Palette() {
   return Surface.palette;
 }
-uint32_t Generation() {
-  return Surface.generation;
-}
-
-DirtyRegion TakeDirty() {
-  DirtyRegion taken;
+RectList TakeDirty() {
+  RectList taken{Surface.dirty.Area()};
   std::swap(taken, Surface.dirty);
   return taken;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rect_list.h"
+
 namespace gfx {
 
 constexpr int kWidth = 640;
@@ -116,23 +118,13 @@ const uint8_t* Glyph(uint8_t code);
 // For the display back ends and tests.
 const std::array<uint8_t, kWidth * kHeight>& Framebuffer();
 const std::array<Rgb, 256>& Palette();
-uint32_t Generation();  // changes whenever pixels or palette change
-void ResetSurface();    // back to the start state: text mode, default palette, empty screen
+void ResetSurface();  // back to the start state: text mode, default palette, empty screen
 
 // What changed on the screen since the display back end last looked: the rectangles that
 // drawing reached, or the whole screen (after a palette change, a mode change, a clear, or more
-// rectangles than are worth keeping apart). A window presents only these.
-struct DirtyRect {
-  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // screen pixels, corners included
-};
-struct DirtyRegion {
-  static constexpr size_t kMaxRects = 64;
-  bool whole = false;
-  std::vector<DirtyRect> rects;  // empty when whole
-  bool Empty() const { return !whole && rects.empty(); }
-};
-// Hands over what changed since the last call and starts a new record.
-DirtyRegion TakeDirty();
+// rectangles than are worth keeping apart). A window presents only these. Hands over what changed
+// since the last call and starts a new record.
+RectList TakeDirty();
 
 // Text inventory: every text drawn since the screen was last cleared that no filled bar or
 // polygon has covered since.

@@ -1,6 +1,10 @@
 // Journal files: a file in the current directory that grows record by record, each record on
-// the disk before the call that wrote it returns. A failure ends the program with the run-time
-// error report of a failed file operation, as every checked file operation does.
+// the disk before the call that wrote it returns. Every system call goes through the file calls
+// of files.h (CurrentFileCalls), so that tests can make any of them fail. A failure ends the
+// program with the run-time error report of a failed file operation, as every checked file
+// operation does, its number from ErrorNumberFromErrno: opening, creating, removing and renaming
+// change the folder's names (FileOperation::Name), writing and flushing the bytes are writes.
+// A folder that cannot be flushed is no failure (see SyncFolder).
 #pragma once
 
 #include <cstddef>

@@ -9,18 +9,9 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+#include "platform/dos_keys.h"  // the key codes the keyboard calls give
 
-// DOS key codes: printable characters as themselves, and these; cursor and function keys come
-// as a zero character followed by the scan code.
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEsc = 27;
-constexpr int kKeyBackspace = 8;
-constexpr int kScanUp = 72;
-constexpr int kScanDown = 80;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanF1 = 59;  // F1 to F10: 59 to 68
+namespace platform {
 
 struct DateTime {
   int year = 2000, month = 1, day = 1, day_of_week = 6;  // day_of_week: 0 Sunday

@@ -1,5 +1,7 @@
 #include "platform/usage.h"
 
+#include <cstdlib>
+
 namespace platform {
 
 std::string UsageErrorText(const std::string& program, const std::string& message) {
@@ -37,6 +39,12 @@ std::string OptionProblem(int returned, char* const* argv, const ::option* long_
   if (returned == ':') return "option '" + name + "' needs a value";
   if (long_form && optopt != 0 && !takes_value) return "option '" + name + "' takes no value";
   return "unknown option '" + (long_form && optopt == 0 ? arg : name) + "'";
+}
+
+std::string ExpandHome(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
+  return path;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// The conventions the command lines of kstx and kstx-sim share: options parsed with
+// The conventions the command lines of kstx, kstx-sim and kstx-results share: options parsed with
 // getopt_long (so --opt VALUE works as well as --opt=VALUE), -h and --help print the usage and
-// exit 0, --version prints the version and exits 0, and a usage error is one line naming the
+// exit 0, -V and --version print the version and exit 0, and a usage error is one line naming the
 // fault, a hint to --help, and exit status 64:
 //   kstx: unknown option '--bogus'
 //   Try 'kstx --help' for more information.
@@ -29,5 +29,9 @@ void ResetGetopt();
 // "unknown option '--bogus'", "option '--script' needs a value", "option '--help' takes no
 // value".
 std::string OptionProblem(int returned, char* const* argv, const ::option* long_options);
+
+// A leading ~ stands for the home folder ($HOME): a desktop launcher passes its options as
+// written.
+std::string ExpandHome(const std::string& path);
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "screen/field_form.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -259,25 +258,101 @@ void DrawCancelButton(const FieldFormRecord& form, bool pressed) {
   DrawButton(form.CancelColumn, form.CancelRow, 4, 70, "CANCEL", pressed);
 }
 
-bool ButtonHit(int16_t column, int16_t row) {
-  const int dx = PointerCellX() - column;
-  const int dy = PointerCellY() - row;
-  return dx >= 0 && dx <= 6 && (dy == 0 || dy == 1) && MouseState.MouseButtons == 1;
+FormLayout FormLayoutOf(const FieldFormRecord& form) {
+  FormLayout layout;
+  layout.count = form.FieldCount < 1
+                     ? 1
+                     : (form.FieldCount > kMaxFormFields ? kMaxFormFields : form.FieldCount);
+  for (int i = 1; i <= layout.count; ++i) {
+    const FormField& f = form.Fields[static_cast<size_t>(i)];
+    layout.fields[static_cast<size_t>(i)] = {f.Column, f.Row};
+  }
+  layout.ok = {form.OkColumn, form.OkRow};
+  layout.cancel = {form.CancelColumn, form.CancelRow};
+  return layout;
 }
 
-void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
-  HidePointer();
-  bool stepped = false;
-  int factor = 5;  // the auto-repeat factor
-  int16_t held = 0;
-  FieldFormState.CurrentField = 1;
-  bool cancelled = false;
-  HidePointer();
-  const int count = form.FieldCount < 1
-                        ? 1
-                        : (form.FieldCount > kMaxFormFields ? kMaxFormFields : form.FieldCount);
-  uint8_t& current = FieldFormState.CurrentField;
+namespace {
 
+void TakeFormKey(FormStepResult& r, int key) {
+  FormState& s = r.state;
+  const int count = s.layout.count;
+  if (key == platform::kScanUp || key == platform::kScanDown) {
+    const uint8_t old = s.current;
+    if (key == platform::kScanUp) {
+      s.current =
+          s.current <= 1 ? static_cast<uint8_t>(count) : static_cast<uint8_t>(s.current - 1);
+    } else {
+      s.current = s.current >= count ? 1 : static_cast<uint8_t>(s.current + 1);
+    }
+    r.effects.push_back({FormAction::Unselect, old});
+    r.effects.push_back({FormAction::Select, s.current});
+  } else if (key == '+' || key == '-') {
+    r.effects.push_back({key == '+' ? FormAction::Increase : FormAction::Decrease, s.current});
+    r.effects.push_back({FormAction::Select, s.current});
+    s.stepped = true;
+  } else if (key == platform::kKeyEnter) {
+    s.ok = true;
+  } else if (key == platform::kKeyEsc) {
+    s.cancelled = true;
+  }
+}
+
+// The pointer on a field's two rows highlights it; on its adjust button as well, it steps it.
+void TakeFormPointer(FormStepResult& r, int column, int row) {
+  FormState& s = r.state;
+  for (int i = 1; i <= s.layout.count; ++i) {
+    const FormCell& f = s.layout.fields[static_cast<size_t>(i)];
+    const uint8_t field = static_cast<uint8_t>(i);
+    if (row != f.row && row != f.row + 1) continue;
+    if (i != s.current) r.effects.push_back({FormAction::Unselect, s.current});
+    s.current = field;
+    r.effects.push_back({FormAction::Select, field});
+    if (column == f.column + 1 || column == f.column + 2) {
+      r.effects.push_back({row == f.row ? FormAction::Increase : FormAction::Decrease, field});
+      s.stepped = true;
+      r.effects.push_back({FormAction::Select, field});
+    }
+  }
+}
+
+// The pointer lies on the 7 x 2 cells from the button's top-left cell with the left button
+// alone down.
+bool OnButton(const FormCell& button, const FormInput& in) {
+  const int dx = in.column - button.column;
+  const int dy = in.row - button.row;
+  return dx >= 0 && dx <= 6 && (dy == 0 || dy == 1) && in.buttons == 1;
+}
+
+}  // namespace
+
+bool ButtonHit(int16_t column, int16_t row) {
+  FormInput now;
+  now.buttons = MouseState.MouseButtons;
+  now.column = PointerCellX();
+  now.row = PointerCellY();
+  return OnButton({column, row}, now);
+}
+
+FormStepResult FormStep(const FormState& state, const FormInput& input) {
+  FormStepResult r{state, {}};
+  FormState& s = r.state;
+  s.held = input.buttons != 0;
+  if (!s.held) {
+    s.factor = 5;
+    if (input.key == kNoKey) return r;
+  }
+  if (input.key != kNoKey) TakeFormKey(r, input.key);
+  if (s.held) TakeFormPointer(r, input.column, input.row);
+  s.factor = s.factor > 1 ? s.factor - 1 : 1;
+  if (OnButton(s.layout.cancel, input)) s.cancelled = true;
+  if (OnButton(s.layout.ok, input)) s.ok = true;
+  return r;
+}
+
+namespace {
+
+void DrawForm(const FieldFormRecord& form, int count, int current) {
   WholeScreenViewport();
   DrawScreenFrame(Counted(form.Title, kFormTitleMax));
   gfx::SetFillStyleSolid(1);
@@ -292,96 +367,83 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
   DrawOkButton(form, false);
   gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Top);
   for (int i = 1; i <= count; ++i) DrawField(form.Fields[static_cast<size_t>(i)], i == current);
+}
+
+// While a button stays down, each pass waits a little less before the next step; letting go
+// ends the wait.
+void PauseWhileHeld(int factor) {
+  int n = (factor / 2) * 20;
+  while (n != 0 && MouseState.MouseButtons != 0) {
+    PollMouse();
+    platform::Delay(factor);
+    --n;
+  }
+}
+
+void Apply(FieldFormRecord& form, const std::vector<FormEffect>& effects) {
+  for (const FormEffect& e : effects) {
+    FormField& f = form.Fields[e.field];
+    switch (e.action) {
+      case FormAction::Unselect:
+        DrawFieldValue(f, false);
+        break;
+      case FormAction::Select:
+        DrawFieldValue(f, true);
+        break;
+      case FormAction::Increase:
+        IncreaseField(f);
+        break;
+      case FormAction::Decrease:
+        DecreaseField(f);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
+  HidePointer();
+  FormState state;
+  state.layout = FormLayoutOf(form);
+  FieldFormState.CurrentField = state.current;
+  HidePointer();
+  DrawForm(form, state.layout.count, state.current);
 
   for (;;) {
     WholeScreenViewport();
     ForceShowPointer();
     platform::Delay(20);
     PollMouse();
-    // While a button stays down, each pass waits a little less before the next step.
-    if (held != 0) {
-      int n = (factor / 2) * 20;
-      while (n != 0 && MouseState.MouseButtons != 0) {
-        PollMouse();
-        platform::Delay(factor);
-        --n;
-      }
-    }
+    if (state.held) PauseWhileHeld(state.factor);
     PollMouse();
-    held = MouseState.MouseButtons;
-    const int cx = PointerCellX();
-    const int cy = PointerCellY();
+    FormInput input;
+    input.buttons = MouseState.MouseButtons;
+    input.column = PointerCellX();
+    input.row = PointerCellY();
     gfx::SetColor(15);
-    if (held == 0) {
-      factor = 5;
-      if (!platform::KeyPressed()) continue;
-    }
-    HidePointer();
-
-    if (platform::KeyPressed()) {
-      const int k = std::toupper(platform::ReadKey());
-      FlushTypeAhead();  // the scan code of a cursor key whose zero was just read stays
-      FormField& f = form.Fields[current];
-      if (k == platform::kScanUp || k == platform::kScanDown) {
-        const uint8_t old = current;
-        if (k == platform::kScanUp) {
-          current = current <= 1 ? static_cast<uint8_t>(count) : static_cast<uint8_t>(current - 1);
-        } else {
-          current = current >= count ? 1 : static_cast<uint8_t>(current + 1);
-        }
-        DrawFieldValue(form.Fields[old], false);
-        DrawFieldValue(form.Fields[current], true);
-      } else if (k == '+') {
-        IncreaseField(f);
-        DrawFieldValue(f, true);
-        stepped = true;
-      } else if (k == '-') {
-        DecreaseField(f);
-        DrawFieldValue(f, true);
-        stepped = true;
-      } else if (k == platform::kKeyEnter) {
-        ok = true;
-        if (stepped) changed = true;
-      } else if (k == platform::kKeyEsc) {
-        cancelled = true;
+    const bool active = input.buttons != 0 || platform::KeyPressed();
+    if (active) {
+      HidePointer();
+      if (platform::KeyPressed()) {
+        input.key = UpCase(platform::ReadKey());
+        FlushTypeAhead();  // the scan code of a cursor key whose zero was just read stays
       }
-      WholeScreenViewport();
     }
-
-    if (held != 0) {
-      for (int i = 1; i <= count; ++i) {
-        FormField& f = form.Fields[static_cast<size_t>(i)];
-        if (cy == f.Row || cy == f.Row + 1) {
-          if (i != current) DrawFieldValue(form.Fields[current], false);
-          current = static_cast<uint8_t>(i);
-          DrawFieldValue(f, true);
-        }
-        if (cx == f.Column + 1 || cx == f.Column + 2) {
-          if (cy == f.Row || cy == f.Row + 1) {
-            if (cy == f.Row) {
-              IncreaseField(f);
-            } else {
-              DecreaseField(f);
-            }
-            stepped = true;
-            DrawFieldValue(f, true);
-          }
-        }
-      }
-      WholeScreenViewport();
-    }
-
-    factor = factor > 1 ? factor - 1 : 1;
-    if (ButtonHit(form.CancelColumn, form.CancelRow)) cancelled = true;
-    if (ButtonHit(form.OkColumn, form.OkRow)) ok = true;
-    if (cancelled || ok) break;
+    FormStepResult step = FormStep(state, input);
+    state = step.state;
+    FieldFormState.CurrentField = state.current;
+    if (!active) continue;
+    Apply(form, step.effects);
+    WholeScreenViewport();
+    if (state.cancelled || state.ok) break;
   }
 
-  if (cancelled) DrawCancelButton(form, true);
-  if (ok) {
+  if (state.cancelled) DrawCancelButton(form, true);
+  if (state.ok) {
     DrawOkButton(form, true);
     ok = true;
-    if (stepped) changed = true;
+    if (state.stepped) changed = true;
   }
   platform::Delay(100);
   HidePointer();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // FormField.Kind values (3 is not a kind).
 constexpr uint8_t ChoiceKind = 0;
@@ -57,6 +58,65 @@ struct FieldFormStateRecord {
   uint8_t CurrentField = 1;  // the highlighted field, 1 to FieldCount
 };
 extern FieldFormStateRecord FieldFormState;
+
+// The form as its loop sees it: where each field and button lies. Fields 1 to count are used.
+struct FormCell {
+  int16_t column = 0, row = 0;  // a text cell
+};
+struct FormLayout {
+  int count = 1;
+  std::array<FormCell, kMaxFormFields + 1> fields{};  // a field's anchor cell
+  FormCell ok, cancel;                                // a button's top-left cell
+};
+// The layout of a form record, its field count brought within 1 to 50.
+FormLayout FormLayoutOf(const FieldFormRecord& form);
+
+// What the dialog knows between two passes of its loop.
+struct FormState {
+  FormLayout layout;     // never changed by a step
+  uint8_t current = 1;   // the highlighted field
+  int factor = 5;        // the auto-repeat factor: shorter pauses while a button stays down
+  bool held = false;     // a button was down in the last pass: the next pass pauses first
+  bool stepped = false;  // a step was applied, whether or not it changed the value
+  bool ok = false;       // accepted (Enter or OK)
+  bool cancelled = false;
+};
+
+constexpr int kNoKey = -1;
+
+// What one pass read: the key (upper-cased, a cursor key's zero passed over) or kNoKey, and the
+// mouse buttons down and the pointer's text cell.
+struct FormInput {
+  int key = kNoKey;
+  int16_t buttons = 0;
+  int16_t column = 0, row = 0;
+};
+
+// What the pass does to the fields, in this order.
+enum class FormAction : uint8_t {
+  Unselect,  // the value box drawn as not highlighted
+  Select,    // the value box drawn as highlighted
+  Increase,  // IncreaseField
+  Decrease,  // DecreaseField
+};
+struct FormEffect {
+  FormAction action;
+  uint8_t field;
+  bool operator==(const FormEffect& o) const { return action == o.action && field == o.field; }
+};
+
+struct FormStepResult {
+  FormState state;
+  std::vector<FormEffect> effects;
+};
+
+// One pass of the dialog's loop, without the screen: the keys up and down (and H and P, their
+// scan codes) move the highlight round the fields; + and - step the highlighted field; Enter
+// accepts and Esc cancels. Any button on a field's caption or value box highlights the field,
+// and on its adjust button steps it (the upper half up); the left button alone on OK accepts,
+// on CANCEL cancels, and OK wins when both are hit. A pass with neither a key nor a button
+// only resets the repeat factor.
+FormStepResult FormStep(const FormState& state, const FormInput& input);
 
 // Runs the dialog until it is accepted or cancelled. Only ever sets ok and changed to true: the
 // caller clears both first. ok: accepted (Enter or OK); changed: accepted after at least one

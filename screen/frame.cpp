@@ -141,11 +141,11 @@ void FlushTypeAhead() {
   platform::DiscardKeys();
 }
 
-namespace {
-
-int UpCase(uint8_t c) {
+int UpCase(int c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
+
+namespace {
 
 void Click(int hz) {
   platform::Sound(hz);
@@ -153,109 +153,148 @@ void Click(int hz) {
   platform::NoSound();
 }
 
+// The part of the item list the selector shows: items top + 1 to last, at most 24 at a time,
+// with cur highlighted.
+struct SelectorView {
+  int count = 0;  // the items, 1 to count
+  int cur = 1;
+  int top = 0;
+  int last = 0;
+  bool scrolling = false;  // more items than fit: the arrows above and below scroll
+  int pitch = 16;          // pixels from one item's row to the next
+  int y0 = 0;              // row 0 of the list, just above the first item shown
+};
+
+constexpr int kShownItems = 24;
+
+SelectorView StartSelectorView(int count, int cur) {
+  SelectorView v;
+  v.count = count;
+  v.cur = cur;
+  v.scrolling = count > kShownItems;
+  v.last = v.scrolling ? kShownItems : count;
+  v.pitch = count < 19 ? 16 : 14;
+  v.y0 = (gfx::GetMaxY() - v.last * v.pitch) / 2;
+  return v;
+}
+
+void DrawScrollArrows() {
+  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
+  gfx::SetFillStyleSolid(2);
+  gfx::SetColor(14);
+  gfx::FillPoly({{max_x / 2, 71}, {max_x / 2 + 15, 83}, {max_x / 2 - 15, 83}});
+  gfx::FillPoly(
+      {{max_x / 2, max_y - 45}, {max_x / 2 + 15, max_y - 57}, {max_x / 2 - 15, max_y - 57}});
+}
+
+void DrawSelectorItems(const SelectorView& v) {
+  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
+  HidePointer();
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(19, v.y0 + v.pitch - 1, max_x - 19, max_y - 58);
+  for (int i = v.top + 1; i <= v.last; ++i) {
+    const std::string& item = MenuItems[static_cast<size_t>(i)];
+    const int w = 8 * static_cast<int>(item.size()) + 6;
+    const int y = v.y0 + (i - v.top) * v.pitch;
+    const int x1 = (max_x - w) / 2, x2 = (max_x + w) / 2;
+    if (i == v.cur) {
+      gfx::SetFillStyleSolid(1);
+      gfx::Bar(x1, y, x2, y + 12);
+      gfx::SetColor(14);
+      gfx::Rectangle(x1, y, x2, y + 12);
+      gfx::SetColor(15);
+    } else {
+      gfx::SetFillStyleSolid(7);
+      gfx::Bar(x1, y, x2, y + 12);
+      gfx::SetColor(0);
+    }
+    gfx::OutTextXY(max_x / 2, y + 7, item);
+  }
+}
+
+// Waits, with the pointer shown, until every button is up and then for a key or a press.
+void WaitForKeyOrPress() {
+  ForceShowPointer();
+  do {
+    PollMouse();
+  } while (MouseState.MouseButtons != 0);
+  do {
+    PollMouse();
+  } while (!platform::KeyPressed() && MouseState.MouseButtons == 0);
+  HidePointer();
+}
+
+// A press: the left button on the highlighted item accepts it and on another highlights it;
+// on the arrows' rows it scrolls by five; the right button cancels.
+void TakePress(SelectorView& v, bool& accepted, bool& cancelled) {
+  const int r = (YToRow(MouseState.MouseY) - v.y0) / v.pitch;
+  if (r >= 1 && r <= v.last - v.top && MouseState.MouseButtons == 1) {
+    if (v.top + r == v.cur) {
+      accepted = true;
+      platform::Delay(50);
+    } else {
+      v.cur = v.top + r;
+    }
+  } else if (v.scrolling) {
+    if (r == 0) {
+      Click(1000);
+      v.top = std::max(0, v.top - 5);
+      v.last = std::min(v.count, v.top + kShownItems);
+    } else if (r == kShownItems + 1) {
+      Click(2000);
+      v.top = std::min(v.count - 20, v.top + 5);
+      v.last = std::min(v.count, v.top + kShownItems);
+    }
+  }
+  if (MouseState.MouseButtons == 2) cancelled = true;
+}
+
+// A key (a cursor key's zero already passed over): up and down move the highlight, keeping two
+// items beside it in view; Esc cancels.
+void TakeKey(SelectorView& v, int key, bool& cancelled) {
+  if (key == platform::kScanUp) {
+    v.cur = std::max(1, v.cur - 1);
+    if (v.scrolling && v.top + 2 >= v.cur) {
+      v.top = std::max(0, v.cur - 2);
+      v.last = std::min(v.count, v.top + kShownItems);
+    }
+  } else if (key == platform::kScanDown) {
+    v.cur = std::min(v.count, v.cur + 1);
+    if (v.scrolling && v.last - 2 <= v.cur) {
+      v.last = std::min(v.count, v.cur + 2);
+      v.top = v.last - kShownItems;
+    }
+  } else if (key == platform::kKeyEsc) {
+    cancelled = true;
+  }
+}
+
 }  // namespace
 
 void MenuSelector(int16_t count, bool& ok, int16_t& index) {
-  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
   // The item table has 90 entries; a larger count would read past it.
   const int n = std::min<int>(count, kMenuItemCount);
   gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
-  int cur = index;
-  int top = 0;
+  SelectorView view = StartSelectorView(n, index);
+  if (view.scrolling) DrawScrollArrows();
   int key = -1;
   bool accepted = false, cancelled = false;
-  bool scrolling = false;
-  int last = n;
-  if (n > 24) {
-    scrolling = true;
-    last = 24;
-    gfx::SetFillStyleSolid(2);
-    gfx::SetColor(14);
-    gfx::FillPoly({{max_x / 2, 71}, {max_x / 2 + 15, 83}, {max_x / 2 - 15, 83}});
-    gfx::FillPoly(
-        {{max_x / 2, max_y - 45}, {max_x / 2 + 15, max_y - 57}, {max_x / 2 - 15, max_y - 57}});
-  }
-  const int p = n < 19 ? 16 : 14;
-  const int y0 = (max_y - last * p) / 2;
-
   do {
-    HidePointer();
-    gfx::SetFillStyleSolid(7);
-    gfx::Bar(19, y0 + p - 1, max_x - 19, max_y - 58);
-    for (int i = top + 1; i <= last; ++i) {
-      const std::string& item = MenuItems[static_cast<size_t>(i)];
-      const int w = 8 * static_cast<int>(item.size()) + 6;
-      const int y = y0 + (i - top) * p;
-      const int x1 = (max_x - w) / 2, x2 = (max_x + w) / 2;
-      if (i == cur) {
-        gfx::SetFillStyleSolid(1);
-        gfx::Bar(x1, y, x2, y + 12);
-        gfx::SetColor(14);
-        gfx::Rectangle(x1, y, x2, y + 12);
-        gfx::SetColor(15);
-      } else {
-        gfx::SetFillStyleSolid(7);
-        gfx::Bar(x1, y, x2, y + 12);
-        gfx::SetColor(0);
-      }
-      gfx::OutTextXY(max_x / 2, y + 7, item);
-    }
-
-    ForceShowPointer();
-    do {
-      PollMouse();
-    } while (MouseState.MouseButtons != 0);
-    do {
-      PollMouse();
-    } while (!platform::KeyPressed() && MouseState.MouseButtons == 0);
-    HidePointer();
-
+    DrawSelectorItems(view);
+    WaitForKeyOrPress();
     if (MouseState.MouseButtons != 0) {
-      const int r = (YToRow(MouseState.MouseY) - y0) / p;
-      if (r >= 1 && r <= last - top && MouseState.MouseButtons == 1) {
-        if (top + r == cur) {
-          accepted = true;
-          platform::Delay(50);
-        } else {
-          cur = top + r;
-        }
-      } else if (scrolling) {
-        if (r == 0) {
-          Click(1000);
-          top = std::max(0, top - 5);
-          last = std::min(n, top + 24);
-        } else if (r == 25) {
-          Click(2000);
-          top = std::min(n - 20, top + 5);
-          last = std::min(n, top + 24);
-        }
-      }
-      if (MouseState.MouseButtons == 2) cancelled = true;
+      TakePress(view, accepted, cancelled);
     } else {
       key = UpCase(platform::ReadKey());
       if (key == 0) key = UpCase(platform::ReadKey());
       FlushTypeAhead();
-      if (key == 72) {
-        cur = std::max(1, cur - 1);
-        if (scrolling && top + 2 >= cur) {
-          top = std::max(0, cur - 2);
-          last = std::min(n, top + 24);
-        }
-      } else if (key == 80) {
-        cur = std::min(n, cur + 1);
-        if (scrolling && last - 2 <= cur) {
-          last = std::min(n, cur + 2);
-          top = last - 24;
-        }
-      } else if (key == 27) {
-        cancelled = true;
-      }
+      TakeKey(view, key, cancelled);
     }
-  } while (key != 13 && !accepted && !cancelled);
+  } while (key != platform::kKeyEnter && !accepted && !cancelled);
 
-  if (key == 13 || accepted) {
+  if (key == platform::kKeyEnter || accepted) {
     ok = true;
-    index = static_cast<int16_t>(cur);
+    index = static_cast<int16_t>(view.cur);
   } else {
     ok = false;
   }

@@ -30,3 +30,5 @@ void ForceShowPointer();
 int16_t PointerCellX();
 int16_t PointerCellY();
 void FlushTypeAhead();
+// A key as the dialogs compare it: a to z as A to Z, every other code as it is.
+int UpCase(int c);

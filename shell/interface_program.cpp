@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "contest/collection.h"
 #include "contest/contest_record.h"
-#include "contest/registration.h"
 #include "contest/results_file.h"
-#include "contest/results_screen.h"
+#include "contest_screens/collection.h"
+#include "contest_screens/registration.h"
+#include "contest_screens/results_screen.h"
 #include "link/bus.h"
 #include "maintenance/factory_restore.h"
 #include "maintenance/hits.h"
@@ -30,12 +30,51 @@ namespace {
 const char* const kGlyphFile = "FNTIMG.DAT";
 const char* const kClosingLine = "Quorvel Kestrix Interface closed";
 
-const char* const kMenuTexts[12] = {"New pilot list",           "Add to pilot list",
-                                    "Collect results",          "View results of last contest",
-                                    "Change contest rules",     "Pilot name",
-                                    "Set up Kestrix unit",      "View hits data",
-                                    "Clear hits data",          "Change PC-Kestrix Interface port",
-                                    "Restore Default settings", "Quit"};
+// The main menu, in the order it shows its entries: what each says, what it runs and whether it
+// changes the pilot list or the rules that go with it. Quit runs nothing: it ends the menu loop.
+struct MenuEntry {
+  const char* text;
+  void (*run)();
+  // A new or longer list, or new rules, would not match the units an unfinished collection has
+  // already reset: such an entry is refused while one is unfinished.
+  bool changes_list;
+  // The entry that ends the menu loop (it runs nothing). A flag rather than a test of `run`: an
+  // address compared with null is no constant expression in every build (the sanitizers').
+  bool quits = false;
+};
+
+constexpr MenuEntry kMainMenu[] = {
+    {"New pilot list", NewPilotList, true},
+    {"Add to pilot list", AddToPilotList, true},
+    {"Collect results", CollectResults, false},
+    {"View results of last contest", ViewLastResults, false},
+    {"Change contest rules", EditContestRules, true},
+    {"Pilot name",
+     [] {
+       bool named = false;  // the pilot name screen's result is not needed here
+       PilotNameScreen(named);
+     },
+     false},
+    {"Set up Kestrix unit", SetUpUnit, false},
+    {"View hits data", ViewHits, false},
+    {"Clear hits data", ClearHits, false},
+    {"Change PC-Kestrix Interface port", SelectPrinterPort, false},
+    {"Restore Default settings", RestoreFactoryDefaults, false},
+    {"Quit", nullptr, false, true},
+};
+
+constexpr int16_t kMenuCount = static_cast<int16_t>(sizeof kMainMenu / sizeof kMainMenu[0]);
+static_assert(kMenuCount <= kMenuItemCount, "the menu selector holds at most 90 entries");
+
+// The choice (counted from 1) of the entry that runs nothing.
+constexpr int16_t QuitChoice() {
+  for (int16_t i = 0; i < kMenuCount; ++i) {
+    if (kMainMenu[i].quits) return static_cast<int16_t>(i + 1);
+  }
+  return 0;
+}
+constexpr int16_t kQuitChoice = QuitChoice();
+static_assert(kQuitChoice != 0, "the main menu has a Quit entry");
 
 // The glyph file is read without a check of its own: a missing or short file leaves its error
 // waiting for the next checked file operation.
@@ -76,55 +115,16 @@ void DrawMainMenu() {
   gfx::SetColor(15);
   gfx::OutTextXY(320, 35, "Cursor to highlight required option");
   gfx::OutTextXY(320, 50, "Enter to select");
-  for (int i = 0; i < 12; ++i) MenuItems[static_cast<size_t>(i + 1)] = kMenuTexts[i];
+  for (int i = 0; i < kMenuCount; ++i) MenuItems[static_cast<size_t>(i + 1)] = kMainMenu[i].text;
 }
 
 }  // namespace
 
 void RunMenuChoice(int16_t choice) {
-  // A new or longer list, or new rules, would not match the units an unfinished collection has
-  // already reset.
-  const bool changesList = choice == 1 || choice == 2 || choice == 5;
-  if (changesList && RefuseWhileCollectionUnfinished()) return;
-  switch (choice) {
-    case 1:
-      NewPilotList();
-      break;
-    case 2:
-      AddToPilotList();
-      break;
-    case 3:
-      CollectResults();
-      break;
-    case 4:
-      ViewLastResults();
-      break;
-    case 5:
-      EditContestRules();
-      break;
-    case 6: {
-      bool named = false;  // the pilot name screen's result is not needed here
-      PilotNameScreen(named);
-      break;
-    }
-    case 7:
-      SetUpUnit();
-      break;
-    case 8:
-      ViewHits();
-      break;
-    case 9:
-      ClearHits();
-      break;
-    case 10:
-      SelectPrinterPort();
-      break;
-    case 11:
-      RestoreFactoryDefaults();
-      break;
-    default:
-      break;  // 12: Quit ends the menu loop
-  }
+  if (choice < 1 || choice > kMenuCount) return;
+  const MenuEntry& entry = kMainMenu[choice - 1];
+  if (entry.changes_list && RefuseWhileCollectionUnfinished()) return;
+  if (entry.run) entry.run();
 }
 
 void StartUp() {
@@ -142,6 +142,7 @@ void StartUp() {
   PreparePointer();
   SelectPort(LoadPortNumber());
   ResetBus();
+  ShellState.StartedUp = true;
 }
 
 void MainMenu() {
@@ -149,14 +150,14 @@ void MainMenu() {
     DrawMainMenu();
     bool ok = false;
     int16_t choice = ShellState.MenuChoice;
-    MenuSelector(12, ok, choice);
+    MenuSelector(kMenuCount, ok, choice);
     if (platform::QuitRequested()) break;  // a close of the window while the menu waited
     if (ok) {
       ShellState.MenuChoice = choice;
       AcknowledgeSignal();
       RunMenuChoice(choice);
     }
-  } while (ShellState.MenuChoice != 12);
+  } while (ShellState.MenuChoice != kQuitChoice);
 }
 
 void ShutDown() {

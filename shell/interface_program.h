@@ -7,6 +7,7 @@
 struct ShellStateRecord {
   int16_t MenuChoice = 1;                   // the last confirmed main-menu choice
   std::array<uint8_t, 2048> GlyphBuffer{};  // FNTIMG.DAT; codes 128 to 255 from its second half
+  bool StartedUp = false;                   // every file start-up reads has been read
 };
 
 extern ShellStateRecord ShellState;

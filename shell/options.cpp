@@ -59,7 +59,7 @@ std::string UsageText() {
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
          "  -h, --help               this text\n"
-         "  --version                the version\n"
+         "  -V, --version            the version\n"
          "\n"
          "Environment: KSTX_PORT, KSTX_SIM_DIR, KSTX_SIM_LPT, KSTX_HEADLESS=1, KSTX_CLOCK,\n"
          "KSTX_SEED.\n"
@@ -76,60 +76,161 @@ std::string UsageText() {
          "  125  the script ended while kstx waited for input\n";
 }
 
+namespace {
+
+enum : int {
+  kPort = 256,
+  kDir,
+  kSimDir,
+  kSimLpt,
+  kUnitDock,
+  kHeadless,
+  kScript,
+  kShots,
+  kTrace,
+  kSoundLog,
+  kNoSound,
+  kScale,
+  kClock,
+  kSeed,
+  kVersion
+};
+
+const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
+                                 {"dir", required_argument, nullptr, kDir},
+                                 {"sim-dir", required_argument, nullptr, kSimDir},
+                                 {"sim-lpt", required_argument, nullptr, kSimLpt},
+                                 {"unit-dock", required_argument, nullptr, kUnitDock},
+                                 {"headless", no_argument, nullptr, kHeadless},
+                                 {"script", required_argument, nullptr, kScript},
+                                 {"shots", required_argument, nullptr, kShots},
+                                 {"trace", required_argument, nullptr, kTrace},
+                                 {"sound-log", required_argument, nullptr, kSoundLog},
+                                 {"no-sound", no_argument, nullptr, kNoSound},
+                                 {"scale", required_argument, nullptr, kScale},
+                                 {"clock", required_argument, nullptr, kClock},
+                                 {"seed", required_argument, nullptr, kSeed},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {nullptr, 0, nullptr, 0}};
+
+// Where the clock's start came from, for its error message.
+struct Sources {
+  std::string clock = "KSTX_CLOCK";
+};
+
+// The environment's settings, which the options then override. "" or what is wrong.
+std::string ReadEnvironment(Options& o) {
+  if (const char* v = Env("KSTX_PORT")) o.port = v;
+  if (const char* v = Env("KSTX_SIM_DIR")) o.sim_dir = v;
+  if (const char* v = Env("KSTX_SIM_LPT")) {
+    if (!ParseLpt(v, o.sim_lpt)) return "KSTX_SIM_LPT takes 1, 2 or 3";
+  }
+  if (const char* v = Env("KSTX_HEADLESS")) o.headless = std::string(v) == "1";
+  if (const char* v = Env("KSTX_CLOCK")) o.clock = v;
+  if (const char* v = Env("KSTX_SEED")) {
+    if (!ParseUnsigned(v, o.seed)) return "KSTX_SEED must be a whole number";
+    o.have_seed = true;
+  }
+  return "";
+}
+
+// One option that getopt_long found, with its value. "" or what is wrong.
+std::string TakeOption(int c, const std::string& value, Options& o, Sources& sources) {
+  switch (c) {
+    case 'h':
+      o.help = true;
+      break;
+    case 'V':
+    case kVersion:
+      o.version = true;
+      break;
+    case kHeadless:
+      o.headless = true;
+      break;
+    case kPort:
+      o.port = value;
+      break;
+    case kDir:
+      o.dir = value;
+      break;
+    case kSimDir:
+      o.sim_dir = value;
+      break;
+    case kSimLpt:
+      if (!ParseLpt(value, o.sim_lpt)) return "--sim-lpt takes 1, 2 or 3";
+      break;
+    case kUnitDock:
+      o.unit_dock = value;
+      break;
+    case kScript:
+      o.script = value;
+      break;
+    case kShots:
+      o.shots = value;
+      break;
+    case kTrace:
+      o.trace = value;
+      break;
+    case kSoundLog:
+      o.sound_log = value;
+      break;
+    case kNoSound:
+      o.sound = false;
+      break;
+    case kScale: {
+      uint64_t s = 0;
+      if (!ParseUnsigned(value, s) || s < 1 || s > 16) return "--scale takes 1 to 16";
+      o.scale = static_cast<int>(s);
+      break;
+    }
+    case kClock:
+      o.clock = value;
+      sources.clock = "--clock";
+      break;
+    case kSeed:
+      if (!ParseUnsigned(value, o.seed)) return "--seed takes a whole number";
+      o.have_seed = true;
+      break;
+    default:
+      break;
+  }
+  return "";
+}
+
+// What the options say together. "" or what is wrong.
+std::string CheckOptions(const Options& o, const Sources& sources) {
+  const bool i2c = o.port.rfind("i2c:", 0) == 0;
+  if (i2c && o.port.size() == 4) return "--port=i2c: needs a device, as in i2c:/dev/i2c-1";
+  if (o.port != "auto" && o.port != "sim" && o.port != "ppdev" && !i2c) {
+    return "--port takes auto, sim, ppdev or i2c:DEVICE";
+  }
+  int64_t seconds = 0;
+  if (!o.clock.empty() && !ParseClockText(o.clock, &seconds)) {
+    return sources.clock + ": bad date and time '" + o.clock +
+           "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
+           " to " + std::to_string(kLastClockYear) + ")";
+  }
+  if (o.headless && o.script.empty() && !o.help && !o.version) {
+    return "--headless needs --script=FILE";
+  }
+  if (!o.unit_dock.empty() && !o.headless) return "--unit-dock needs --headless";
+  return "";
+}
+
+}  // namespace
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  std::string clock_source = "KSTX_CLOCK";
-  if (const char* v = Env("KSTX_PORT")) o.port = v;
-  if (const char* v = Env("KSTX_SIM_DIR")) o.sim_dir = v;
-  if (const char* v = Env("KSTX_SIM_LPT")) {
-    if (!ParseLpt(v, o.sim_lpt)) return fail("KSTX_SIM_LPT takes 1, 2 or 3");
-  }
-  if (const char* v = Env("KSTX_HEADLESS")) o.headless = std::string(v) == "1";
-  if (const char* v = Env("KSTX_CLOCK")) o.clock = v;
-  if (const char* v = Env("KSTX_SEED")) {
-    if (!ParseUnsigned(v, o.seed)) return fail("KSTX_SEED must be a whole number");
-    o.have_seed = true;
-  }
-  enum : int {
-    kPort = 256,
-    kDir,
-    kSimDir,
-    kSimLpt,
-    kUnitDock,
-    kHeadless,
-    kScript,
-    kShots,
-    kTrace,
-    kSoundLog,
-    kNoSound,
-    kScale,
-    kClock,
-    kSeed,
-    kVersion
-  };
-  static const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
-                                          {"dir", required_argument, nullptr, kDir},
-                                          {"sim-dir", required_argument, nullptr, kSimDir},
-                                          {"sim-lpt", required_argument, nullptr, kSimLpt},
-                                          {"unit-dock", required_argument, nullptr, kUnitDock},
-                                          {"headless", no_argument, nullptr, kHeadless},
-                                          {"script", required_argument, nullptr, kScript},
-                                          {"shots", required_argument, nullptr, kShots},
-                                          {"trace", required_argument, nullptr, kTrace},
-                                          {"sound-log", required_argument, nullptr, kSoundLog},
-                                          {"no-sound", no_argument, nullptr, kNoSound},
-                                          {"scale", required_argument, nullptr, kScale},
-                                          {"clock", required_argument, nullptr, kClock},
-                                          {"seed", required_argument, nullptr, kSeed},
-                                          {"help", no_argument, nullptr, 'h'},
-                                          {"version", no_argument, nullptr, kVersion},
-                                          {nullptr, 0, nullptr, 0}};
+  std::string problem = ReadEnvironment(o);
+  if (!problem.empty()) return fail(problem);
+  Sources sources;
   ResetGetopt();
   for (;;) {
-    const int c = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":hV", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
     if (optarg != nullptr && value.empty()) {  // --script= names no file
@@ -137,81 +238,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
         if (opt->val == c) return fail("option '--" + std::string(opt->name) + "' needs a value");
       }
     }
-    switch (c) {
-      case 'h':
-        o.help = true;
-        break;
-      case kVersion:
-        o.version = true;
-        break;
-      case kHeadless:
-        o.headless = true;
-        break;
-      case kPort:
-        o.port = value;
-        break;
-      case kDir:
-        o.dir = value;
-        break;
-      case kSimDir:
-        o.sim_dir = value;
-        break;
-      case kSimLpt:
-        if (!ParseLpt(value, o.sim_lpt)) return fail("--sim-lpt takes 1, 2 or 3");
-        break;
-      case kUnitDock:
-        o.unit_dock = value;
-        break;
-      case kScript:
-        o.script = value;
-        break;
-      case kShots:
-        o.shots = value;
-        break;
-      case kTrace:
-        o.trace = value;
-        break;
-      case kSoundLog:
-        o.sound_log = value;
-        break;
-      case kNoSound:
-        o.sound = false;
-        break;
-      case kScale: {
-        uint64_t s = 0;
-        if (!ParseUnsigned(value, s) || s < 1 || s > 16) return fail("--scale takes 1 to 16");
-        o.scale = static_cast<int>(s);
-        break;
-      }
-      case kClock:
-        o.clock = value;
-        clock_source = "--clock";
-        break;
-      case kSeed:
-        if (!ParseUnsigned(value, o.seed)) return fail("--seed takes a whole number");
-        o.have_seed = true;
-        break;
-      default:
-        return fail(OptionProblem(c, argv, kLongOptions));
-    }
+    if (c == '?' || c == ':') return fail(OptionProblem(c, argv, kLongOptions));
+    problem = TakeOption(c, value, o, sources);
+    if (!problem.empty()) return fail(problem);
   }
   if (optind < argc) return fail("unexpected argument '" + std::string(argv[optind]) + "'");
-  const bool i2c = o.port.rfind("i2c:", 0) == 0;
-  if (i2c && o.port.size() == 4) return fail("--port=i2c: needs a device, as in i2c:/dev/i2c-1");
-  if (o.port != "auto" && o.port != "sim" && o.port != "ppdev" && !i2c) {
-    return fail("--port takes auto, sim, ppdev or i2c:DEVICE");
-  }
-  int64_t seconds = 0;
-  if (!o.clock.empty() && !ParseClockText(o.clock, &seconds)) {
-    return fail(clock_source + ": bad date and time '" + o.clock +
-                "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
-                " to " + std::to_string(kLastClockYear) + ")");
-  }
-  if (o.headless && o.script.empty() && !o.help && !o.version) {
-    return fail("--headless needs --script=FILE");
-  }
-  if (!o.unit_dock.empty() && !o.headless) return fail("--unit-dock needs --headless");
-  return true;
+  problem = CheckOptions(o, sources);
+  return problem.empty() || fail(problem);
 }
 
 }  // namespace platform

@@ -20,7 +20,9 @@
 #include "platform/output_file.h"
 #include "platform/port.h"
 #include "platform/system.h"
+#include "platform/usage.h"
 #include "screen/emblem_icon.h"
+#include "shell/interface_program.h"
 #include "shell/port_open.h"
 #include "sim/script_hooks.h"
 #include "sim/sim_panel.h"
@@ -35,11 +37,38 @@ int StartUpFailure(const platform::Options& options, const std::string& message,
   return code;
 }
 
-// A leading ~ stands for the home folder: a desktop launcher passes its options as written.
-std::string ExpandHome(const std::string& path) {
-  const char* home = std::getenv("HOME");
-  if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
-  return path;
+// A usage error found after the options were read: the message, the hint to --help, and the
+// usage error's exit status.
+int UsageFailure(const std::string& message) {
+  std::fputs(platform::UsageErrorText("kstx", message).c_str(), stderr);
+  return platform::kExitUsage;
+}
+
+std::string CurrentFolder() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+
+// Start-up reads only the files a contest folder is made with: when the one a run-time error
+// names is missing, the folder is not a contest folder, and the next step is to make one or to
+// name one. "" when the error is another.
+std::string MissingFileAdvice(const std::string& report) {
+  if (ShellState.StartedUp) return "";
+  const size_t colon = report.rfind(": ");
+  if (colon == std::string::npos) return "";
+  const std::string file = report.substr(colon + 2);
+  struct stat st {};
+  if (file.empty() || ::lstat(platform::ResolveFileName(file).c_str(), &st) == 0) return "";
+  return "the folder " + CurrentFolder() + " has no " + file +
+         ": run kstx-installer, or kstx --dir=FOLDER";
+}
+
+// A run-time error at start-up that comes from a missing file says what to do, on stderr after
+// the report and, with a window, in the message box with it.
+void AddAdviceToFatalError(const std::string& report, bool window) {
+  const std::string advice = MissingFileAdvice(report);
+  if (!advice.empty()) std::fprintf(stderr, "kstx: %s\n", advice.c_str());
+  if (window) platform::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
 }
 
 // A script is read whole; one this long is surely not a script.
@@ -112,7 +141,7 @@ int SetUpPort(const platform::Options& options, std::unique_ptr<platform::Output
   return 0;
 }
 
-std::string WindowTitle() {
+std::string WindowTitleForPort() {
   const std::string port = platform::CurrentPort().Name();
   if (port == "sim") return "KSTX - simulated units";
   if (port == "ppdev") return "KSTX - printer port (real units)";
@@ -127,19 +156,15 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
   std::vector<uint8_t> bytes;
   int why = 0;
   if (!platform::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
-    if (why == platform::kNotRegularFile) {
-      std::fprintf(stderr, "kstx: --script: %s is not a regular file\n", options.script.c_str());
-    } else {
-      std::fprintf(stderr, "kstx: --script: cannot read %s: %s\n", options.script.c_str(),
-                   platform::DescribeReadFailure(why).c_str());
-    }
-    *code = platform::kExitUsage;
+    *code = UsageFailure(why == platform::kNotRegularFile
+                             ? "--script: " + options.script + " is not a regular file"
+                             : "--script: cannot read " + options.script + ": " +
+                                   platform::DescribeReadFailure(why));
     return nullptr;
   }
   if (bytes.size() >= kLongestScript) {
-    std::fprintf(stderr, "kstx: --script: %s is longer than %zu bytes\n", options.script.c_str(),
-                 kLongestScript - 1);
-    *code = platform::kExitUsage;
+    *code = UsageFailure("--script: " + options.script + " is longer than " +
+                         std::to_string(kLongestScript - 1) + " bytes");
     return nullptr;
   }
   platform::HeadlessConfig config;
@@ -150,8 +175,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
   std::string error;
   auto backend = platform::HeadlessBackend::Create(config, &error);
   if (!backend) {
-    std::fprintf(stderr, "kstx: %s\n", error.c_str());
-    *code = platform::kExitUsage;
+    *code = UsageFailure(error);
     return nullptr;
   }
   backend->SetHooks(SimScriptHooks(options.sim_dir));
@@ -161,7 +185,7 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
 }  // namespace
 
 int EnterContestFolder(const platform::Options& options) {
-  if (options.dir.empty() || ::chdir(ExpandHome(options.dir).c_str()) == 0) return 0;
+  if (options.dir.empty() || ::chdir(platform::ExpandHome(options.dir).c_str()) == 0) return 0;
   const int err = errno;
   std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
   if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";
@@ -194,8 +218,7 @@ int LockFolderOf(const platform::Options& options, const std::string& folder,
 }  // namespace
 
 int LockContestFolder(const platform::Options& options) {
-  char cwd[PATH_MAX];
-  const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  const std::string folder = CurrentFolder();
   if (const int code = LockFolderOf(options, ".",
                                     "another kstx is already running in the contest folder " +
                                         folder + "; only one may work in a folder at a time")) {
@@ -226,17 +249,18 @@ int SetUpPlatform(const platform::Options& options) {
     if (!options.unit_dock.empty()) {
       // With simulated units the units folder is where the units live: a rig has no place.
       if (platform::CurrentPort().Name() == "sim") {
-        std::fprintf(stderr, "kstx: --unit-dock is for a real port, not simulated units\n");
-        return platform::kExitUsage;
+        return UsageFailure("--unit-dock is for a real port, not simulated units");
       }
       headless->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
     }
     headless->SetSoundLog(outputs.sound_log);
     platform::InstallBackend(std::move(headless));
+    platform::SetFatalErrorNotice(
+        [](const std::string& report) { AddAdviceToFatalError(report, false); });
   } else {
     platform::SdlConfig config;
     config.scale = options.scale;
-    config.title = WindowTitle();
+    config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
     config.icon_size = 64;
@@ -250,7 +274,7 @@ int SetUpPlatform(const platform::Options& options) {
     auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {
       std::fprintf(stderr,
-                   "kstx: no display available (%s).\n"
+                   "kstx: %s.\n"
                    "Run it in a desktop session, or without a window: kstx --headless "
                    "--script=FILE\n",
                    error.c_str());
@@ -258,7 +282,7 @@ int SetUpPlatform(const platform::Options& options) {
     }
     platform::InstallBackend(std::move(backend));
     platform::SetFatalErrorNotice(
-        [](const std::string& report) { platform::ShowErrorBox("KSTX", report); });
+        [](const std::string& report) { AddAdviceToFatalError(report, true); });
   }
   platform::InstallQuitSignals();
   return 0;

@@ -351,7 +351,7 @@ std::string SimCliHelp() {
          "as the next argument):\n"
          "  --sim-dir=DIR           the units folder (default ./units, or KSTX_SIM_DIR)\n"
          "  -h, --help              this text\n"
-         "  --version               the version\n"
+         "  -V, --version           the version\n"
          "\n"
          "A unit is the file DIR/NAME.unit, the 256 bytes of its serial memory; DIR/plugged\n"
          "names the plugged-in unit and DIR/NAME.fault a unit's fault. Only regular files\n"
@@ -394,12 +394,14 @@ std::vector<std::string> ReadOptions(std::vector<std::string> args, bool stop_at
   const int argc = static_cast<int>(args.size());
   platform::ResetGetopt();
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), stop_at_operand ? "+:h" : ":h", kOptions, nullptr);
+    const int c =
+        getopt_long(argc, argv.data(), stop_at_operand ? "+:hV" : ":hV", kOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h':
         line->help = true;
         break;
+      case 'V':
       case kVersion:
         line->version = true;
         break;

@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the one line to run and fails.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
-          libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps)
+          libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps
+          libcairo2-dev libfontconfig-dev libpango1.0-dev fonts-dejavu-core)
 # The VM tests (tests/vm) boot Debian's own kernel under QEMU's software CPU and build a test
 # module against that kernel's headers.
 vm_packages=(linux-image-amd64 linux-headers-amd64)
@@ -17,6 +18,26 @@ if [ "${1:-}" = "--test" ]; then
   # pointer driven and looked at as a device would), jwm (a window manager, for full screen);
   # desktop-file-utils and appstream check the launcher and the AppStream file.
   packages+=(x11-utils python3 libxtst6 libxfixes3 jwm desktop-file-utils appstream)
+  # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
+  # and headless Chromium.
+  packages+=(poppler-utils chromium)
+fi
+# --cross: the arm64 cross build and its tests under qemu-user (tools/test_arm64.sh), and the
+# arm64 package (dpkg-buildpackage -a arm64): Debian's cross compilers, the arm64 -dev packages
+# beside the native ones (multiarch), and qemu-user with its binfmt_misc registration, so that
+# shells and tests can start the arm64 programs too.
+if [ "${1:-}" = "--cross" ]; then
+  packages+=(crossbuild-essential-arm64 pkgconf:arm64 libsdl2-dev:arm64 libpng-dev:arm64
+             zlib1g-dev:arm64 libncurses-dev:arm64 libgtest-dev:arm64 libcairo2-dev:arm64
+             libfontconfig-dev:arm64 libpango1.0-dev:arm64 qemu-user qemu-user-binfmt
+             binfmt-support file dpkg-dev build-essential debhelper lintian)
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "KSTX's arm64 build needs the arm64 packages: sudo dpkg --add-architecture arm64" >&2
+      exit 1
+    fi
+    dpkg --add-architecture arm64
+  fi
 fi
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

@@ -1,7 +1,8 @@
-// A fuzz run of the parsers that take text from outside: the headless script (and the back end
-// driven by it for a few input waits), kstx's options with their numbers and clock, and the
-// clock text alone. Each input is tried as all three; for the options and the clock its lines
-// are the arguments.
+// A fuzz run of the parsers that take text from outside: the headless script (ParseScript, and
+// the back end driven by it for a few input waits), kstx's options with their numbers and clock,
+// the clock text alone, and the results report that kstx-results reads (with its CSV, page and
+// season made from each report it accepts). Each input is tried as all four; for the options and
+// the clock its lines are the arguments.
 //
 // The inputs are the files of the corpus folders, then mutations of them: a deterministic
 // generator (the seed is an option) flips, inserts, deletes and repeats bytes and splices in
@@ -28,7 +29,12 @@
 #include <vector>
 
 #include "backends/headless.h"
+#include "backends/script.h"
+#include "contest/results_report.h"
+#include "contest/season.h"
 #include "platform/system.h"
+#include "results/csv_export.h"
+#include "results/html_page.h"
 #include "shell/options.h"
 
 namespace {
@@ -113,7 +119,21 @@ const char* const kDictionary[] = {"key ",
                                    "0000-00-00T00:00",
                                    "2024-02-29T23:59",
                                    "T",
-                                   ":"};
+                                   ":",
+                                   "Combat Session file ",
+                                   "Session marked on 9 March 2024 at 9:05",
+                                   "*******************************************\r\n",
+                                   "DETAILS FOR: ",
+                                   "RANKED:       1st",
+                                   "HITS MADE: ",
+                                   "HITS SUFFERED: ",
+                                   "           2 hits on ",
+                                   "           Hit by ",
+                                   " 1 time",
+                                   "AMMO USED: ",
+                                   "CONTINUOUS FIRE USED",
+                                   "    CONTINUOUS",
+                                   "\x82"};
 
 // xorshift64*: the same seed gives the same run everywhere.
 struct Random {
@@ -178,6 +198,13 @@ bool WritesFiles(const std::string& script) {
 }
 
 void TryScript(const std::string& input) {
+  // The parser alone: a bad line keeps no command and always says why.
+  const platform::ParsedScript parsed = platform::ParseScript(input);
+  if ((parsed.error_line != 0) == parsed.error.empty() ||
+      (parsed.error_line != 0 && !parsed.commands.empty())) {
+    std::fprintf(stderr, "fuzz_parsers: ParseScript gave a bad line without its reason\n");
+    std::abort();
+  }
   platform::HeadlessConfig config;
   config.script_text = input;
   config.script_name = "fuzz";
@@ -213,6 +240,15 @@ void TryOptions(const std::string& input) {
   platform::Options options;
   std::string error;
   platform::ParseOptions(static_cast<int>(words.size()), argv.data(), options, &error);
+}
+
+void TryReport(const std::string& input) {
+  ReportProblem problem;
+  const auto report = ParseResultsReport(input, &problem);
+  if (!report) return;
+  const std::string out = ResultsCsv(*report) + HitsCsv(*report) + ResultsHtml(*report, "ZOL0001");
+  const SeasonStandings season = ComputeSeason({{"ZOL0001", *report}, {"ZOL0002", *report}}, {});
+  if (out.empty() || SeasonCsv(season).empty()) std::abort();
 }
 
 void TryClock(const std::string& input) {
@@ -276,6 +312,7 @@ int main(int argc, char** argv) {
     KeepInput(input);
     TryScript(input);
     TryOptions(input);
+    TryReport(input);
     TryClock(input);
   }
   ::close(input_fd);

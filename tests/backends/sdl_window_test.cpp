@@ -10,6 +10,7 @@
 #include "backends/sdl_backend.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "support/mouse_reset_check.h"
 
 namespace {
 
@@ -137,6 +138,21 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
     backend->Delay(10);
   }
   EXPECT_EQ(keys, want);
+}
+
+// The window's mouse driver resets as the headless one does: the whole range back and the
+// pointer in its middle, wherever the program had put it.
+TEST_F(SdlWindow, MouseResetCentresThePointer) {
+  platform::SdlConfig config;
+  config.scale = 1;
+  config.title = "KSTX mouse test";
+  std::string error;
+  auto backend = platform::CreateSdlBackend(config, &error);
+  ASSERT_TRUE(backend) << error;
+  // The desktop's pointer away from the window, so that no motion moves the program's.
+  Shell("xdotool mousemove 0 0 2>/dev/null");
+  backend->Delay(200);
+  kstx_test::ExpectResetCentresThePointer(*backend);
 }
 
 }  // namespace

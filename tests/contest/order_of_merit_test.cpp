@@ -121,4 +121,36 @@ TEST(OrderOfMerit, CountOutOfRangeRanksOnlyTheTable) {
   }
 }
 
+// The ranking is a function of the record: the record passed in stays as it was, and the
+// procedure over the program's record gives the same result.
+TEST(OrderOfMerit, RankingLeavesItsArgumentAlone) {
+  Prepare({{5, 2, 100}, {5, 2, 80}, {0, 0, 0, true}, {7, 9, 999}});
+  const ContestRecord before = CurrentContest;
+  const ContestRecord ranked = RankPilots(before);
+  EXPECT_EQ(EncodeContestRecord(CurrentContest), EncodeContestRecord(before));
+  OrderOfMerit();
+  EXPECT_EQ(EncodeContestRecord(CurrentContest), EncodeContestRecord(ranked));
+  EXPECT_EQ(ranked.Places[4], 1);
+  EXPECT_EQ(ranked.Places[3], kOmittedPlace);
+}
+
+// A place is held only by a pilot of the list: entries beyond it keep places from an earlier,
+// longer list, and entry 31 is never a pilot.
+TEST(OrderOfMerit, HolderOfPlaceSearchesTheListOnly) {
+  ContestRecord r = RankPilots([] {
+    Prepare({{1, 0, 0}, {3, 0, 0}, {2, 0, 0}});
+    return CurrentContest;
+  }());
+  r.Places[4] = 1;   // left over beyond the list
+  r.Places[31] = 4;  // never a pilot
+  EXPECT_EQ(HolderOfPlace(r, 1), 2);
+  EXPECT_EQ(HolderOfPlace(r, 2), 3);
+  EXPECT_EQ(HolderOfPlace(r, 3), 1);
+  EXPECT_EQ(HolderOfPlace(r, 4), 0);
+  r.Places[2] = 9;  // the list changed since: place 1 has no holder in it
+  EXPECT_EQ(HolderOfPlace(r, 1), 0);
+  r.PilotCount = 200;  // a damaged count is held to the 30 places of the list
+  EXPECT_EQ(HolderOfPlace(r, 4), 0);
+}
+
 }  // namespace

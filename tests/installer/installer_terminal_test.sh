@@ -210,6 +210,43 @@ if wait_for 'Install to which hard disk'; then
   wait_for 'Cannot create Directory C:\KSTX'
 fi
 
+# --- kstx's folder lock: the installer stops while it is taken, and holds it while it runs --------
+# flock(1) takes the lock as kstx does (flock on the folder itself); then the real kstx, started
+# while the installer waits at its last page, finds the folder in use.
+mkdir -p "$work/c5/KSTX/units"
+cp "$work/a/EMPTY.DAT" "$work/c5/KSTX/OLD.DAT"
+(exec 9<"$work/c5/KSTX" && flock -n 9 && exec sleep 60) &
+holder=$!
+sleep 0.2
+start locked 80 25 --no-wait "--drive=A:$work/a" "--drive=C:$work/c5"
+if wait_for 'Install to which hard disk'; then
+  key c; wait_for 'requested'
+  key a; wait_for 'Please confirm'
+  key y
+  wait_for 'kstx is running in C:\KSTX'
+  expect_rc 75
+  [ "$(ls -A "$work/c5/KSTX")" = "$(printf 'OLD.DAT\nunits')" ] || fail "files changed: $(ls -A "$work/c5/KSTX")"
+fi
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+kstx="$build/kstx"
+if [ -x "$kstx" ]; then
+  start holding 80 25 --no-wait "--drive=A:$work/a" "--drive=C:$work/c5"
+  if wait_for 'Install to which hard disk'; then
+    key c; wait_for 'requested'
+    key a; wait_for 'Please confirm'
+    key y; wait_for 'Do you want to overwrite'
+    key y; wait_for 'Press any key to continue'
+    echo 'key ESC' >"$work/quit.txt"
+    (cd "$work/c5/KSTX" && "$kstx" --headless --script="$work/quit.txt" --port=sim \
+      --sim-dir=units >/dev/null 2>"$work/kstx.err")
+    rc=$?
+    [ $rc -eq 75 ] || fail "kstx beside the installer ended with $rc: $(cat "$work/kstx.err")"
+    key x
+    expect_rc 0
+  fi
+fi
+
 # --- Ctrl+C at a question restores the terminal ---------------------------------------------------
 mkdir -p "$work/c4"
 start interrupted 80 25 --no-wait "--drive=A:$work/a" "--drive=C:$work/c4"

@@ -1,10 +1,13 @@
 // The installation program on a scripted console and temporary drive folders: the pages with
 // their texts, attributes and positions, the keys, the copies and the batch files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -124,7 +127,10 @@ class FaultyDisk : public installer::Disk {
   bool MakeDirectory(const std::string& path) override {
     return !refuse_directory && disk_.MakeDirectory(path);
   }
-  std::vector<std::string> FindFiles(char drive) override { return disk_.FindFiles(drive); }
+  std::vector<std::string> FindFiles(char drive) override {
+    if (on_find_files) on_find_files();
+    return disk_.FindFiles(drive);
+  }
   std::unique_ptr<installer::InFile> OpenRead(const std::string& path) override {
     if (unopenable.count(path) != 0) return nullptr;
     auto file = disk_.OpenRead(path);
@@ -147,9 +153,14 @@ class FaultyDisk : public installer::Disk {
   }
   bool DriveExists(char drive) override { return disk_.DriveExists(drive); }
   void RemoveLeftovers(const std::string& folder) override { disk_.RemoveLeftovers(folder); }
+  bool RemoveFile(const std::string& path) override { return disk_.RemoveFile(path); }
+  installer::FolderLock LockFolder(const std::string& folder) override {
+    return disk_.LockFolder(folder);
+  }
 
-  std::set<std::string> uncreatable;  // destinations that cannot be created
-  std::string killed_while_writing;   // the program is killed after the first block written
+  std::set<std::string> uncreatable;    // destinations that cannot be created
+  std::string killed_while_writing;     // the program is killed after the first block written
+  std::function<void()> on_find_files;  // called as the copying begins
 
  private:
   struct BadRead : installer::InFile {
@@ -420,6 +431,153 @@ TEST_F(Installer, KilledWhileOverwritingLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.002" / "Active.zol"), contest);
   EXPECT_EQ(Names(c_ / "KSTX"), (std::set<std::string>{"Active.zol", "Rules.dat", "KSTX.BAT",
                                                        "BACKUP.001", "BACKUP.002"}));
+  // The last page names the killed run's folder too; once named there, neither is unfinished.
+  Page closing = ClosingPage('C');
+  closing.Put(20, 19, "Your replaced files are kept in C:\\KSTX\\BACKUP.002", kPageAttribute)
+      .Put(20, 20, "Unfinished installs kept files in C:\\KSTX\\BACKUP.001", kPageAttribute);
+  EXPECT_TRUE(SamePage(console_->key_pages.at(4), closing));
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"), std::set<std::string>{"Active.zol"});
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.002"), std::set<std::string>{"Active.zol"});
+}
+
+// Runs that stop half-way leave the user's files in their backup folders. The abort page says
+// which files were replaced already and names this run's folder and every unfinished earlier
+// one; the run that reaches its closing page names them all, and after it none is unfinished.
+TEST_F(Installer, EveryPageThatEndsARunNamesTheBackupsOfUnfinishedRuns) {
+  fs::create_directory(c_ / "KSTX");
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
+    WriteBytes(c_ / "KSTX" / name, std::string("old ") + name);
+    WriteBytes(a_ / name, std::string("new ") + name);
+  }
+  const auto abort_lines = [&](int first_row) {
+    std::vector<std::string> lines;
+    for (int row = first_row; row <= 25; ++row) {
+      const std::string text = FinalScreen().RowText(row);
+      if (text.find_first_not_of(' ') != std::string::npos) lines.push_back(text);
+    }
+    return lines;
+  };
+  // The first run stops at C.DAT with A.DAT and B.DAT replaced.
+  fail_ = [](FaultyDisk& d) { d.uncreatable = {"C:\\KSTX\\C.DAT"}; };
+  ASSERT_EQ(Run("CAYY"), installer::kExitFailed);
+  EXPECT_EQ(abort_lines(11),
+            (std::vector<std::string>{
+                Row(kIndent + "Cannot write C:\\KSTX\\C.DAT"), Row(kAborted),
+                Row(kIndent + "Already replaced: A.DAT, B.DAT"),
+                Row(kIndent + "Your replaced files are kept in C:\\KSTX\\BACKUP.001")}));
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"),
+            (std::set<std::string>{"A.DAT", "B.DAT", "C.DAT", "UNFINISHED.TXT"}));
+
+  // The second stops at A.DAT, the user's own again (a contest ran in between), before anything
+  // is replaced: its own folder and the first run's are named.
+  WriteBytes(c_ / "KSTX" / "A.DAT", "the user's newer A");
+  fail_ = [](FaultyDisk& d) { d.uncreatable = {"C:\\KSTX\\A.DAT"}; };
+  ASSERT_EQ(Run("CAYY"), installer::kExitFailed);
+  EXPECT_EQ(abort_lines(9),
+            (std::vector<std::string>{
+                Row(kIndent + "Cannot write C:\\KSTX\\A.DAT"), Row(kAborted),
+                Row(kIndent + "Your replaced files are kept in C:\\KSTX\\BACKUP.002"),
+                Row(kIndent + "Unfinished installs kept files in C:\\KSTX\\BACKUP.001")}));
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.002" / "A.DAT"), "the user's newer A");
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.001" / "A.DAT"), "old A.DAT");
+
+  // The third finishes: its last page names all three folders.
+  fail_ = nullptr;
+  ASSERT_EQ(Run("CAYYx"), 0);
+  Page closing = ClosingPage('C');
+  closing.Put(20, 19, "Your replaced files are kept in C:\\KSTX\\BACKUP.003", kPageAttribute)
+      .Put(20, 20, "Unfinished installs kept files in C:\\KSTX\\BACKUP.001,", kPageAttribute)
+      .Put(20, 22, "  C:\\KSTX\\BACKUP.002", kPageAttribute);
+  EXPECT_TRUE(SamePage(console_->key_pages.at(4), closing));
+  for (const char* folder : {"BACKUP.001", "BACKUP.002", "BACKUP.003"}) {
+    EXPECT_EQ(Names(c_ / "KSTX" / folder).count("UNFINISHED.TXT"), 0u) << folder;
+  }
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.003" / "A.DAT"), "the user's newer A");
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "C.DAT"), "new C.DAT");
+
+  // The next run names only its own folder.
+  WriteBytes(c_ / "KSTX" / "B.DAT", "changed B");
+  ASSERT_EQ(Run("CAYYx"), 0);
+  EXPECT_TRUE(SamePage(console_->key_pages.at(4), ClosingPage('C', "C:\\KSTX\\BACKUP.004")));
+}
+
+// While a collection's journal is in the folder, the contest file and the counter it began
+// from stay as they are, and the page that asks to overwrite says why.
+TEST_F(Installer, AnUnfinishedCollectionKeepsItsContestFileAndCounter) {
+  fs::create_directory(c_ / "KSTX");
+  const std::string contest = Pattern(3078, 4);
+  WriteBytes(c_ / "KSTX" / "Active.zol", contest);
+  WriteBytes(c_ / "KSTX" / "TFile.num", "7");
+  WriteBytes(c_ / "KSTX" / "ACTIVE.JNL", "journal");
+  WriteBytes(c_ / "KSTX" / "Rules.dat", "old rules");
+  WriteBytes(a_ / "ACTIVE.ZOL", std::string(3078, '\0'));
+  WriteBytes(a_ / "TFILE.NUM", "0");
+  WriteBytes(a_ / "RULES.DAT", "new rules");
+  ASSERT_EQ(Run("CAYYx"), 0);
+
+  Page exists = BannerPage();
+  exists.Put(20, 7, "Directory \" C:\\KSTX \"  already exists", kPageAttribute)
+      .Put(20, 9, "Do you want to overwrite existing files (Y/N)?", kQuestionAttribute)
+      .Put(20, 11, "A collection of results in it is not finished: kstx will", kPageAttribute)
+      .Put(20, 12, "take it up again. Active.zol and TFile.num are left as", kPageAttribute)
+      .Put(20, 13, "they are; the other files can be replaced.", kPageAttribute);
+  EXPECT_TRUE(SamePage(console_->key_pages.at(3), exists));
+  EXPECT_EQ(console_->key_pages.at(3).CursorRow(), 9);  // the cursor waits behind the question
+  EXPECT_EQ(CopyPage().RowText(8),
+            Row(kIndent + "Keeping C:\\KSTX\\ACTIVE.ZOL: a collection is not finished"));
+  EXPECT_EQ(CopyPage().RowText(10),
+            Row(kIndent + "Keeping C:\\KSTX\\TFILE.NUM: a collection is not finished"));
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Active.zol"), contest);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "TFile.num"), "7");
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "ACTIVE.JNL"), "journal");
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Rules.dat"), "new rules");
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"), std::set<std::string>{"RULES.DAT"});
+
+  // Without the journal they are replaced as any other file.
+  fs::remove(c_ / "KSTX" / "ACTIVE.JNL");
+  ASSERT_EQ(Run("CAYYx"), 0);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Active.zol"), std::string(3078, '\0'));
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.002" / "ACTIVE.ZOL"), contest);
+}
+
+// 0 when the folder's lock can be taken (and then it is dropped again), else the error.
+int TryLock(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int result = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
+}
+
+// A kstx working in the folder holds its lock: the installer says so and changes nothing.
+// Once kstx is gone, the installer holds the lock for its whole run.
+TEST_F(Installer, AFolderInUseByKstxIsLeftAlone) {
+  fs::create_directory(c_ / "KSTX");
+  WriteBytes(c_ / "KSTX" / "RULES.DAT", "old rules");
+  WriteBytes(a_ / "RULES.DAT", "new rules");
+  const std::string folder = (c_ / "KSTX").string();
+  // kstx's lock: flock on the folder itself, through a descriptor of its own.
+  const int kstx = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(kstx, 0);
+  ASSERT_EQ(::flock(kstx, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(Run("CAY"), installer::kExitFolderInUse);
+  Page in_use = BannerPage();
+  in_use.Put(20, 7, "kstx is running in C:\\KSTX", kPageAttribute)
+      .Put(20, 9, "Close kstx, then install again.", kPageAttribute)
+      .Put(20, 11, "Install aborted", kPageAttribute);
+  EXPECT_TRUE(SamePage(FinalScreen(), in_use));
+  EXPECT_EQ(Names(c_ / "KSTX"), std::set<std::string>{"RULES.DAT"});
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "RULES.DAT"), "old rules");
+  EXPECT_EQ(Names(c_), (std::set<std::string>{"KSTX", "WINDOWS"}));
+  ::close(kstx);
+
+  // The installer's lock, seen from kstx while the installer waits at its closing page.
+  int seen = 0;
+  fail_ = [&](FaultyDisk& d) { d.on_find_files = [&] { seen = TryLock(folder); }; };
+  ASSERT_EQ(Run("CAYYx"), 0);
+  EXPECT_EQ(seen, EWOULDBLOCK);
+  EXPECT_EQ(TryLock(folder), 0);  // and dropped at the end
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "RULES.DAT"), "new rules");
 }
 
 TEST_F(Installer, AnExistingFolderAnsweredYesIsCopiedOver) {
@@ -594,8 +752,11 @@ TEST_F(Installer, AFailedCopyStopsTheInstallationAndNamesTheFile) {
     Page page = BannerPage();
     page.Put(20, 7, "Moving files from A: to C:\\KSTX", kPageAttribute)
         .Put(1, 8, kCopying + "A:A.DAT  5 bytes...", kPageAttribute);
-    for (std::size_t i = 0; i < c.lines.size(); ++i) {
-      page.Put(1, 9 + static_cast<int>(i), c.lines[i], kPageAttribute);
+    std::vector<std::string> lines = c.lines;
+    if (c.backed_up)
+      lines.push_back(kIndent + "Your replaced files are kept in C:\\KSTX\\BACKUP.001");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      page.Put(1, 9 + static_cast<int>(i), lines[i], kPageAttribute);
     }
     EXPECT_TRUE(SamePage(FinalScreen(), page));
     EXPECT_EQ(ReadBytes(c_ / "KSTX" / "A.DAT"), "first");

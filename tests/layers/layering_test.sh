@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The build keeps the layers apart: every probe that reaches upward fails to build, the probe
-# that reaches downward builds, and kstx-sim carries neither the window library nor libpng.
+# that reaches downward builds, kstx-sim carries neither the window library nor libpng, and
+# kstx-results not the window library.
 set -u
 build=$1
 source=$2
@@ -25,6 +26,11 @@ for probe in "$source"/tests/layers/probes/*.cpp; do
 done
 if ldd "$build/kstx-sim" | grep -E -i 'libSDL2|libpng'; then
   echo "kstx-sim links the window library or libpng"
+  failures=$((failures + 1))
+fi
+# kstx-results' cairo brings libpng with it; the window library must not come.
+if ldd "$build/kstx-results" | grep -i 'libSDL2'; then
+  echo "kstx-results links the window library"
   failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ]

@@ -40,7 +40,7 @@ done
 
 # The launcher's command, run as the desktop runs it (the quotes are the launcher's own), in a
 # home folder with a contest folder KSTX, from another folder: kstx works in ~/KSTX.
-exec_line=$(sed -n 's/^Exec=//p' "$launcher")
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/s/^Exec=//p' "$launcher")
 [ "$exec_line" = 'kstx "--dir=~/KSTX"' ] || say_fail "the launcher runs '$exec_line'"
 mkdir -p "$work/home/KSTX" "$work/elsewhere"
 cp "$src"/data/* "$work/home/KSTX/"
@@ -62,4 +62,24 @@ code=$?
 grep -qF "kstx: cannot work in the folder ~/KSTX: No such file or directory (kstx-installer sets up a contest folder)" \
   "$work/err.txt" || say_fail "a missing --dir folder said: $(cat "$work/err.txt")"
 [ -e "$work/nohome" ] && say_fail "kstx made the missing folder"
+
+# The action "Results sheet of the last contest", run as the desktop runs it: kstx-results
+# makes the sheet of the latest results file in ~/KSTX and hands it to xdg-open (here one that
+# notes what it was given).
+action=$(sed -n '/^\[Desktop Action results-sheet\]/,/^\[/s/^Exec=//p' "$launcher")
+[ "$action" = 'kstx-results "--dir=~/KSTX" --open sheet' ] ||
+  say_fail "the results sheet action runs '$action'"
+grep -qx 'Name=Results sheet of the last contest' "$launcher" || say_fail "the action's name"
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$1" >"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+cp "$src/tests/contest/data/results_fixture.txt" "$work/home/KSTX/ZOL0007.txt"
+printf 7 >"$work/home/KSTX/TFile.num"
+(cd "$work/elsewhere" && HOME="$work/home" PATH="$work/bin:$PATH" \
+  "$build/kstx-results" "--dir=~/KSTX" --open sheet >"$work/out.txt" 2>&1) ||
+  say_fail "the results sheet action failed: $(cat "$work/out.txt")"
+for _ in $(seq 50); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
+[ -s "$work/home/KSTX/ZOL0007.pdf" ] || say_fail "the action made no ZOL0007.pdf in ~/KSTX"
+[ "$(cat "$work/opened.txt" 2>/dev/null)" = ZOL0007.pdf ] ||
+  say_fail "xdg-open was given '$(cat "$work/opened.txt" 2>/dev/null)', not ZOL0007.pdf"
 exit $fail

@@ -2,8 +2,9 @@
 # The Debian package: dpkg-buildpackage builds it from a scratch copy of the source tree,
 # lintian finds no error and no warning in the .deb and the .changes, the package holds what it
 # should and carries the one version number, and what it installs works: kstx-installer (drive
-# C: a temporary folder) sets up a contest folder from share/kstx/dist, and kstx started
-# headless in that folder reaches the main menu and quits.
+# C: a temporary folder) sets up a contest folder from share/kstx/dist, kstx started headless
+# in that folder reaches the main menu and quits, and the autopkgtest's tests pass. The source
+# package leaves the scratch folders out, and lintian --pedantic finds nothing in it.
 # On CI (CI=true, as root) the package is installed for real with apt-get; elsewhere it is
 # unpacked into a temporary root.
 # Arguments: build folder, source folder.
@@ -63,12 +64,12 @@ grep -v 'running with root privileges' "$work/lintian.log"
 [ $lintian_rc -eq 0 ] || say_fail "lintian reports errors or warnings"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/kstx ./usr/bin/kstx-sim ./usr/bin/kstx-installer \
+for f in ./usr/bin/kstx ./usr/bin/kstx-sim ./usr/bin/kstx-installer ./usr/bin/kstx-results \
          ./usr/share/kstx/dist/Rules.dat ./usr/share/kstx/dist/DefRules.dat \
          ./usr/share/kstx/dist/Port.num ./usr/share/kstx/dist/Active.zol \
          ./usr/share/kstx/dist/TFile.num ./usr/share/kstx/dist/FNTIMG.DAT \
          ./usr/share/man/man1/kstx.1.gz ./usr/share/man/man1/kstx-sim.1.gz \
-         ./usr/share/man/man1/kstx-installer.1.gz \
+         ./usr/share/man/man1/kstx-installer.1.gz ./usr/share/man/man1/kstx-results.1.gz \
          ./usr/share/doc/kstx/copyright ./usr/share/doc/kstx/changelog.gz \
          ./usr/share/doc/kstx/user-guide.md.gz \
          ./usr/share/applications/org.kstx.kstx.desktop \
@@ -81,7 +82,7 @@ grep -q '/installer$' <<<"$contents" && say_fail "a program named plain installe
 # The source tree's README is for building from source; the package has the user guide.
 grep -q '/README' <<<"$contents" && say_fail "the package holds a README of the source tree"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libpng16 libncursesw6; do
+for lib in libsdl2 libpng16 libncursesw6 libpangocairo fonts-dejavu-core; do
   grep -q "$lib" <<<"$depends" || say_fail "Depends lacks $lib: $depends"
 done
 
@@ -98,17 +99,17 @@ else
   root="$work/root"
 fi
 bin="$root/usr/bin"
-for prog in kstx kstx-sim kstx-installer; do
+for prog in kstx kstx-sim kstx-installer kstx-results; do
   [ -x "$bin/$prog" ] || say_fail "$prog is not installed in $bin"
 done
 [ $fail -eq 0 ] || exit 1
 
 # One version number: the package's is what the programs and their manual pages say.
-for prog in kstx kstx-sim kstx-installer; do
+for prog in kstx kstx-sim kstx-installer kstx-results; do
   out=$("$bin/$prog" --version 2>&1)
   [ "$out" = "$prog $version" ] || say_fail "$prog --version printed \"$out\", not $prog $version"
 done
-for page in kstx kstx-sim kstx-installer; do
+for page in kstx kstx-sim kstx-installer kstx-results; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"kstx $version\"" ||
     say_fail "the manual page $page.1 does not name version $version"
 done
@@ -154,4 +155,28 @@ rc=$?
 [ $rc -eq 0 ] || { cat "$work/kstx.err"; say_fail "kstx ended with $rc"; }
 [ "$out" = "Quorvel Kestrix Interface closed" ] || say_fail "kstx printed: $out"
 grep -q '"KESTRIX MAIN MENU"' menu.txt || say_fail "kstx did not reach the main menu"
+
+# The autopkgtest's tests on the installed or unpacked package: autopkgtest itself needs a
+# testbed of its own, so the scripts run here directly, as it would run them in the tree.
+for t in contest desktop-files; do
+  (cd "$work/src" && KSTX_ROOT="$root" AUTOPKGTEST_TMP="$work" "debian/tests/$t") \
+    >"$work/$t.log" 2>&1 || { cat "$work/$t.log"; say_fail "the autopkgtest $t"; }
+done
+
+# The source package: the scratch folders of a working tree stay out of it, and lintian
+# --pedantic has nothing to say about it.
+mkdir -p "$work/src/build/CMakeFiles" "$work/src/build-sanitize" "$work/src/play/units"
+touch "$work/src/build/CMakeFiles/scratch" "$work/src/play/Active.zol"
+(cd "$work/src" && dpkg-buildpackage -us -uc -S -d) >"$work/source.log" 2>&1 ||
+  { tail -20 "$work/source.log"; say_fail "dpkg-buildpackage -S"; }
+tarball=$(ls "$work"/kstx_"$version".tar.* 2>/dev/null | head -1)
+if [ -n "$tarball" ]; then
+  tar -tf "$tarball" | grep -E '^[^/]+/(build[^/]*|play)(/|$)' &&
+    say_fail "the source package holds a scratch folder"
+  lintian -I --pedantic --fail-on error,warning,info,pedantic "$work/kstx_$version.dsc" \
+    >"$work/lintian-source.log" 2>&1 ||
+    { cat "$work/lintian-source.log"; say_fail "lintian --pedantic on the source package"; }
+else
+  say_fail "dpkg-buildpackage -S made no source tarball"
+fi
 exit $fail

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,30 @@ class Files : public ::testing::Test {
   static std::string Get(const std::string& name) { return ReadFileBytes(name); }
   ScratchDir dir_;
 };
+
+// The one mapping from a failed call's errno to the error number the user is told, by what the
+// call was doing: a device failure is a read error only while reading, and a full disk or a
+// denied access is the same whatever the call.
+TEST(ErrorNumbers, FollowWhatTheFailedCallWasDoing) {
+  using platform::FileOperation;
+  struct Case {
+    int err;
+    int read, name, write;
+  };
+  const Case cases[] = {
+      {ENOENT, 2, 2, 101},     {ENOTDIR, 3, 3, 101},   {EMFILE, 4, 4, 101},
+      {ENFILE, 4, 4, 101},     {EACCES, 5, 5, 5},      {EPERM, 5, 5, 5},
+      {EROFS, 5, 5, 5},        {EISDIR, 5, 5, 5},      {ENOSPC, 101, 101, 101},
+      {EDQUOT, 101, 101, 101}, {EFBIG, 101, 101, 101}, {EIO, 100, 101, 101},
+      {ELOOP, 100, 101, 101},  {EBUSY, 100, 101, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.err));
+    EXPECT_EQ(platform::ErrorNumberFromErrno(FileOperation::Read, c.err), c.read);
+    EXPECT_EQ(platform::ErrorNumberFromErrno(FileOperation::Name, c.err), c.name);
+    EXPECT_EQ(platform::ErrorNumberFromErrno(FileOperation::Write, c.err), c.write);
+  }
+}
 
 TEST_F(Files, TextIntegerReadsLikeDosTextInput) {
   const struct {

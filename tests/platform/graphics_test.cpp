@@ -192,10 +192,10 @@ TEST_F(Graphics, UpperCodesComeFromTheLoadedTable) {
 TEST_F(Graphics, PaletteChangeRecoloursDrawnPixels) {
   gfx::SetFillStyleSolid(7);
   gfx::Bar(0, 0, 9, 9);
-  const uint32_t before = gfx::Generation();
+  gfx::TakeDirty();
   gfx::SetRGBPalette(7, 55, 55, 55);
-  EXPECT_NE(gfx::Generation(), before);
-  EXPECT_EQ(Px(5, 5), 7);  // the index stays; the colour shown for it changed
+  EXPECT_TRUE(gfx::TakeDirty().Whole());  // every pixel showing the entry is to be shown again
+  EXPECT_EQ(Px(5, 5), 7);               // the index stays; the colour shown for it changed
   EXPECT_EQ(gfx::Palette()[7].r, 55);
   EXPECT_EQ(gfx::Palette()[4].r, 42);  // the standard colours at start
   EXPECT_EQ(gfx::Palette()[15].b, 63);
@@ -314,7 +314,7 @@ TEST_F(Graphics, DrawingMarksWhatItChanged) {
        "0,0-1,1 5,5-6,6"},
       {"more bars than are kept apart",
        [] {
-         for (int i = 0; i <= static_cast<int>(gfx::DirtyRegion::kMaxRects); ++i) {
+         for (int i = 0; i <= static_cast<int>(gfx::RectList::kMaxRects); ++i) {
            gfx::Bar(i * 4, 0, i * 4 + 1, 1);
          }
        },
@@ -330,16 +330,16 @@ TEST_F(Graphics, DrawingMarksWhatItChanged) {
     gfx::TakeDirty();
     const auto before = gfx::Framebuffer();
     c.draw();
-    const gfx::DirtyRegion d = gfx::TakeDirty();
-    std::string got = d.whole ? "whole" : "";
-    for (const gfx::DirtyRect& r : d.rects) {
-      got += (got.empty() ? "" : " ") + std::to_string(r.x1) + "," + std::to_string(r.y1) + "-" +
-             std::to_string(r.x2) + "," + std::to_string(r.y2);
+    const gfx::RectList d = gfx::TakeDirty();
+    std::string got = d.Whole() ? "whole" : "";
+    for (const gfx::Rect& r : d.Rects()) {  // as corners, both included
+      got += (got.empty() ? "" : " ") + std::to_string(r.x) + "," + std::to_string(r.y) + "-" +
+             std::to_string(r.x + r.w - 1) + "," + std::to_string(r.y + r.h - 1);
     }
     if (c.want) {
       EXPECT_EQ(got, c.want) << c.name;
     }
-    if (d.whole) continue;
+    if (d.Whole()) continue;
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
         if (gfx::Framebuffer()[static_cast<size_t>(y * 640 + x)] ==
@@ -347,9 +347,7 @@ TEST_F(Graphics, DrawingMarksWhatItChanged) {
           continue;
         }
         bool marked = false;
-        for (const gfx::DirtyRect& r : d.rects) {
-          marked = marked || (x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2);
-        }
+        for (const gfx::Rect& r : d.Rects()) marked = marked || r.Contains({x, y, 1, 1});
         ASSERT_TRUE(marked) << c.name << ": pixel " << x << "," << y << " changed unmarked";
       }
     }

@@ -87,12 +87,17 @@ kstx           | --scale 0                     | usage --scale takes 1 to 16
 kstx           | --seed -1                     | usage --seed takes a whole number
 kstx           | --headless                    | usage --headless needs --script=FILE
 kstx           | --port sim --version          | version
+kstx           | -V                            | version
+kstx           | --headless --script=missing   | usage --script: cannot read missing: No such file or directory
+kstx           | --headless --script=.         | usage --script: . is not a regular file
 kstx           | --headless --script quit.txt --port sim --sim-dir units --clock 2026-06-13T10:30 --seed 7 | ok 0
 kstx           | --headless --script=quit.txt --port=sim --sim-dir=units --clock=2026-06-13T10:30 --seed=7 | ok 0
 kstx-sim       | --help                        | help
 kstx-sim       | -h                            | help
 kstx-sim       | list --help                   | help
 kstx-sim       | --version                     | version
+kstx-sim       | -V                            | version
+kstx-sim       | list -V                       | version
 kstx-sim       | --bogus                       | usage unknown option '--bogus'
 kstx-sim       | list -x                       | usage unknown option '-x'
 kstx-sim       | --sim-dir                     | usage option '--sim-dir' needs a value
@@ -108,6 +113,8 @@ kstx-sim       | --sim-dir=units set ALPHA 300 1 | usage bad address 300: a unit
 kstx-installer | --help                        | help
 kstx-installer | -h                            | help
 kstx-installer | --version                     | version
+kstx-installer | -V                            | version
+kstx-installer | --version=1                   | usage option '--version' takes no value
 kstx-installer | --bogus                       | usage unknown option '--bogus'
 kstx-installer | -x                            | usage unknown option '-x'
 kstx-installer | --no-wait=1                   | usage option '--no-wait' takes no value

@@ -239,9 +239,9 @@ if [ "$have_full" = 1 ]; then
     fresh
     kstx_case "$name" 1 "${pattern//FULL/$full}" "$script\n$quit" "${option//FULL/$full}"
   done <<'ROWS'
-a shot on a full disk|^script.txt:2: cannot write FULL/menu.png: No space|key DOWN\nshot menu.png|--shots=FULL
-a text on a full disk|^script.txt:1: cannot write FULL/menu.txt: No space|text menu.txt|--shots=FULL
-a shot into a folder made there|^script.txt:1: cannot write FULL/new/menu.png|shot menu.png|--shots=FULL/new
+a shot on a full disk|^kstx: script.txt:2: cannot write FULL/menu.png: No space|key DOWN\nshot menu.png|--shots=FULL
+a text on a full disk|^kstx: script.txt:1: cannot write FULL/menu.txt: No space|text menu.txt|--shots=FULL
+a shot into a folder made there|^kstx: script.txt:1: cannot write FULL/new/menu.png|shot menu.png|--shots=FULL/new
 a trace on a full disk|^kstx: cannot write the trace file FULL/bus.vcd: No space|key DOWN|--trace=FULL/bus.vcd
 a sound log on a full disk|^kstx: cannot write the sound log FULL/s.txt: No space|key DOWN|--sound-log=FULL/s.txt
 ROWS

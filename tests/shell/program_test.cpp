@@ -166,6 +166,16 @@ TEST(Program, StartUpFailuresEndWithTheirErrorNumbers) {
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_NE(r.err.find("Runtime error " + std::to_string(c.code)), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    // A missing file means a folder that is not a contest folder: the folder and the next step
+    // are named after the report.
+    const std::string advice = "kstx: the folder " + f.Dir() + " has no " + c.file +
+                               ": run kstx-installer, or kstx --dir=FOLDER\n";
+    if (c.content) {
+      EXPECT_EQ(r.err.find("kstx-installer"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("): " + std::string(c.file) + "\n" + advice), std::string::npos)
+          << r.err;
+    }
     EXPECT_EQ(r.out.find("closed"), std::string::npos);
     // Nothing was overwritten, and the bus never started.
     EXPECT_EQ(ReadFile(f.Path("Rules.dat")) + ReadFile(f.Path("Active.zol")), before);
@@ -193,6 +203,12 @@ TEST(Program, UsageErrors) {
   const auto ended = f.Kstx("key DOWN\n");
   EXPECT_EQ(ended.exit_code, 125);
   EXPECT_EQ(ended.out, "");
+  // The headless back end's messages begin with the program's name.
+  EXPECT_EQ(
+      ended.err.rfind("kstx: script.txt: the script ended while the program waits for input\n", 0),
+      0u)
+      << ended.err;
+  EXPECT_EQ(bad_line.err.rfind("kstx: ", 0), 0u) << bad_line.err;
   // A unit dock is a test rig on a real port, driven by a script.
   const auto dock_window =
       kstx_test::RunCommand(kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --unit-dock=rig");
@@ -218,6 +234,34 @@ TEST(Program, WithoutADisplayTheWindowBackEndSaysWhatToDo) {
   EXPECT_NE(r.err.find("no display available"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// With the X11 driver asked for, a display that takes no connection is an error that names the
+// driver, SDL's word and what the connection met, never a fall-back to a driver showing nothing;
+// without a driver asked for, SDL's fall-back is reported as such.
+TEST(Program, AWindowThatCannotReachItsDisplaySaysWhatSdlAndXSaid) {
+  ContestFolder f;
+  const std::string kstx = kstx_test::Quote(kstx_test::BuildDir() + "/kstx") + " --port=sim";
+  const std::string dead = "DISPLAY=:65531 ";  // no X server has that number here
+  const auto forced =
+      kstx_test::RunCommand("cd " + kstx_test::Quote(f.Dir()) +
+                            " && env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + dead + kstx);
+  EXPECT_EQ(forced.exit_code, 1);
+  EXPECT_NE(forced.err.find("kstx: cannot open a window with SDL's video driver x11: "),
+            std::string::npos)
+      << forced.err;
+  EXPECT_NE(forced.err.find("x11 not available"), std::string::npos) << forced.err;
+  EXPECT_NE(forced.err.find("X display :65531: /tmp/.X11-unix/X65531: "), std::string::npos)
+      << forced.err;
+  EXPECT_EQ(forced.err.find("no display available"), std::string::npos) << forced.err;
+
+  const auto fell_back =
+      kstx_test::RunCommand("cd " + kstx_test::Quote(f.Dir()) +
+                            " && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + dead + kstx);
+  EXPECT_EQ(fell_back.exit_code, 1);
+  EXPECT_NE(fell_back.err.find("fell back to its"), std::string::npos) << fell_back.err;
+  EXPECT_NE(fell_back.err.find("X display :65531: "), std::string::npos) << fell_back.err;
+  EXPECT_NE(fell_back.err.find("--headless"), std::string::npos) << fell_back.err;
 }
 
 // The last value of each wire in a bus trace.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kstx started for a window, as from a desktop launcher where nobody reads stderr: an error that
-# stops it at start-up (a missing contest folder, a missing Rules.dat) is shown in a message box
-# as well as on stderr, and kstx ends when the box is closed. --no-sound keeps the speaker
+# stops it at start-up (a missing contest folder, a missing Rules.dat, with what to do then) is
+# shown in a message box as well as on stderr, and kstx ends when the box is closed. --no-sound keeps the speaker
 # silent while the sound log still records: with SDL's disk audio driver the speaker's samples
 # land in a file, which stays unwritten. Arguments: build folder, source folder.
 # KSTX_WINDOW_SHOTS=DIR keeps the captures of the message boxes.
@@ -46,6 +46,8 @@ cp "$src"/data/* "$work/broken/"
 rm "$work/broken/Rules.dat"
 expect_box missing-folder 1 "cannot work in the folder $work/none" --dir="$work/none" --port=sim
 expect_box missing-rules 2 "Runtime error 2" --dir="$work/broken" --port=sim --scale=1
+grep -qxF "kstx: the folder $work/broken has no Rules.dat: run kstx-installer, or kstx --dir=FOLDER" \
+  "$work/err.txt" || wt_fail "missing-rules: no advice on stderr: $(cat "$work/err.txt")"
 
 # The acknowledge signal of a menu choice (the port screen), then back and quit, with the speaker
 # and without it.

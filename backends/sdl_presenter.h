@@ -1,0 +1,74 @@
+// The window's picture. The canvas is the program screen with the side panel to its right, in
+// logical pixels, kept converted to the window's pixel format. What the program draws is recorded
+// as changed rectangles (gfx::TakeDirty); only those are converted through the palette, scaled
+// into the window's frame buffer and sent to the display, at most once a display frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "backends/window_layout.h"
+#include "platform/graphics.h"
+#include "platform/side_panel.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace platform {
+
+class SdlPresenter {
+ public:
+  // The window stays the caller's; the panel (may be null) too.
+  SdlPresenter(SDL_Window* window, SidePanel* panel, uint64_t frame_ms);
+  ~SdlPresenter();
+  SdlPresenter(const SdlPresenter&) = delete;
+  SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+  // The whole window must be drawn again (its size changed, full screen on or off).
+  void RedrawAll() { redraw_all_ = true; }
+  // The frame buffer is right but the display lost it (the window was uncovered).
+  void PushAll() { push_all_ = true; }
+
+  // Sends what changed to the display: at once when `now`, else only when a display frame has
+  // passed since the last time. True when a frame was sent.
+  bool Present(bool now);
+  // Sends the changes that have waited a whole display frame. True when a frame was sent.
+  bool PresentOverdue();
+  // Changes are waiting; the time (SDL ticks) by which they are due.
+  bool ChangesPending() const { return redraw_all_ || push_all_ || !changes_.Empty(); }
+  uint64_t FrameDue() const { return last_present_ + frame_ms_; }
+
+  // The canvas pixel under a window position (window coordinates are points; on a high-density
+  // display the frame buffer has more pixels than the window has points). False outside the
+  // canvas (the position is then clamped to its nearest pixel).
+  bool ToCanvas(int wx, int wy, int* cx, int* cy);
+
+ private:
+  void CollectChanges();
+  bool PrepareTarget();
+  void Convert(const LayoutRect& r);
+  void Scale(const LayoutRect& r, SDL_Surface* target);
+
+  SDL_Window* window_;
+  SidePanel* panel_;
+  int canvas_w_;
+  std::vector<uint32_t> canvas_;   // canvas_w_ x 480, in the target's pixel format
+  SDL_Surface* shadow_ = nullptr;  // a 32-bit copy of a window surface of another depth
+  int target_w_ = 0, target_h_ = 0;
+  uint32_t target_format_ = 0;
+  CanvasPlacement placement_;
+  std::array<uint32_t, 256> lut_{};
+  std::array<gfx::Rgb, 256> lut_palette_{};
+  bool lut_valid_ = false;
+  bool shown_graphics_ = false;
+
+  gfx::RectList changes_;   // canvas rectangles not yet presented
+  bool redraw_all_ = true;  // the whole window: the canvas and the bars round it
+  bool push_all_ = false;   // the frame buffer is right but the display lost it
+  uint64_t frame_ms_;
+  uint64_t last_present_ = 0;
+  uint64_t pending_since_;  // when the changes not yet presented began
+};
+
+}  // namespace platform

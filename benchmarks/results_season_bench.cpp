@@ -1,0 +1,121 @@
+// A season as kstx-results reads it: 100 results files of 30 pilots each, written by the report
+// writer into a scratch folder.
+//
+// BM_SeasonFromFiles: every file read and checked, the standings worked out and Season.csv made
+// (what `kstx-results season --csv` does). BM_SeasonSheet: the same standings as the PDF sheet.
+// BM_ResultsSheet: one contest's A4 sheet. The counter "max_rss_MB" is the process's peak
+// resident memory so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "contest/contest_record.h"
+#include "contest/results_file.h"
+#include "contest/results_report.h"
+#include "contest/season.h"
+#include "platform/files.h"
+#include "results/csv_export.h"
+#include "results/pdf_sheet.h"
+
+namespace {
+
+constexpr int kContests = 100;
+constexpr int kPilots = 30;
+
+double MaxRssMegabytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Contest c: pilots of a pool of 40 ranked in an order that changes from contest to contest.
+ContestRecord ContestOf(int c) {
+  ContestRecord r;
+  r.PilotCount = kPilots;
+  for (int p = 1; p <= kPilots; ++p) {
+    const int pilot = (p * 7 + c * 3) % 40;
+    r.PilotNames[p].Assign("Club pilot " + std::to_string(pilot));
+    r.HitsMade[p] = static_cast<int16_t>((p * 13 + c) % 25);
+    r.HitsAgainst[p] = static_cast<int16_t>((p * 5 + c * 2) % 20);
+    r.AmmoUsed[p] = static_cast<int16_t>(p == c % kPilots ? 32500 : 50 + p);
+    for (int t = 1; t <= kPilots; ++t) {
+      if (t != p && (p + t + c) % 9 == 0) {
+        r.HitMatrix[p][t] = static_cast<uint8_t>(1 + (p + t) % 3);
+        r.DownloadedHits[t][p] = r.HitMatrix[p][t];
+      }
+    }
+    r.Places[p] = static_cast<uint8_t>(p);
+  }
+  return r;
+}
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const std::string dir = std::filesystem::temp_directory_path() / "kstx-season-bench";
+    std::filesystem::create_directories(dir);
+    for (int c = 1; c <= kContests; ++c) {
+      const std::string name = ResultsFileNameFor(static_cast<int16_t>(c));
+      platform::WriteWholeFile(
+          dir + "/" + name,
+          ResultsReportText(ContestOf(c), name, platform::DateTime{2026, 5, c % 28 + 1, 0, 14, 7}));
+    }
+    return dir;
+  }();
+  return folder;
+}
+
+std::vector<SeasonContest> ReadSeason() {
+  std::vector<SeasonContest> contests;
+  for (int c = 1; c <= kContests; ++c) {
+    const std::string name = ResultsFileNameFor(static_cast<int16_t>(c));
+    ReportProblem problem;
+    auto report = ReadResultsReport(Folder() + "/" + name, &problem);
+    if (!report) std::abort();
+    contests.push_back({ReportStem(name), std::move(*report)});
+  }
+  return contests;
+}
+
+void BM_SeasonFromFiles(benchmark::State& state) {
+  Folder();
+  for (auto _ : state) {
+    const SeasonStandings s = ComputeSeason(ReadSeason(), {});
+    benchmark::DoNotOptimize(SeasonCsv(s));
+  }
+  state.counters["max_rss_MB"] = MaxRssMegabytes();
+}
+BENCHMARK(BM_SeasonFromFiles)->Unit(benchmark::kMillisecond);
+
+void BM_SeasonSheet(benchmark::State& state) {
+  SeasonRules rules;
+  rules.best = 10;
+  const SeasonStandings s = ComputeSeason(ReadSeason(), rules);
+  const std::string out = Folder() + "/Season.pdf";
+  for (auto _ : state) {
+    std::string error;
+    if (!WriteSeasonSheet(s, out, &error)) state.SkipWithError(error.c_str());
+  }
+  state.counters["max_rss_MB"] = MaxRssMegabytes();
+}
+BENCHMARK(BM_SeasonSheet)->Unit(benchmark::kMillisecond);
+
+void BM_ResultsSheet(benchmark::State& state) {
+  const std::vector<SeasonContest> contests = ReadSeason();
+  const std::string out = Folder() + "/ZOL0001.pdf";
+  for (auto _ : state) {
+    std::string error;
+    if (!WriteResultsSheet(contests[0].report, "ZOL0001", out, &error)) {
+      state.SkipWithError(error.c_str());
+    }
+  }
+  state.counters["max_rss_MB"] = MaxRssMegabytes();
+}
+BENCHMARK(BM_ResultsSheet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

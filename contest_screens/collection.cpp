@@ -1,0 +1,380 @@
+#include "contest_screens/collection.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "contest/collection_figures.h"
+#include "contest/collection_journal.h"
+#include "contest/contest_record.h"
+#include "contest/order_of_merit.h"
+#include "contest/results_file.h"
+#include "contest_screens/registration.h"
+#include "contest_screens/results_screen.h"
+#include "link/unit.h"
+#include "platform/graphics.h"
+#include "platform/journal_file.h"
+#include "platform/system.h"
+#include "screen/frame.h"
+#include "screen/text_format.h"
+
+namespace {
+
+// After this many counted response failures the next unit that fails the test is accepted.
+constexpr int kResponseFailuresAllowed = 3;
+
+// Working state of one collection (never stored).
+struct CollectionRecord {
+  int16_t Contestant = 1;    // the pilot being collected; PilotCount + 1 at the end
+  int16_t NextCode = 0;      // written into every reset unit, stored as SessionCode at the end
+  int ResponseFailures = 0;  // shared by the whole collection, cleared when a unit is accepted
+  uint8_t Key = 0;
+  size_t JournalSize = 0;     // bytes of whole records in the journal
+  bool ResetPending = false;  // the contestant's figures are in the journal, his reset is not
+  bool Finishing = false;     // the journal holds the results file's number
+  int16_t ResultsNumber = 0;
+};
+CollectionRecord Collection;
+
+uint8_t ReadKeyUpper() {
+  Collection.Key = static_cast<uint8_t>(std::toupper(platform::ReadKey()));
+  return Collection.Key;
+}
+
+void WaitForKey(uint8_t wanted) {
+  while (ReadKeyUpper() != wanted) {
+  }
+}
+
+// Enter or Esc, then the acknowledge signal.
+uint8_t ReadEnterOrEsc() {
+  uint8_t key = 0;
+  do {
+    key = ReadKeyUpper();
+  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  AcknowledgeSignal();
+  return key;
+}
+
+void CentredText(int x, int y, const std::string& text) {
+  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
+  gfx::OutTextXY(x, y, text);
+}
+
+void LeftJustify() {
+  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+}
+
+// The contestant's number line, his name in its box, and a last line, on a band already drawn.
+void DrawContestantLines(const std::string& first, int16_t j, const std::string& last) {
+  CentredText(319, 60, first + RightAligned(j, 2));
+  CentredText(319, 74, ContestPilotName(CurrentContest, j));
+  gfx::Rectangle(219, 66, 419, 79);
+  CentredText(319, 88, last);
+}
+
+// A refusal: its band and message, the failure signal, and the key that lets the user go on.
+void Refuse(int16_t fill, const char* message, uint8_t key) {
+  MessageBand(fill, 0);
+  CentredText(319, 77, message);
+  LeftJustify();
+  FailureSignal();
+  WaitForKey(key);
+}
+
+// Adds a record to the journal, on the disk before this returns.
+void Journal(const std::vector<uint8_t>& record) {
+  platform::AppendToJournal(kJournalFileName, Collection.JournalSize, record);
+  Collection.JournalSize += record.size();
+}
+
+// Resets contestant j's unit for the next contest; the journal then records him as passed.
+void ResetUnit(int16_t j) {
+  ClearDataArea(35);
+  WriteRulesBlock();
+  WriteSessionCode(Collection.NextCode);
+  Journal(JournalPassedRecord(j));
+  Collection.ResetPending = false;
+  DrawCollectionProgress();
+}
+
+// Downloads contestant j's unit into the record and resets it for the next contest. The figures
+// are in the journal before the unit is touched: a journal that cannot be written ends the
+// program here, with the unit still holding them.
+void DownloadAndReset(int16_t j) {
+  int16_t ammoUsed = 0;
+  std::array<uint8_t, 32> table{};
+  ReadShotCount(ammoUsed);
+  ReadHitTable(table);
+  Journal(JournalDownloadedRecord(j, ammoUsed, table));
+  TakeFigures(CurrentContest, j, ammoUsed, table);
+  ResetUnit(j);
+}
+
+// Contestant j's unit, once: true when it was collected.
+bool CollectUnit(int16_t j) {
+  if (!UnitIdentityOk()) {
+    Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
+    return false;
+  }
+  MessageBand(2, 15);
+  CentredText(319, 77, "Communicating with Kestrix unit..Please wait");
+  LeftJustify();
+
+  // A unit whose reset a crash cut short: its figures are in the journal, and its session code
+  // may already be the next one, so only its ident is checked before the reset is done again.
+  if (Collection.ResetPending) {
+    uint8_t ident = 0;
+    ReadIdent(ident);
+    if (ident != j) {
+      Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
+      return false;
+    }
+    ResetUnit(j);
+    return true;
+  }
+
+  int16_t code = 0;
+  uint16_t response = 0;
+  ReadSessionCode(code);
+  ReadResponseWord(response);
+  if (!ResponseMatches(code, response) && Collection.ResponseFailures < kResponseFailuresAllowed) {
+    ++Collection.ResponseFailures;
+    MessageBand(12, 0);
+    CentredText(319, 60, "COMMUNICATIONS PROBLEM WITH THIS WITH THIS KESTRIX UNIT");
+    CentredText(319, 73, "DISCONNECT UNIT FROM PC & CYCLE THE RECEIVER POWER");
+    CentredText(319, 85, "THEN RECONNECT TO PC TO RETRY.   press \"C\" to continue");
+    LeftJustify();
+    FailureSignal();
+    WaitForKey('C');
+    return false;
+  }
+  Collection.ResponseFailures = 0;
+
+  uint8_t ident = 0;
+  ReadIdent(ident);
+  if (ident != j) {
+    Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
+    return false;
+  }
+  DownloadAndReset(j);
+  return true;
+}
+
+// Asks whether contestant j is to be omitted: true when confirmed.
+bool ConfirmOmission(int16_t j) {
+  MessageBand(4, 0);
+  DrawContestantLines("DO YOU WISH TO OMIT PILOT No:", j,
+                      "Press ENTER to confirm or Esc. to continue");
+  CentredText(429, 74, "?");
+  LeftJustify();
+  if (ReadEnterOrEsc() != platform::kKeyEnter) return false;
+
+  if (Collection.ResetPending) {
+    // His figures were taken before the crash: he stays collected, only his unit is left as
+    // the crash left it.
+    Journal(JournalPassedRecord(j));
+    Collection.ResetPending = false;
+    return true;
+  }
+  Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
+  TakeOmission(CurrentContest, j);
+  return true;
+}
+
+std::string PilotList(const std::vector<int16_t>& pilots) {
+  // The band holds 72 characters; what does not fit is counted.
+  constexpr size_t kRoom = 72;
+  std::string text;
+  for (size_t i = 0; i < pilots.size(); ++i) {
+    const std::string name = ContestPilotName(CurrentContest, pilots[i]);
+    const std::string next = text.empty() ? name : text + ", " + name;
+    const size_t left = pilots.size() - i - 1;
+    const std::string more = left == 0 ? "" : " and " + std::to_string(left) + " more";
+    if (next.size() + more.size() > kRoom) {
+      return text + " and " + std::to_string(pilots.size() - i) + " more";
+    }
+    text = next;
+  }
+  return text.empty() ? "none yet" : text;
+}
+
+// Takes up the collection the journal holds: its next code, the figures of every pilot it has
+// passed, and where it stopped. The band names the pilots already collected and waits for
+// Enter.
+void ResumeCollection(const CollectionJournal& journal) {
+  ContestRecord& c = CurrentContest;
+  Collection.NextCode = journal.NextCode;
+  Collection.ResponseFailures = journal.ResponseFailures;
+  Collection.JournalSize = journal.WholeSize;
+  Collection.Finishing = journal.Finishing;
+  Collection.ResultsNumber = journal.ResultsNumber;
+  c.HitsMade.fill(0);
+  std::vector<int16_t> collected;
+  for (const JournalPilot& p : journal.Pilots) {
+    if (p.Omitted) {
+      TakeOmission(c, p.Pilot);
+    } else {
+      TakeFigures(c, p.Pilot, p.AmmoUsed, p.HitTable);
+      collected.push_back(p.Pilot);
+    }
+  }
+  Collection.Contestant = journal.NextPilot();
+  Collection.ResetPending = Collection.Contestant <= journal.PilotCount &&
+                            static_cast<size_t>(Collection.Contestant) <= journal.Pilots.size();
+
+  DrawCollectionTable(Collection.Contestant);
+  MessageBand(14, 0);
+  CentredText(319, 60, "THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:");
+  CentredText(319, 74, PilotList(collected));
+  CentredText(
+      319, 88,
+      Collection.Contestant > journal.PilotCount
+          ? std::string("Press Enter to finish the collection")
+          : "Press Enter to go on with contestant no:" + RightAligned(Collection.Contestant, 2));
+  LeftJustify();
+  WaitForKey(platform::kKeyEnter);
+  AcknowledgeSignal();
+}
+
+// A journal that cannot be used is set aside, never trusted, and the user is told.
+void ReportDamagedJournal(const std::string& problem) {
+  const std::string kept = FreeDamagedJournalName();
+  platform::RenameJournal(kJournalFileName, kept);
+  MessageBand(4, 15);
+  CentredText(319, 60, "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
+  CentredText(319, 73, "Set aside as " + kept + ": " + problem);
+  CentredText(319, 88, "Press Esc. to continue");
+  LeftJustify();
+  FailureSignal();
+  WaitForKey(platform::kKeyEsc);
+}
+
+}  // namespace
+
+void DrawCollectionTable(int16_t contestant) {
+  const ContestRecord& c = CurrentContest;
+  LeftJustify();
+  gfx::SetColor(0);
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(1, 100, 639, 479);
+  gfx::OutTextXY(20, 119, "No:");
+  gfx::OutTextXY(50, 119, "Name");
+  gfx::OutTextXY(250, 119, "Score");
+  gfx::OutTextXY(300, 119, "Against");
+  const int pilots = ListedPilotCount(c);
+  for (int i = 1; i <= pilots; ++i) {
+    const int y = 120 + 10 * i;
+    const auto p = static_cast<size_t>(i);
+    gfx::OutTextXY(20, y, RightAligned(i, 3));
+    gfx::OutTextXY(50, y, ContestPilotName(c, i));
+    gfx::OutTextXY(250, y, RightAligned(c.HitsMade[p], 4));
+    if (i < contestant) gfx::OutTextXY(290, y, RightAligned(c.HitsAgainst[p], 4));
+  }
+}
+
+void DrawCollectionProgress() {
+  const ContestRecord& c = CurrentContest;
+  gfx::SetFillStyleSolid(7);
+  gfx::Bar(1, 100, 639, 479);
+  LeftJustify();
+  gfx::SetColor(0);
+  const int pilots = ListedPilotCount(c);
+  for (int i = 1; i <= pilots; ++i) {
+    const int y = 120 + 10 * i;
+    gfx::OutTextXY(10, y, ContestPilotName(c, i));
+    gfx::OutTextXY(200, y, RightAligned(c.HitsMade[static_cast<size_t>(i)], 4));
+  }
+}
+
+void CollectResults() {
+  DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
+  LoadContestRecord();
+  ContestRecord& c = CurrentContest;
+  // A damaged count is held to the list's 30 places.
+  const int16_t pilots = ListedPilotCount(c);
+
+  Collection = CollectionRecord{};
+  const CollectionJournal journal = JournalForContest(c);
+  if (journal.State == CollectionJournal::Status::Damaged) {
+    ReportDamagedJournal(journal.Problem);
+    return;
+  }
+  if (journal.State == CollectionJournal::Status::Usable) {
+    ResumeCollection(journal);
+  } else if (pilots == 0) {
+    MessageBand(4, 15);
+    CentredText(319, 65, "PILOT LIST IS EMPTY");
+    CentredText(319, 85, "Press Esc. to continue");
+    WaitForKey(platform::kKeyEsc);
+    return;
+  } else {
+    Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
+    Collection.Contestant = 1;
+    c.HitsMade.fill(0);
+    const std::vector<uint8_t> start =
+        JournalStartRecord(c.SessionCode, Collection.NextCode, pilots);
+    platform::CreateJournal(kJournalFileName, start);
+    Collection.JournalSize = start.size();
+  }
+
+  while (Collection.Contestant <= pilots) {
+    const int16_t j = Collection.Contestant;
+    DrawCollectionTable(j);
+    MessageBand(14, 0);
+    DrawContestantLines("Please connect Kestrix unit of contestant no:", j,
+                        "and press Enter (or press Esc. to omit this competitor)");
+    LeftJustify();
+
+    if (ReadEnterOrEsc() == platform::kKeyEnter) {
+      if (CollectUnit(j)) Collection.Contestant = static_cast<int16_t>(j + 1);
+    } else if (ConfirmOmission(j)) {
+      Collection.Contestant = static_cast<int16_t>(j + 1);
+    }
+  }
+
+  BuildHitMatrix(c);
+
+  MessageBand(10, 0);
+  CentredText(320, 60, "ALL DATA DOWNLOADED");
+  CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING AGAIN");
+  gfx::Line(76, 78, 564, 78);
+  gfx::Line(76, 80, 564, 80);
+  CentredText(320, 88, "Press Esc. to view results");
+  WaitForKey(platform::kKeyEsc);
+  AcknowledgeSignal();
+
+  OrderOfMerit();
+  // The report's number goes into the journal first, so that a collection taken up again after
+  // a failure here writes the same report, not the next one.
+  if (!Collection.Finishing) {
+    Collection.ResultsNumber = NextResultsNumber();
+    Journal(JournalFinishingRecord(Collection.ResultsNumber));
+    Collection.Finishing = true;
+  }
+  WriteNumberedResultsFile(Collection.ResultsNumber);
+  c.SessionCode = Collection.NextCode;
+  SaveContestRecord();
+  // Everything the journal held is in the contest file and the report now.
+  platform::RemoveJournal(kJournalFileName);
+  ShowResults();
+}
+
+bool CollectionUnfinished() {
+  return ReadCollectionJournal().State != CollectionJournal::Status::Missing;
+}
+
+bool RefuseWhileCollectionUnfinished() {
+  if (!CollectionUnfinished()) return false;
+  DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
+  MessageBand(4, 15);
+  CentredText(319, 60, "THE LAST COLLECTION OF RESULTS IS NOT FINISHED");
+  CentredText(319, 73, "Choose \"Collect results\" to finish it first");
+  CentredText(319, 88, "Press Esc. to continue");
+  LeftJustify();
+  FailureSignal();
+  WaitForKey(platform::kKeyEsc);
+  AcknowledgeSignal();
+  return true;
+}

@@ -1,0 +1,96 @@
+#include "results/csv_export.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "results/report_view.h"
+
+namespace {
+
+std::string Field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Row(const std::vector<std::string>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + Field(fields[i]);
+  return out + "\r\n";
+}
+
+// Display width of UTF-8 text: one column per code point.
+size_t Columns(const std::string& s) {
+  return static_cast<size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string Pad(const std::string& s, size_t width, bool right) {
+  const size_t w = Columns(s);
+  if (w >= width) return s;
+  return right ? std::string(width - w, ' ') + s : s + std::string(width - w, ' ');
+}
+
+}  // namespace
+
+std::string ResultsCsv(const ResultsReport& report) {
+  std::string out = Row({"place", "pilot", "hits_made", "hits_against", "ammo_used"});
+  for (const ReportPilot& p : report.pilots) {
+    out += Row({std::to_string(p.place), platform::Cp437ToUtf8(p.name), std::to_string(p.hits_made),
+                std::to_string(p.hits_against), AmmoText(p)});
+  }
+  return out;
+}
+
+std::string HitsCsv(const ResultsReport& report) {
+  const HitGrid g = HitGridOf(report);
+  std::string out = Row({"shooter", "target", "hits"});
+  for (size_t s = 0; s < g.names.size(); ++s) {
+    for (size_t t = 0; t < g.names.size(); ++t) {
+      if (g.hits[s][t] != 0) out += Row({g.names[s], g.names[t], std::to_string(g.hits[s][t])});
+    }
+  }
+  return out;
+}
+
+std::string SeasonCsv(const SeasonStandings& s) {
+  std::vector<std::string> head = {"place", "pilot", "total"};
+  head.insert(head.end(), s.contests.begin(), s.contests.end());
+  std::string out = Row(head);
+  for (const SeasonPilot& p : s.pilots) {
+    std::vector<std::string> row = {std::to_string(p.place), p.name, std::to_string(p.total)};
+    for (const SeasonResult& r : p.results) row.push_back(r.flew ? std::to_string(r.points) : "");
+    out += Row(row);
+  }
+  return out;
+}
+
+std::string SeasonTextTable(const SeasonStandings& s) {
+  size_t name_width = 5;
+  for (const SeasonPilot& p : s.pilots) name_width = std::max(name_width, Columns(p.name));
+  std::vector<size_t> widths;
+  for (const std::string& c : s.contests) widths.push_back(std::max<size_t>(c.size(), 5));
+  std::string out =
+      Pad("Place", 5, true) + "  " + Pad("Pilot", name_width, false) + "  " + Pad("Total", 5, true);
+  for (size_t c = 0; c < s.contests.size(); ++c) out += "  " + Pad(s.contests[c], widths[c], true);
+  out += "\n";
+  for (const SeasonPilot& p : s.pilots) {
+    out += Pad(std::to_string(p.place), 5, true) + "  " + Pad(p.name, name_width, false) + "  " +
+           Pad(std::to_string(p.total), 5, true);
+    for (size_t c = 0; c < p.results.size(); ++c) {
+      const SeasonResult& r = p.results[c];
+      std::string cell = !r.flew     ? "-"
+                         : r.counted ? std::to_string(r.points)
+                                     : "(" + std::to_string(r.points) + ")";
+      out += "  " + Pad(cell, widths[c], true);
+    }
+    out += "\n";
+  }
+  out += "\n";
+  for (const std::string& line : kSeasonRule) out += line + "\n";
+  return out;
+}

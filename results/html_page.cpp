@@ -1,0 +1,185 @@
+#include "results/html_page.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "results/report_view.h"
+
+namespace {
+
+const char* const kStyle = R"(<style>
+body{font-family:"DejaVu Sans",Verdana,sans-serif;margin:1.5em auto;max-width:75em;padding:0 1em;color:#000;background:#fff}
+h1{font-size:1.6em;margin:0 0 .2em}h2{font-size:1.2em;margin:1.6em 0 .5em}
+p.when{margin:0 0 1em;color:#333}
+.scroll{overflow-x:auto}
+table{border-collapse:collapse}
+th,td{border:1px solid #777;padding:.3em .6em;text-align:right}
+th{background:#eee}
+td.name,th.name{text-align:left;white-space:nowrap}
+table.matrix{font-size:.85em}table.matrix td,table.matrix th{padding:.15em .25em;min-width:1.5em;text-align:center}
+table.matrix td.name{text-align:left}
+td.self{background:repeating-linear-gradient(45deg,#fff,#fff 3px,#bbb 3px,#bbb 4px)}
+s{color:#555}
+p.rule{font-size:.9em;color:#333;max-width:45em}
+svg text{font-size:11px;font-family:inherit}
+@media (max-width:40em){body{margin:.5em auto;padding:0 .5em;font-size:.9em}th,td{padding:.25em .35em}td.name{white-space:normal}h1{font-size:1.3em}}
+@media print{body{max-width:none;margin:0}.scroll{overflow:visible}h2{break-after:avoid}table,svg{break-inside:avoid}}
+</style>)";
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+         HtmlEscape(title) + "</title>\n" + kStyle + "\n</head>\n<body>\n" + body +
+         "</body>\n</html>\n";
+}
+
+// A grey for hits out of the most: white for none, darker for more (legible in black and white
+// by the number in it).
+std::string Shade(int hits, int most) {
+  if (hits == 0 || most == 0) return "#fff";
+  const int level = 235 - (hits * 170) / most;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", level, level, level);
+  return buf;
+}
+
+std::string MatrixTable(const HitGrid& g) {
+  int most = 0;
+  for (const auto& row : g.hits) most = std::max(most, *std::max_element(row.begin(), row.end()));
+  std::string out =
+      "<div class=\"scroll\"><table class=\"matrix\">\n<tr><th class=\"name\">"
+      "shooter \\ target</th>";
+  for (size_t t = 0; t < g.names.size(); ++t) {
+    out += "<th title=\"" + HtmlEscape(g.names[t]) + "\">" + std::to_string(t + 1) + "</th>";
+  }
+  out += "</tr>\n";
+  for (size_t s = 0; s < g.names.size(); ++s) {
+    out +=
+        "<tr><td class=\"name\">" + std::to_string(s + 1) + " " + HtmlEscape(g.names[s]) + "</td>";
+    for (size_t t = 0; t < g.names.size(); ++t) {
+      if (s == t) {
+        out += "<td class=\"self\"></td>";
+        continue;
+      }
+      const int h = g.hits[s][t];
+      const std::string colour = h * 2 > most ? "#fff" : "#000";
+      out += "<td style=\"background:" + Shade(h, most) + ";color:" + colour + "\">" +
+             (h ? std::to_string(h) : "") + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  return out + "</table></div>\n";
+}
+
+// Hits made (solid) and hits suffered (hatched) side by side for each pilot.
+std::string Chart(const ResultsReport& r) {
+  int most = 1;
+  for (const ReportPilot& p : r.pilots) most = std::max({most, p.hits_made, p.hits_against});
+  const int label = 150, bar = 300, row = 26;
+  const int height = 30 + row * static_cast<int>(r.pilots.size());
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+                    std::to_string(label + bar + 40) + " " + std::to_string(height) +
+                    "\" width=\"100%\" style=\"max-width:" + std::to_string(label + bar + 40) +
+                    "px\" role=\"img\" aria-label=\"hits made and hits suffered\">\n"
+                    "<defs><pattern id=\"hatch\" width=\"4\" height=\"4\" "
+                    "patternUnits=\"userSpaceOnUse\"><rect width=\"4\" height=\"4\" "
+                    "fill=\"#fff\"/><path d=\"M0 4L4 0\" stroke=\"#000\"/></pattern></defs>\n"
+                    "<rect x=\"0\" y=\"4\" width=\"10\" height=\"10\" fill=\"#000\"/>"
+                    "<text x=\"14\" y=\"13\">hits made</text>"
+                    "<rect x=\"100\" y=\"4\" width=\"10\" height=\"10\" fill=\"url(#hatch)\" "
+                    "stroke=\"#000\"/><text x=\"114\" y=\"13\">hits suffered</text>\n";
+  int y = 30;
+  for (const ReportPilot& p : r.pilots) {
+    const int made = p.hits_made * bar / most, against = p.hits_against * bar / most;
+    out += "<text x=\"" + std::to_string(label - 6) + "\" y=\"" + std::to_string(y + 15) +
+           "\" text-anchor=\"end\">" + HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</text>";
+    out += "<rect x=\"" + std::to_string(label) + "\" y=\"" + std::to_string(y + 2) +
+           "\" width=\"" + std::to_string(std::max(made, 0)) +
+           "\" height=\"10\" fill=\"#000\"/><text x=\"" +
+           std::to_string(label + std::max(made, 0) + 4) + "\" y=\"" + std::to_string(y + 11) +
+           "\">" + std::to_string(p.hits_made) + "</text>";
+    out += "<rect x=\"" + std::to_string(label) + "\" y=\"" + std::to_string(y + 13) +
+           "\" width=\"" + std::to_string(std::max(against, 0)) +
+           "\" height=\"10\" fill=\"url(#hatch)\" stroke=\"#000\"/><text x=\"" +
+           std::to_string(label + std::max(against, 0) + 4) + "\" y=\"" + std::to_string(y + 22) +
+           "\">" + std::to_string(p.hits_against) + "</text>\n";
+    y += row;
+  }
+  return out + "</svg>\n";
+}
+
+}  // namespace
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string ResultsHtml(const ResultsReport& r, const std::string& name) {
+  std::string body = "<h1>Results of " + HtmlEscape(name) + "</h1>\n<p class=\"when\">" +
+                     "Combat Session file " + HtmlEscape(platform::Cp437ToUtf8(r.session_file)) +
+                     ", marked on " + HtmlEscape(MarkedText(r)) + "</p>\n";
+  body += "<h2>Ranking</h2>\n";
+  if (r.pilots.empty()) {
+    body += "<p>No pilot was ranked: every unit was omitted from the collection.</p>\n";
+    return Page("Results of " + name, body);
+  }
+  body +=
+      "<div class=\"scroll\"><table>\n<tr><th>Place</th><th class=\"name\">Pilot</th>"
+      "<th>Hits made</th><th>Hits against</th><th>Ammunition used</th></tr>\n";
+  for (const ReportPilot& p : r.pilots) {
+    body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" +
+            HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
+            "</td><td>" + std::to_string(p.hits_against) + "</td><td>" + AmmoText(p) +
+            "</td></tr>\n";
+  }
+  body += "</table></div>\n<h2>Who hit whom</h2>\n" + MatrixTable(HitGridOf(r));
+  body += "<h2>Hits made and suffered</h2>\n" + Chart(r);
+  return Page("Results of " + name, body);
+}
+
+std::string SeasonHtml(const SeasonStandings& s) {
+  std::string body =
+      "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
+      "</th><th class=\"name\">Pilot</th><th>Total</th>";
+  for (const std::string& c : s.contests) body += "<th>" + HtmlEscape(c) + "</th>";
+  body += "</tr>\n";
+  for (const SeasonPilot& p : s.pilots) {
+    body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" + HtmlEscape(p.name) +
+            "</td><td>" + std::to_string(p.total) + "</td>";
+    for (const SeasonResult& r : p.results) {
+      const std::string points = std::to_string(r.points);
+      body += "<td>" +
+              (!r.flew     ? std::string()
+               : r.counted ? points
+                           : "<s>" + points + "</s>") +
+              "</td>";
+    }
+    body += "</tr>\n";
+  }
+  body += "</table></div>\n";
+  for (const std::string& line : kSeasonRule)
+    body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
+  return Page("Season standings", body);
+}

@@ -1,0 +1,333 @@
+#include "results/results_cli.h"
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contest/results_file.h"
+#include "contest/results_report.h"
+#include "contest/season.h"
+#include "platform/files.h"
+#include "platform/usage.h"
+#include "results/csv_export.h"
+#include "results/html_page.h"
+#include "results/pdf_sheet.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kProgram = "kstx-results";
+
+const char* const kUsage =
+    "Usage: kstx-results [OPTION...] COMMAND [FILE...]\n"
+    "Reads the numbered results files (ZOLnnnn.txt) that kstx writes after a collection and\n"
+    "writes results a contest director can hand out. FILE defaults to the latest results file\n"
+    "(the one TFile.num names) for sheet, html and csv, and to every ZOL*.txt of the folder, in\n"
+    "number order, for season.\n"
+    "\n"
+    "Commands:\n"
+    "  sheet                    write ZOLnnnn.pdf beside each file: an A4 results sheet\n"
+    "  html                     write ZOLnnnn.html beside each file: a page for any browser\n"
+    "  csv                      write ZOLnnnn.csv beside each file\n"
+    "                           (place,pilot,hits_made,hits_against,ammo_used)\n"
+    "  season                   print the season's standings; with --pdf, --html or --csv also\n"
+    "                           write Season.pdf, Season.html or Season.csv in the folder\n"
+    "\n"
+    "Options:\n"
+    "  --dir=FOLDER             work in FOLDER (a contest folder) instead of the current\n"
+    "                           directory; FILEs are then found there; a leading ~ is the home\n"
+    "                           folder\n"
+    "  --open                   open what sheet or html wrote with the desktop's viewer\n"
+    "                           (xdg-open)\n"
+    "  --hits                   csv: write ZOLnnnn-hits.csv (shooter,target,hits) instead\n"
+    "  --points=LIST            season: points for places 1, 2, ... (e.g. 10,8,6,5,4,3,2,1);\n"
+    "                           places past the list score 0 (default: n - k + 1)\n"
+    "  --best=N                 season: count each pilot's best N contests only\n"
+    "  --alias=FILE             season: lines OLD = NEW giving other spellings of a name\n"
+    "  --pdf, --html, --csv     season: also write Season.pdf, Season.html, Season.csv\n"
+    "  -h, --help               show this help and exit\n"
+    "  -V, --version            show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the files were written\n"
+    "  1   the folder cannot be entered\n"
+    "  64  a usage error\n"
+    "  65  a file is not a results file (or is cut short, or contradicts itself; the message\n"
+    "      gives its line) or the alias file has a bad line; nothing is written\n"
+    "  66  no results file to read\n"
+    "  73  an output file cannot be written\n";
+
+enum Option { kDir = 1000, kOpen, kHits, kPoints, kBest, kAlias, kPdf, kHtml, kCsv };
+
+struct Arguments {
+  std::string dir, command, alias;
+  bool open = false, hits = false, pdf = false, html = false, csv = false;
+  bool season_option = false;
+  SeasonRules rules;
+  std::vector<std::string> files;
+};
+
+int UsageError(const std::string& message) {
+  std::fputs(platform::UsageErrorText(kProgram, message).c_str(), stderr);
+  return platform::kExitUsage;
+}
+
+// 0 to go on, else the exit status.
+int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
+  static const ::option kLong[] = {
+      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {"dir", required_argument, nullptr, kDir},   {"open", no_argument, nullptr, kOpen},
+      {"hits", no_argument, nullptr, kHits},       {"points", required_argument, nullptr, kPoints},
+      {"best", required_argument, nullptr, kBest}, {"alias", required_argument, nullptr, kAlias},
+      {"pdf", no_argument, nullptr, kPdf},         {"html", no_argument, nullptr, kHtml},
+      {"csv", no_argument, nullptr, kCsv},         {nullptr, 0, nullptr, 0}};
+  platform::ResetGetopt();
+  int c;
+  while ((c = ::getopt_long(argc, argv, ":hV", kLong, nullptr)) != -1) {
+    switch (c) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        *done = true;
+        return 0;
+      case 'V':
+        std::fputs(platform::VersionLine(kProgram).c_str(), stdout);
+        *done = true;
+        return 0;
+      case kDir:
+        a->dir = optarg;
+        break;
+      case kOpen:
+        a->open = true;
+        break;
+      case kHits:
+        a->hits = true;
+        break;
+      case kPoints: {
+        const auto points = ParsePointsList(optarg);
+        if (!points) return UsageError("--points needs whole numbers separated by commas");
+        a->rules.points = *points;
+        a->season_option = true;
+        break;
+      }
+      case kBest: {
+        const std::string v = optarg;
+        if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(v) < 1) {
+          return UsageError("--best needs a number of contests from 1");
+        }
+        a->rules.best = std::stoi(v);
+        a->season_option = true;
+        break;
+      }
+      case kAlias:
+        a->alias = optarg;
+        a->season_option = true;
+        break;
+      case kPdf:
+        a->pdf = a->season_option = true;
+        break;
+      case kHtml:
+        a->html = a->season_option = true;
+        break;
+      case kCsv:
+        a->csv = a->season_option = true;
+        break;
+      default:
+        return UsageError(platform::OptionProblem(c, argv, kLong));
+    }
+  }
+  if (optind >= argc) return UsageError("no command (sheet, html, csv or season)");
+  a->command = argv[optind++];
+  if (a->command != "sheet" && a->command != "html" && a->command != "csv" &&
+      a->command != "season") {
+    return UsageError("unknown command '" + a->command + "'");
+  }
+  if (a->hits && a->command != "csv") return UsageError("--hits goes with csv only");
+  if (a->season_option && a->command != "season") {
+    return UsageError("--points, --best, --alias, --pdf, --html and --csv go with season only");
+  }
+  if (a->open && a->command != "sheet" && a->command != "html") {
+    return UsageError("--open goes with sheet and html only");
+  }
+  for (int i = optind; i < argc; ++i) a->files.push_back(argv[i]);
+  return 0;
+}
+
+// The number of a name "ZOL" + decimal digits + ".txt", or -1.
+long ReportNumber(const std::string& name) {
+  if (name.size() < 8 || name.compare(0, 3, "ZOL") != 0 ||
+      name.compare(name.size() - 4, 4, ".txt") != 0) {
+    return -1;
+  }
+  const std::string digits = name.substr(3, name.size() - 7);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stol(digits);
+}
+
+std::vector<std::string> EveryReport() {
+  std::vector<std::pair<long, std::string>> found;
+  if (DIR* d = ::opendir(".")) {
+    while (const dirent* e = ::readdir(d)) {
+      const long n = ReportNumber(e->d_name);
+      if (n >= 0) found.emplace_back(n, e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (const auto& f : found) names.push_back(f.second);
+  return names;
+}
+
+// The file beside path with the given ending in place of ".txt".
+std::string Beside(const std::string& path, const std::string& ending) {
+  std::string base = path;
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0)
+    base.resize(base.size() - 4);
+  return base + ending;
+}
+
+bool Save(const std::string& path, const std::string& bytes) {
+  platform::SaveFailure failure;
+  if (platform::SaveFile(path, bytes.data(), bytes.size(), &failure)) return true;
+  std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, path.c_str(),
+               std::strerror(failure.system_error));
+  return false;
+}
+
+// Starts the desktop's viewer on the file and does not wait for it.
+void Open(const std::string& path) {
+  const char* const args[] = {"xdg-open", path.c_str(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args), environ) !=
+      0) {
+    std::fprintf(stderr, "%s: cannot start xdg-open to show %s\n", kProgram, path.c_str());
+  }
+}
+
+int WriteSeason(const Arguments& a, const std::vector<SeasonContest>& contests) {
+  const SeasonStandings standings = ComputeSeason(contests, a.rules);
+  for (const std::string& w : standings.warnings) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, w.c_str());
+  }
+  std::fputs(SeasonTextTable(standings).c_str(), stdout);
+  bool ok = true;
+  if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
+  if (a.html) ok = Save("Season.html", SeasonHtml(standings)) && ok;
+  if (a.pdf) {
+    std::string error;
+    if (!WriteSeasonSheet(standings, "Season.pdf", &error)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      ok = false;
+    }
+  }
+  return ok ? 0 : kExitCannotWrite;
+}
+
+}  // namespace
+
+int RunResults(int argc, char** argv) {
+  Arguments a;
+  bool done = false;
+  if (const int code = ParseArguments(argc, argv, &a, &done); code != 0 || done) return code;
+  if (!a.dir.empty() && ::chdir(platform::ExpandHome(a.dir).c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot work in the folder %s: %s\n", kProgram, a.dir.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (!a.alias.empty()) {
+    std::vector<uint8_t> bytes;
+    int why = 0;
+    if (!platform::ReadRegularFile(a.alias, bytes, kMaxReportBytes, &why)) {
+      std::fprintf(stderr, "%s: cannot read the alias file %s: %s\n", kProgram, a.alias.c_str(),
+                   platform::DescribeReadFailure(why).c_str());
+      return kExitNoInput;
+    }
+    ReportProblem problem;
+    if (!ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules.aliases, &problem)) {
+      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.alias.c_str(), problem.line,
+                   problem.what.c_str());
+      return kExitRefused;
+    }
+  }
+  if (a.files.empty()) {
+    if (a.command == "season") {
+      a.files = EveryReport();
+      if (a.files.empty()) {
+        std::fprintf(stderr, "%s: no results file (ZOL*.txt) in the folder\n", kProgram);
+        return kExitNoInput;
+      }
+    } else {
+      std::vector<uint8_t> counter;
+      int why = 0;
+      if (!platform::ReadRegularFile(kCounterFileName, counter, 1, &why)) {
+        std::fprintf(stderr, "%s: no %s in the folder to name the latest results file: %s\n",
+                     kProgram, kCounterFileName, platform::DescribeReadFailure(why).c_str());
+        return kExitNoInput;
+      }
+      a.files.push_back(ResultsFileNameFor(platform::ReadTextInteger(kCounterFileName)));
+    }
+  }
+
+  // Every file is read first: a refused one leaves no output behind, of it or of the others.
+  std::vector<SeasonContest> reports;
+  bool refused = false;
+  for (const std::string& file : a.files) {
+    ReportProblem problem;
+    auto report = ReadResultsReport(file, &problem);
+    if (!report) {
+      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, file.c_str(), problem.line,
+                   problem.what.c_str());
+      refused = true;
+      continue;
+    }
+    reports.push_back({ReportStem(file), std::move(*report)});
+  }
+  if (refused) return kExitRefused;
+  if (a.command == "season") {
+    const int code = WriteSeason(a, reports);
+    if (a.pdf) ReleaseSheetFonts();
+    return code;
+  }
+
+  struct Release {
+    bool sheet;
+    ~Release() {
+      if (sheet) ReleaseSheetFonts();
+    }
+  } release{a.command == "sheet"};
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const std::string& file = a.files[i];
+    const ResultsReport& report = reports[i].report;
+    std::string out;
+    bool ok = true;
+    if (a.command == "csv") {
+      out = Beside(file, a.hits ? "-hits.csv" : ".csv");
+      ok = Save(out, a.hits ? HitsCsv(report) : ResultsCsv(report));
+    } else if (a.command == "html") {
+      out = Beside(file, ".html");
+      ok = Save(out, ResultsHtml(report, reports[i].name));
+    } else {
+      out = Beside(file, ".pdf");
+      std::string error;
+      ok = WriteResultsSheet(report, reports[i].name, out, &error);
+      if (!ok) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    }
+    if (!ok) return kExitCannotWrite;
+    std::printf("%s\n", out.c_str());
+    if (a.open) Open(out);
+  }
+  return 0;
+}

@@ -1,0 +1,160 @@
+// A five-pilot contest, registered and flown, ready to be collected; the files a collection
+// changes, taken and put back whole; and the scripts that collect it, take up an interrupted
+// collection and look at where it stopped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contest_screens/contest_flow_support.h"
+
+namespace crash {
+
+using flow::ContestFolder;
+using flow::Script;
+using kstx_test::Exists;
+using kstx_test::ReadFile;
+using kstx_test::WriteFile;
+
+constexpr int kPilots = 5;
+constexpr const char* kJournal = "Active.jnl";
+constexpr const char* kReport = "ZOL0001.txt";
+constexpr const char* kSeed = "--seed=8";  // the collection's next code comes from it
+
+// The files of a contest folder a collection reads or changes; an absent file maps to nothing.
+using Files = std::map<std::string, std::string>;
+
+inline std::vector<std::string> CollectionFileNames(int pilots = kPilots) {
+  std::vector<std::string> names = {"Active.zol", "TFile.num", kReport, kJournal};
+  for (int i = 1; i <= pilots; ++i) names.push_back("units/u" + std::to_string(i) + ".unit");
+  return names;
+}
+
+inline Files Take(const ContestFolder& f, int pilots = kPilots) {
+  Files files;
+  for (const std::string& name : CollectionFileNames(pilots)) {
+    if (Exists(f.Path(name))) files[name] = ReadFile(f.Path(name));
+  }
+  return files;
+}
+
+inline void Restore(const ContestFolder& f, const Files& files, int pilots = kPilots) {
+  for (const std::string& name : CollectionFileNames(pilots)) {
+    std::remove(f.Path(name).c_str());
+    const auto it = files.find(name);
+    if (it != files.end()) WriteFile(f.Path(name), it->second);
+  }
+}
+
+// Every file as the other run left it, named in the failure.
+inline void ExpectSameFiles(const Files& got, const Files& want, const std::string& what,
+                            int pilots = kPilots) {
+  for (const std::string& name : CollectionFileNames(pilots)) {
+    const auto g = got.find(name);
+    const auto w = want.find(name);
+    EXPECT_EQ(g != got.end(), w != want.end()) << what << ": " << name << " present";
+    if (g != got.end() && w != want.end()) {
+      EXPECT_TRUE(g->second == w->second) << what << ": " << name;
+    }
+  }
+}
+
+// Five named units registered into a new list and flown: the folder before a collection.
+inline Files BeforeCollection() {
+  static const Files files = [] {
+    ContestFolder f;
+    flow::MakeUnits(f, kPilots);
+    Script reg;
+    reg.NewList().Register(flow::Units(1, kPilots)).CloseList();
+    const auto r = f.Kstx(reg.Quit());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(f.Sim("fly --seed=4242").exit_code, 0);
+    return Take(f);
+  }();
+  return files;
+}
+
+// The whole collection, uninterrupted.
+inline std::string CollectionScript(int pilots = kPilots) {
+  Script s;
+  s.Choose(3).Collect(flow::Units(1, pilots)).FinishCollection();
+  return s.Quit();
+}
+
+// "Collect results" up to its first band, and a look at it; the script then ends.
+inline std::string LookScript() {
+  Script s;
+  s.Choose(3).Text("band.txt");
+  return s.Str();
+}
+
+// An interrupted collection taken up: Enter on the band, then contestants next to 5. A unit
+// still in the port from the run that stopped is not plugged again: plugging powers a unit up,
+// and its firmware then computes a new response word, which an uninterrupted collection would
+// not have made it do.
+inline std::string ResumeScript(int next, const std::string& plugged, int pilots = kPilots) {
+  Script s;
+  s.Choose(3).Key("ENTER");
+  for (int i = next; i <= pilots; ++i) {
+    const std::string unit = "u" + std::to_string(i);
+    if (i > next || unit != plugged) s.Plug(unit);
+    s.Key("ENTER");
+  }
+  s.FinishCollection();
+  return s.Quit();
+}
+
+// The contestant the band says the collection goes on with (pilots + 1: only the end is
+// left), or 0 when no interrupted collection was found.
+inline int ResumePoint(const std::string& band, int pilots) {
+  if (band.find("THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:") == std::string::npos) {
+    return 0;
+  }
+  if (band.find("\"Press Enter to finish the collection\"") != std::string::npos) return pilots + 1;
+  const std::string marker = "Press Enter to go on with contestant no:";
+  const size_t at = band.find(marker);
+  return at == std::string::npos ? 0 : std::atoi(band.c_str() + at + marker.size());
+}
+
+// The folder's files after an uninterrupted collection of the contest.
+inline Files ReferenceCollection() {
+  static const Files files = [] {
+    ContestFolder f;
+    Restore(f, BeforeCollection());
+    const auto r = f.Kstx(CollectionScript(), kSeed);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return Take(f);
+  }();
+  return files;
+}
+
+// Takes up whatever collection the folder holds, as a user would: a look at "Collect results",
+// then, from the contestant it asks for, the rest of the collection.
+inline void FinishCollection(const ContestFolder& f, const std::string& what,
+                             const Files& before = BeforeCollection(), int pilots = kPilots) {
+  if (!Exists(f.Path(crash::kJournal)) &&
+      ReadFile(f.Path("Active.zol")) != before.at("Active.zol")) {
+    return;  // stopped after the collection had ended
+  }
+  int next = 0;
+  // A collection stopped before its journal began starts afresh at the first look.
+  for (int look = 0; look < 2 && next == 0; ++look) {
+    const auto a = f.Kstx(LookScript(), kSeed);
+    ASSERT_EQ(a.exit_code, 125) << what << ": " << a.err;
+    next = ResumePoint(ReadFile(f.Shot("band.txt")), pilots);
+  }
+  ASSERT_GE(next, 1) << what << ": no band " << ReadFile(f.Shot("band.txt"));
+  if (next > 1) {
+    EXPECT_NE(ReadFile(f.Shot("band.txt")).find("\"Pilot 1"), std::string::npos)
+        << what << ": the band names the pilots already collected";
+  }
+  std::string plugged = ReadFile(f.Path("units/plugged"));
+  while (!plugged.empty() && (plugged.back() == '\n' || plugged.back() == ' ')) plugged.pop_back();
+  const auto b = f.Kstx(ResumeScript(next, plugged, pilots), kSeed);
+  ASSERT_EQ(b.exit_code, 0) << what << ": " << b.err;
+}
+
+}  // namespace crash

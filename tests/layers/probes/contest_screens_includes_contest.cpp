@@ -1,0 +1,12 @@
+// library: kstx_contest_screens
+// expect: build
+// The contest screens work on the model below them.
+#include "contest/order_of_merit.h"
+#include "contest_screens/results_screen.h"
+
+int main() {
+  return RankPilots(ContestRecord{}).OmittedCount == 0 &&
+                 ResultsNoticeFor(ContestRecord{}) == ResultsNotice::None
+             ? 0
+             : 1;
+}
