@@ -5,6 +5,7 @@
 #include <string>
 
 #include "contest/contest_record.h"
+#include "files/files.h"
 #include "link/connection.h"
 #include "link/unit.h"
 #include "maintenance/pilot_name.h"
@@ -203,6 +204,25 @@ bool RegisterConnectedUnit() {
   }
 }
 
+// A contest file that cannot be saved would be found only when the list closes, after every unit
+// has been written: it is checked before the first unit is touched, and the list is not begun.
+bool RefuseUnsavableContestFile(RegistrationMode mode) {
+  files::SaveFailure failure;
+  if (files::CanSaveFile(kContestFileName, &failure)) return false;
+  DrawScreenFrame(TitleFor(mode));
+  MessageBand(4, 15);
+  CentredText(319, 60,
+              std::string("THE CONTEST FILE ") + kContestFileName + " CANNOT BE SAVED (" +
+                  files::DescribeErrorNumber(failure.error_number) + ")");
+  CentredText(319, 73, "No unit has been changed. Make the file writable, then try again");
+  CentredText(319, 88, "Press Esc. to continue");
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  FailureSignal();
+  WaitForEsc();
+  AcknowledgeSignal();
+  return true;
+}
+
 }  // namespace
 
 void MessageBand(int16_t fillColour, int16_t inkColour) {
@@ -234,6 +254,7 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
 }
 
 void RegisterPilots(RegistrationMode mode) {
+  if (RefuseUnsavableContestFile(mode)) return;
   Registration = RegistrationRecord{};
   Registration.Mode = mode;
   if (mode == RegistrationMode::New) {

@@ -58,6 +58,11 @@ void SaveRules() {
   files::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+void SaveRules(const RulesRecord& rules) {
+  CurrentRules = rules;
+  SaveRules();
+}
+
 int16_t LoadPortNumber() {
   return files::ReadTextInteger(kPortFile);
 }

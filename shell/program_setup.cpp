@@ -288,6 +288,5 @@ int SetUpPlatform(const platform::Options& options) {
     runtime::SetFatalErrorNotice(
         [](const std::string& report) { AddAdviceToFatalError(report, true); });
   }
-  runtime::InstallQuitSignals();
   return 0;
 }
