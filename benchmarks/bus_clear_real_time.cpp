@@ -28,13 +28,13 @@ void BM_ClearDataArea35RealTime(benchmark::State& state) {
   sim::PlugUnit(dir, "B", nullptr);
   platform::InstallPort(std::make_unique<sim::SimPort>(dir));
   runtime::InstallBackend(std::make_unique<RealClock>());
-  ResetBusState();
-  SelectPort(1);
-  ResetBus();
+  unit_link::ResetBusState();
+  unit_link::SelectPort(1);
+  unit_link::ResetBus();
   double total_s = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    ClearDataArea(35);
+    unit_link::ClearDataArea(35);
     total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["ratio"] = total_s / static_cast<double>(state.iterations()) / 0.720;

@@ -37,19 +37,19 @@ class BenchPort {
       sim::PlugUnit(dir_, "B", nullptr);
     }
     std::string error;
-    auto backend = OpenPortBackend(port, dir_, &error);
+    auto backend = shell::OpenPortBackend(port, dir_, &error);
     if (!backend) {
       std::fprintf(stderr, "vm_port_speed: %s\n", error.c_str());
       std::exit(1);
     }
     platform::InstallPort(std::move(backend));
     runtime::InstallBackend(std::make_unique<RealClock>());
-    ResetBusState();
-    SelectPort(1);
-    ResetBus();
+    unit_link::ResetBusState();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
   }
   ~BenchPort() {
-    ReleaseBus();
+    unit_link::ReleaseBus();
     platform::CurrentPort().Release();
     runtime::ReleaseBackend();
     platform::TakePort();
@@ -67,13 +67,13 @@ class BenchPort {
 
 void BM_ReadMemoryByte(benchmark::State& state) {
   BenchPort port;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadMemoryByte(126));
+  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryByte(126));
 }
 BENCHMARK(BM_ReadMemoryByte)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ClearDataArea35(benchmark::State& state) {
   BenchPort port;
-  for (auto _ : state) ClearDataArea(35);
+  for (auto _ : state) unit_link::ClearDataArea(35);
 }
 BENCHMARK(BM_ClearDataArea35)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

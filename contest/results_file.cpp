@@ -4,6 +4,8 @@
 #include "contest/results_layout.h"
 #include "files/files.h"
 
+namespace contest {
+
 std::string ResultsFileName;
 
 std::string ResultsFileNameFor(int16_t n) {
@@ -85,3 +87,5 @@ void WriteNumberedResultsFile(int16_t number) {
   const platform::DateTime now = runtime::Now();
   files::WriteWholeFile(ResultsFileName, ResultsReportText(CurrentContest, ResultsFileName, now));
 }
+
+}  // namespace contest

@@ -9,6 +9,8 @@
 #include "contest/contest_record.h"
 #include "runtime/system.h"
 
+namespace contest {
+
 constexpr const char* kCounterFileName = "TFile.num";
 
 // The name of the most recent results file (at most 20 characters). Never stored in the contest
@@ -40,3 +42,5 @@ void WriteNumberedResultsFile(int16_t number);
 // a table.
 std::string ResultsReportText(const ContestRecord& record, const std::string& name,
                               const platform::DateTime& when);
+
+}  // namespace contest

@@ -15,6 +15,8 @@
 #include "screen/text_format.h"
 #include "surface/graphics.h"
 
+namespace contest_screens {
+
 namespace {
 
 // Working state of one registration run (never stored).
@@ -61,10 +63,11 @@ void DrawCycleReminder() {
 // Pilot p's name entry: the length and that many characters. The bytes after the name keep
 // whatever the entry held.
 void StoreListedName(int p) {
-  PilotName& entry = CurrentContest.PilotNames[static_cast<size_t>(p)];
-  const int length = std::min<int>(UnitPilotName.Length, kPilotNameMax);
+  records::PilotName& entry = contest::CurrentContest.PilotNames[static_cast<size_t>(p)];
+  const int length = std::min<int>(unit_link::UnitPilotName.Length, records::kPilotNameMax);
   entry.Length = static_cast<uint8_t>(length);
-  std::copy(UnitPilotName.Chars.begin(), UnitPilotName.Chars.begin() + length, entry.Chars.begin());
+  std::copy(unit_link::UnitPilotName.Chars.begin(), unit_link::UnitPilotName.Chars.begin() + length,
+            entry.Chars.begin());
 }
 
 // Pilots registered since the list was last saved would be lost by quitting: a quit request
@@ -75,8 +78,8 @@ void HoldQuit() {
 
 // Closes the list with its count and saves the contest file.
 void SaveClosedList() {
-  CurrentContest.PilotCount = Registration.ListCount;
-  SaveContestRecord();
+  contest::CurrentContest.PilotCount = Registration.ListCount;
+  contest::SaveContestRecord();
   Registration.SavedCount = Registration.ListCount;
   Registration.Closed = true;
   HoldQuit();
@@ -89,7 +92,7 @@ void CloseList() {
   DrawCycleReminder();
   CentredText(320, 88, "Press Esc. to continue");
   WaitForEsc();
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
 }
 
 void CloseFullList(RegistrationMode mode) {
@@ -110,17 +113,17 @@ enum class Outcome { Registered, Abandoned, Lost };
 
 // The unit still answers and holds the ident, session code and name registration gave it.
 bool UnitHoldsRegistration(int16_t p) {
-  if (!UnitIdentityOk()) return false;
+  if (!unit_link::UnitIdentityOk()) return false;
   uint8_t ident = 0;
   int16_t code = 0;
-  ReadIdent(ident);
-  ReadSessionCode(code);
-  const PilotName given = UnitPilotName;
+  unit_link::ReadIdent(ident);
+  unit_link::ReadSessionCode(code);
+  const records::PilotName given = unit_link::UnitPilotName;
   bool named = false;
-  ReadPilotName(named);
-  const bool sameName = named && UnitPilotName.Text() == given.Text();
-  UnitPilotName = given;
-  return ident == p && code == CurrentContest.SessionCode && sameName;
+  unit_link::ReadPilotName(named);
+  const bool sameName = named && unit_link::UnitPilotName.Text() == given.Text();
+  unit_link::UnitPilotName = given;
+  return ident == p && code == contest::CurrentContest.SessionCode && sameName;
 }
 
 // Registers the connected unit as the next pilot. Abandoned when the connection check was
@@ -130,15 +133,15 @@ Outcome TryRegisterConnectedUnit() {
   surface::SetFillStyleSolid(7);
   surface::Bar(1, 100, 639, 479);
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return Outcome::Abandoned;
 
   const int16_t p = ++Registration.ListCount;
   const auto entry = static_cast<size_t>(p);
-  const PilotName oldName = CurrentContest.PilotNames[entry];
-  const int16_t oldNumber = CurrentContest.UnitNumbers[entry];
-  const uint8_t oldPlaced = CurrentContest.PlacedFlags[entry];
-  CurrentContest.PlacedFlags[entry] = 0;
+  const records::PilotName oldName = contest::CurrentContest.PilotNames[entry];
+  const int16_t oldNumber = contest::CurrentContest.UnitNumbers[entry];
+  const uint8_t oldPlaced = contest::CurrentContest.PlacedFlags[entry];
+  contest::CurrentContest.PlacedFlags[entry] = 0;
   HoldQuit();
 
   surface::SetFillStyleSolid(2);
@@ -147,30 +150,30 @@ Outcome TryRegisterConnectedUnit() {
   surface::SetColor(0);
   surface::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
 
-  ReadPilotName(Registration.NameOk);
-  ReadUnitNumber(Registration.UnitNumber);
-  WriteSessionCode(CurrentContest.SessionCode);
+  unit_link::ReadPilotName(Registration.NameOk);
+  unit_link::ReadUnitNumber(Registration.UnitNumber);
+  unit_link::WriteSessionCode(contest::CurrentContest.SessionCode);
   // A unit is never registered without a name: the name screen comes back until one is stored,
   // unless the unit has gone.
   bool lost = false;
   while (!Registration.NameOk && !lost) {
-    PilotNameScreen(Registration.NameOk);
-    lost = !Registration.NameOk && !UnitIdentityOk();
+    maintenance::PilotNameScreen(Registration.NameOk);
+    lost = !Registration.NameOk && !unit_link::UnitIdentityOk();
   }
 
   if (!lost) {
     StoreListedName(p);
-    CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
-    WriteIdent(static_cast<uint8_t>(p));
-    ClearDataArea(35);
-    WriteRulesBlock();
+    contest::CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
+    unit_link::WriteIdent(static_cast<uint8_t>(p));
+    unit_link::ClearDataArea(35);
+    unit_link::WriteRulesBlock();
     lost = !UnitHoldsRegistration(p);
   }
   if (!lost) return Outcome::Registered;
 
-  CurrentContest.PilotNames[entry] = oldName;
-  CurrentContest.UnitNumbers[entry] = oldNumber;
-  CurrentContest.PlacedFlags[entry] = oldPlaced;
+  contest::CurrentContest.PilotNames[entry] = oldName;
+  contest::CurrentContest.UnitNumbers[entry] = oldNumber;
+  contest::CurrentContest.PlacedFlags[entry] = oldPlaced;
   --Registration.ListCount;
   HoldQuit();
   return Outcome::Lost;
@@ -185,12 +188,12 @@ bool RetryLostUnit() {
   CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
   CentredText(319, 88, "or press Esc. to return to the pilot list");
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
-  FailureSignal();
+  screen::FailureSignal();
   uint8_t key = 0;
   do {
     key = ReadKeyUpper();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
   return key == platform::kKeyEnter;
 }
 
@@ -208,18 +211,18 @@ bool RegisterConnectedUnit() {
 // has been written: it is checked before the first unit is touched, and the list is not begun.
 bool RefuseUnsavableContestFile(RegistrationMode mode) {
   files::SaveFailure failure;
-  if (files::CanSaveFile(kContestFileName, &failure)) return false;
-  DrawScreenFrame(TitleFor(mode));
+  if (files::CanSaveFile(contest::kContestFileName, &failure)) return false;
+  screen::DrawScreenFrame(TitleFor(mode));
   MessageBand(4, 15);
   CentredText(319, 60,
-              std::string("THE CONTEST FILE ") + kContestFileName + " CANNOT BE SAVED (" +
+              std::string("THE CONTEST FILE ") + contest::kContestFileName + " CANNOT BE SAVED (" +
                   files::DescribeErrorNumber(failure.error_number) + ")");
   CentredText(319, 73, "No unit has been changed. Make the file writable, then try again");
   CentredText(319, 88, "Press Esc. to continue");
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
-  FailureSignal();
+  screen::FailureSignal();
   WaitForEsc();
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
   return true;
 }
 
@@ -234,8 +237,8 @@ void MessageBand(int16_t fillColour, int16_t inkColour) {
 }
 
 void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
-  DrawScreenFrame(TitleFor(mode));
-  DrawCentredBox(319, 73, 500, 48, 1, 15);
+  screen::DrawScreenFrame(TitleFor(mode));
+  screen::DrawCentredBox(319, 73, 500, 48, 1, 15);
   CentredText(320, 60, "To add a pilot to list");
   CentredText(320, 72, "connect their Kestrix unit to PC and press ENTER");
   CentredText(320, 90, "To close pilot list press Esc.");
@@ -244,12 +247,14 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
   surface::SetColor(0);
   surface::OutTextXY(20, 110, "  PILOT      PILOT NAME            KESTRIX");
   surface::OutTextXY(20, 120, "  NUMBER                           UNIT No.");
-  const int count = std::clamp<int>(listCount, 0, kMaxPilots);
+  const int count = std::clamp<int>(listCount, 0, contest::kMaxPilots);
   for (int i = 1; i <= count; ++i) {
     const int y = 120 + 10 * i;
-    surface::OutTextXY(30, y, RightAligned(i, 3));
-    surface::OutTextXY(125, y, ContestPilotName(CurrentContest, i));
-    surface::OutTextXY(300, y, RightAligned(CurrentContest.UnitNumbers[static_cast<size_t>(i)], 6));
+    surface::OutTextXY(30, y, screen::RightAligned(i, 3));
+    surface::OutTextXY(125, y, contest::ContestPilotName(contest::CurrentContest, i));
+    surface::OutTextXY(
+        300, y,
+        screen::RightAligned(contest::CurrentContest.UnitNumbers[static_cast<size_t>(i)], 6));
   }
 }
 
@@ -258,19 +263,19 @@ void RegisterPilots(RegistrationMode mode) {
   Registration = RegistrationRecord{};
   Registration.Mode = mode;
   if (mode == RegistrationMode::New) {
-    CurrentContest.SessionCode = DrawSessionCode();
-    CurrentContest.PlacedFlags.fill(1);
+    contest::CurrentContest.SessionCode = DrawSessionCode();
+    contest::CurrentContest.PlacedFlags.fill(1);
     Registration.ListCount = 0;
   } else {
-    LoadContestRecord();
+    contest::LoadContestRecord();
     // A damaged count is held to the list's 30 places.
-    Registration.ListCount = ListedPilotCount(CurrentContest);
+    Registration.ListCount = contest::ListedPilotCount(contest::CurrentContest);
   }
   Registration.SavedCount = Registration.ListCount;
   DrawRegistrationScreen(mode, Registration.ListCount);
 
   // A list that is already full takes nobody more: it is closed at once, no unit touched.
-  if (Registration.ListCount >= kMaxPilots) {
+  if (Registration.ListCount >= contest::kMaxPilots) {
     CloseFullList(mode);
     return;
   }
@@ -280,7 +285,7 @@ void RegisterPilots(RegistrationMode mode) {
     do {
       key = ReadKeyUpper();
     } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-    AcknowledgeSignal();
+    screen::AcknowledgeSignal();
 
     if (key == platform::kKeyEsc) {
       CloseList();
@@ -288,15 +293,15 @@ void RegisterPilots(RegistrationMode mode) {
       DrawRegistrationScreen(mode, Registration.ListCount);
     } else {
       DrawRegistrationScreen(mode, Registration.ListCount);
-      if (Registration.ListCount >= kMaxPilots) CloseFullList(mode);
+      if (Registration.ListCount >= contest::kMaxPilots) CloseFullList(mode);
     }
   }
 }
 
 void NewPilotList() {
-  EditContestRules();
+  maintenance::EditContestRules();
 
-  DrawScreenFrame("CREATE NEW PILOT LIST");
+  screen::DrawScreenFrame("CREATE NEW PILOT LIST");
   surface::SetFillStyleSolid(4);
   surface::Bar(30, 180, 610, 260);
   surface::SetColor(0);
@@ -316,3 +321,5 @@ void NewPilotList() {
 void AddToPilotList() {
   RegisterPilots(RegistrationMode::Add);
 }
+
+}  // namespace contest_screens

@@ -3,6 +3,8 @@
 #include "platform/port.h"
 #include "runtime/system.h"
 
+namespace unit_link {
+
 namespace {
 
 constexpr int kShortDelay = 31;
@@ -304,3 +306,5 @@ bool MemoryAcknowledges() {
   BusStop();
   return acknowledged;
 }
+
+}  // namespace unit_link

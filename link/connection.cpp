@@ -10,6 +10,8 @@
 #include "screen/text_format.h"
 #include "surface/graphics.h"
 
+namespace unit_link {
+
 namespace {
 
 using surface::HorizJustify;
@@ -45,7 +47,8 @@ void DrawErrorPanel(int state, int16_t type) {
     Text(HorizJustify::Centre, 320, 295, kRetryPrompt);
   } else {
     Text(HorizJustify::Centre, 320, 160, "THIS SETUP PROGRAM DOES NOT MATCH KESTRIX TYPE NUMBER");
-    Text(HorizJustify::Centre, 320, 180, "( YOUR UNIT IS TYPE " + RightAligned(type, 4) + " )");
+    Text(HorizJustify::Centre, 320, 180,
+         "( YOUR UNIT IS TYPE " + screen::RightAligned(type, 4) + " )");
     Text(HorizJustify::Centre, 320, 210, kRetryPrompt);
   }
 }
@@ -60,21 +63,24 @@ void CheckConnection(bool& ok) {
     key = 0;
     state = kUnitOk;
     int16_t type = 0;
-    if (ReadMemoryWord(unit_addr::kCheckWord) != kCheckWordValue) state = kCommunicationsFailure;
+    if (ReadMemoryWord(records::unit_addr::kCheckWord) != records::kCheckWordValue)
+      state = kCommunicationsFailure;
     if (state == kUnitOk) {
-      type = static_cast<int16_t>(ReadMemoryWord(unit_addr::kTypeNumber));
-      if (type != kUnitTypeNumber) state = kWrongType;
+      type = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kTypeNumber));
+      if (type != records::kUnitTypeNumber) state = kWrongType;
     }
     if (state == kUnitOk) break;
 
-    FailureSignal();
-    DrawScreenFrame("ERROR REPORT");
+    screen::FailureSignal();
+    screen::DrawScreenFrame("ERROR REPORT");
     DrawErrorPanel(state, type);
     while (!runtime::KeyPressed()) {
     }
-    key = UpCase(runtime::ReadKey());
+    key = screen::UpCase(runtime::ReadKey());
     // A cursor or function key is one key press: its scan code goes with it.
     if (key == 0) runtime::ReadKey();
   } while (key != platform::kKeyEsc);
   if (key == platform::kKeyEsc) ok = false;
 }
+
+}  // namespace unit_link

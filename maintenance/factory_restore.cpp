@@ -9,18 +9,20 @@
 #include "screen/frame.h"
 #include "surface/graphics.h"
 
+namespace maintenance {
+
 namespace {
 
 void DrawPrompt() {
-  DrawScreenFrame("RESTORE KESTRIX UNIT TO FACTORY DEFAULT SETTINGS ");
+  screen::DrawScreenFrame("RESTORE KESTRIX UNIT TO FACTORY DEFAULT SETTINGS ");
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
-  DrawCentredBox(320, 75, 420, 50, 1, 14);
+  screen::DrawCentredBox(320, 75, 420, 50, 1, 14);
   surface::SetColor(15);
   surface::OutTextXY(320, 60, "This will also restore areas of the Kestrix memory");
   surface::OutTextXY(320, 70, "that are used to establish communications to the PC");
   surface::OutTextXY(320, 80, "Use this option when unit persistantly fails");
   surface::OutTextXY(320, 90, "to establish conection with PC");
-  DrawCentredBox(320, 160, 310, 40, 4, 0);
+  screen::DrawCentredBox(320, 160, 310, 40, 4, 0);
   surface::SetColor(15);
   surface::OutTextXY(320, 150, "CONNECT KESTRIX UNIT AND PRESS ENTER");
   surface::OutTextXY(320, 170, "OR PRESS ESCAPE TO QUIT");
@@ -42,9 +44,9 @@ int ReadEnterOrEsc() {
 void RestoreOneUnit() {
   // The marks the connection check looks for go in first, so that a unit that lost them can
   // pass the check.
-  WriteCheckWordAndType();
+  unit_link::WriteCheckWordAndType();
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
   surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
   surface::SetFillStyleSolid(2);
@@ -53,22 +55,24 @@ void RestoreOneUnit() {
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   surface::OutTextXY(320, 130, "CHECK WORD OK");
   surface::OutTextXY(320, 150, "Loading default rules (Defrules.dat)");
-  WriteRulesBlock();
+  unit_link::WriteRulesBlock();
   surface::OutTextXY(320, 190, "Setting ident to 1");
-  WriteIdent(1);
+  unit_link::WriteIdent(1);
   surface::OutTextXY(320, 210, "Clearing data area");
-  ClearDataArea(37);
+  unit_link::ClearDataArea(37);
   surface::OutTextXY(320, 250, "DONE");
 }
 
 }  // namespace
 
 void RestoreFactoryDefaults() {
-  LoadDefaultRules();
+  records::LoadDefaultRules();
   for (;;) {
     DrawPrompt();
     if (ReadEnterOrEsc() == platform::kKeyEsc) break;
     RestoreOneUnit();
   }
-  LoadRules();
+  records::LoadRules();
 }
+
+}  // namespace maintenance

@@ -12,6 +12,8 @@
 #include "screen/text_format.h"
 #include "surface/graphics.h"
 
+namespace maintenance {
+
 namespace {
 
 // What the hits view shows of the connected unit, held only while the screen is up.
@@ -34,15 +36,15 @@ int ReadUpperKey() {
 }
 
 void ReadUnitCounters() {
-  ReadShotCount(HitsView.Shots);
-  ReadHitTable(HitsView.Hits);
+  unit_link::ReadShotCount(HitsView.Shots);
+  unit_link::ReadHitTable(HitsView.Hits);
   int16_t total = 0;
   for (uint8_t h : HitsView.Hits) total = static_cast<int16_t>(total + h);
   HitsView.Total = total;
 }
 
 bool ContinuousFire() {
-  return HitsView.Shots > kContinuousFire;
+  return HitsView.Shots > records::kContinuousFire;
 }
 
 void DrawNoHits() {
@@ -68,11 +70,11 @@ void DrawHitRows() {
     surface::OutTextXY(317, y, std::to_string(HitsView.Hits[s]));
   }
   surface::Line(100, y + 13, 325, y + 13);
-  surface::OutTextXY(317, y + 20, "TOTAL HITS SUFFERED:" + RightAligned(HitsView.Total, 6));
+  surface::OutTextXY(317, y + 20, "TOTAL HITS SUFFERED:" + screen::RightAligned(HitsView.Total, 6));
   if (ContinuousFire()) {
     surface::OutTextXY(220, y + 30, "CONTINUOUS FIRE MODE USED");
   } else {
-    surface::OutTextXY(317, y + 32, "SHOTS FIRED:" + RightAligned(HitsView.Shots, 6));
+    surface::OutTextXY(317, y + 32, "SHOTS FIRED:" + screen::RightAligned(HitsView.Shots, 6));
   }
 }
 
@@ -80,10 +82,10 @@ void DrawHitRows() {
 
 void ViewHits() {
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
-  DrawScreenFrame("HITS SUFFERED BY THIS KESTRIX UNIT");
-  DrawCentredBox(320, 90, 300, 20, 1, 14);
+  screen::DrawScreenFrame("HITS SUFFERED BY THIS KESTRIX UNIT");
+  screen::DrawCentredBox(320, 90, 300, 20, 1, 14);
   surface::SetColor(15);
   surface::OutTextXY(320, 90, "Press Esc. to return to main menu");
   surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
@@ -102,10 +104,10 @@ void ViewHits() {
 
 void ClearHits() {
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
-  DrawScreenFrame("CLEAR DATA STORED IN KESTRIX UNIT");
-  DrawCentredBox(320, 70, 350, 20, 4, 0);
+  screen::DrawScreenFrame("CLEAR DATA STORED IN KESTRIX UNIT");
+  screen::DrawCentredBox(320, 70, 350, 20, 4, 0);
   surface::SetColor(0);
   surface::OutTextXY(320, 70, "Press ENTER to proceed or Esc. to abort");
   int key = 0;
@@ -113,10 +115,12 @@ void ClearHits() {
     key = ReadUpperKey();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
   if (key == platform::kKeyEsc) return;
-  DrawCentredBox(320, 140, 250, 20, 4, 0);
+  screen::DrawCentredBox(320, 140, 250, 20, 4, 0);
   surface::SetColor(0);
   surface::OutTextXY(320, 140, "CLEARING DATA... Please wait.");
   // The hit table, the shot count and the powerings counter; the session code and the ident
   // stay.
-  ClearDataArea(35);
+  unit_link::ClearDataArea(35);
 }
+
+}  // namespace maintenance

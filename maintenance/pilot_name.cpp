@@ -8,20 +8,22 @@
 #include "screen/text_input.h"
 #include "surface/graphics.h"
 
+namespace maintenance {
+
 void PilotNameScreen(bool& named) {
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
-  DrawScreenFrame("CHANGING THE PILOT NAME STORED IN THIS KESTRIX UNIT");
+  screen::DrawScreenFrame("CHANGING THE PILOT NAME STORED IN THIS KESTRIX UNIT");
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   surface::SetColor(0);
   bool present = false;
-  ReadPilotName(present);
+  unit_link::ReadPilotName(present);
   if (present) {
-    surface::OutTextXY(30, 180, "Current name: \" " + UnitPilotName.Text() + " \"");
+    surface::OutTextXY(30, 180, "Current name: \" " + unit_link::UnitPilotName.Text() + " \"");
     surface::OutTextXY(30, 207, "Please enter new name here (20 characters max): ");
   } else {
-    UnitPilotName = PilotName{};
+    unit_link::UnitPilotName = records::PilotName{};
     surface::OutTextXY(30, 180, "No name currently set");
     surface::OutTextXY(30, 207, "Please enter a name here (20 characters max): ");
   }
@@ -29,7 +31,7 @@ void PilotNameScreen(bool& named) {
 
   // The input edits a working text, so that Esc leaves the unit's name as it was.
   std::string text;
-  TextLineInput(400, 200, text, ok);
+  screen::TextLineInput(400, 200, text, ok);
   if (!ok) return;
 
   surface::SetFillStyleSolid(2);
@@ -37,7 +39,9 @@ void PilotNameScreen(bool& named) {
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   surface::SetColor(0);
   surface::OutTextXY(30, 247, "SAVING NAME TO UNIT PLEASE WAIT");
-  UnitPilotName.Assign(text);  // the first 20 characters
-  WritePilotName();
-  named = UnitPilotName.Length > 0;
+  unit_link::UnitPilotName.Assign(text);  // the first 20 characters
+  unit_link::WritePilotName();
+  named = unit_link::UnitPilotName.Length > 0;
 }
+
+}  // namespace maintenance

@@ -14,6 +14,8 @@
 #include "screen/frame.h"
 #include "surface/graphics.h"
 
+namespace maintenance {
+
 namespace {
 
 struct SetupEditorRecord {
@@ -54,24 +56,24 @@ int ReadPromptKey() {
 
 SetupValues SetupValuesFromBlock(const SetupBlock& b) {
   SetupValues v;
-  v.ShotsFired = static_cast<int16_t>(GetLe16(&b[unit_addr::kShotCount]));
-  v.Powerings = static_cast<int16_t>(GetLe16(&b[unit_addr::kPowerings]));
-  v.Ident = b[unit_addr::kIdent];
-  v.Rules = DecodeUnitRules(&b[unit_addr::kRulesBlock]);
+  v.ShotsFired = static_cast<int16_t>(records::GetLe16(&b[records::unit_addr::kShotCount]));
+  v.Powerings = static_cast<int16_t>(records::GetLe16(&b[records::unit_addr::kPowerings]));
+  v.Ident = b[records::unit_addr::kIdent];
+  v.Rules = records::DecodeUnitRules(&b[records::unit_addr::kRulesBlock]);
   return v;
 }
 
 void SetupValuesIntoBlock(const SetupValues& v, SetupBlock& b) {
-  PutLe16(&b[unit_addr::kShotCount], static_cast<uint16_t>(v.ShotsFired));
-  PutLe16(&b[unit_addr::kPowerings], static_cast<uint16_t>(v.Powerings));
-  b[unit_addr::kIdent] = v.Ident;
-  const UnitRulesBytes rules = EncodeUnitRules(v.Rules);
-  std::copy(rules.begin(), rules.end(), b.begin() + unit_addr::kRulesBlock);
+  records::PutLe16(&b[records::unit_addr::kShotCount], static_cast<uint16_t>(v.ShotsFired));
+  records::PutLe16(&b[records::unit_addr::kPowerings], static_cast<uint16_t>(v.Powerings));
+  b[records::unit_addr::kIdent] = v.Ident;
+  const records::UnitRulesBytes rules = EncodeUnitRules(v.Rules);
+  std::copy(rules.begin(), rules.end(), b.begin() + records::unit_addr::kRulesBlock);
 }
 
 void FillSetupForm(SetupValues& v) {
   StartRulesStyleForm("ADJUSTING KESTRIX UNIT SETUP", 9);
-  FieldForm.Fields[1] =
+  screen::FieldForm.Fields[1] =
       ByteField("Identification number", &v.Ident, "", 1.0f, 0.0f, 30.0f, 1.0f, 13, 2, 0);
   FillRulesFields(2, v.Rules);
 }
@@ -80,9 +82,10 @@ bool WriteSetupBlock(const SetupBlock& block) {
   bool verified = false;
   for (int attempts = 1; attempts <= kSetupWriteAttempts && !verified; ++attempts) {
     verified = true;
-    for (size_t a = 0; a < block.size(); ++a) WriteMemoryByte(static_cast<int16_t>(a), block[a]);
+    for (size_t a = 0; a < block.size(); ++a)
+      unit_link::WriteMemoryByte(static_cast<int16_t>(a), block[a]);
     for (size_t a = 0; a < block.size(); ++a) {
-      SetupEditor.ReadBack[a] = ReadMemoryByte(static_cast<int16_t>(a));
+      SetupEditor.ReadBack[a] = unit_link::ReadMemoryByte(static_cast<int16_t>(a));
     }
     for (size_t a = 0; a < block.size(); ++a) {
       if (SetupEditor.ReadBack[a] != block[a]) verified = false;
@@ -93,10 +96,10 @@ bool WriteSetupBlock(const SetupBlock& block) {
 
 void SetUpUnit() {
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
 
-  DrawScreenFrame("COMMUNICATING WITH KESTRIX UNIT");
+  screen::DrawScreenFrame("COMMUNICATING WITH KESTRIX UNIT");
   surface::SetFillStyleSolid(8);
   surface::Bar(149, 229, 509, 269);
   surface::SetFillStyleSolid(2);
@@ -106,12 +109,12 @@ void SetUpUnit() {
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
-  ReadSetupBlock(SetupEditor.Block);
+  unit_link::ReadSetupBlock(SetupEditor.Block);
   SetupEditor.Values = SetupValuesFromBlock(SetupEditor.Block);
   FillSetupForm(SetupEditor.Values);
   ok = false;
   bool changed = false;
-  RunFieldForm(FieldForm, ok, changed);
+  screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;  // nothing has been written
   // OK always writes, whether or not anything was changed.
   SetupValuesIntoBlock(SetupEditor.Values, SetupEditor.Block);
@@ -141,3 +144,5 @@ void SetUpUnit() {
     surface::OutTextXY(10, 420, "Retrying data write");
   }
 }
+
+}  // namespace maintenance

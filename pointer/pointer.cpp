@@ -5,6 +5,8 @@
 #include "runtime/system.h"
 #include "surface/graphics.h"
 
+namespace pointer {
+
 MouseStateRecord MouseState;
 
 namespace {
@@ -402,3 +404,5 @@ void PointerShutdown() {
   if (MouseState.PointerDrawn) HidePointer();
   ReleaseImages();
 }
+
+}  // namespace pointer

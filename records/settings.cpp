@@ -5,6 +5,8 @@
 #include "files/files.h"
 #include "records/little_endian.h"
 
+namespace records {
+
 RulesRecord CurrentRules;
 
 namespace {
@@ -70,3 +72,5 @@ int16_t LoadPortNumber() {
 void SavePortNumber(int16_t lpt) {
   files::WriteWholeFile(kPortFile, std::to_string(lpt) + "\r\n");
 }
+
+}  // namespace records

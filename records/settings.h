@@ -8,6 +8,8 @@
 
 #include "records/rules_record.h"
 
+namespace records {
+
 // The 11-byte rules record of the rules files: the fields in order, words low byte first.
 constexpr size_t kRulesRecordSize = 11;
 
@@ -25,3 +27,5 @@ void SaveRules(const RulesRecord& rules);
 // The printer port's number in "Port.num", whatever it is (the bus decides what it names).
 int16_t LoadPortNumber();
 void SavePortNumber(int16_t lpt);  // the number, a carriage return and a line feed
+
+}  // namespace records

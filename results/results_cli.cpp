@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace results {
+
 namespace {
 
 constexpr const char* kProgram = "kstx-results";
@@ -72,7 +74,7 @@ struct Arguments {
   std::string dir, command, alias;
   bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
-  SeasonRules rules;
+  contest::SeasonRules rules;
   std::vector<std::string> files;
 };
 
@@ -112,7 +114,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->hits = true;
         break;
       case kPoints: {
-        const auto points = ParsePointsList(optarg);
+        const auto points = contest::ParsePointsList(optarg);
         if (!points) return UsageError("--points needs whole numbers separated by commas");
         a->rules.points = *points;
         a->season_option = true;
@@ -217,8 +219,8 @@ void Open(const std::string& path) {
   }
 }
 
-int WriteSeason(const Arguments& a, const std::vector<SeasonContest>& contests) {
-  const SeasonStandings standings = ComputeSeason(contests, a.rules);
+int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& contests) {
+  const contest::SeasonStandings standings = ComputeSeason(contests, a.rules);
   for (const std::string& w : standings.warnings) {
     std::fprintf(stderr, "%s: %s\n", kProgram, w.c_str());
   }
@@ -250,13 +252,14 @@ int RunResults(int argc, char** argv) {
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;
     int why = 0;
-    if (!files::ReadRegularFile(a.alias, bytes, kMaxReportBytes, &why)) {
+    if (!files::ReadRegularFile(a.alias, bytes, contest::kMaxReportBytes, &why)) {
       std::fprintf(stderr, "%s: cannot read the alias file %s: %s\n", kProgram, a.alias.c_str(),
                    files::DescribeReadFailure(why).c_str());
       return kExitNoInput;
     }
-    ReportProblem problem;
-    if (!ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules.aliases, &problem)) {
+    contest::ReportProblem problem;
+    if (!contest::ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules.aliases,
+                               &problem)) {
       std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.alias.c_str(), problem.line,
                    problem.what.c_str());
       return kExitRefused;
@@ -272,28 +275,29 @@ int RunResults(int argc, char** argv) {
     } else {
       std::vector<uint8_t> counter;
       int why = 0;
-      if (!files::ReadRegularFile(kCounterFileName, counter, 1, &why)) {
+      if (!files::ReadRegularFile(contest::kCounterFileName, counter, 1, &why)) {
         std::fprintf(stderr, "%s: no %s in the folder to name the latest results file: %s\n",
-                     kProgram, kCounterFileName, files::DescribeReadFailure(why).c_str());
+                     kProgram, contest::kCounterFileName, files::DescribeReadFailure(why).c_str());
         return kExitNoInput;
       }
-      a.files.push_back(ResultsFileNameFor(files::ReadTextInteger(kCounterFileName)));
+      a.files.push_back(
+          contest::ResultsFileNameFor(files::ReadTextInteger(contest::kCounterFileName)));
     }
   }
 
   // Every file is read first: a refused one leaves no output behind, of it or of the others.
-  std::vector<SeasonContest> reports;
+  std::vector<contest::SeasonContest> reports;
   bool refused = false;
   for (const std::string& file : a.files) {
-    ReportProblem problem;
-    auto report = ReadResultsReport(file, &problem);
+    contest::ReportProblem problem;
+    auto report = contest::ReadResultsReport(file, &problem);
     if (!report) {
       std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, file.c_str(), problem.line,
                    problem.what.c_str());
       refused = true;
       continue;
     }
-    reports.push_back({ReportStem(file), std::move(*report)});
+    reports.push_back({contest::ReportStem(file), std::move(*report)});
   }
   if (refused) return kExitRefused;
   if (a.command == "season") {
@@ -310,7 +314,7 @@ int RunResults(int argc, char** argv) {
   } release{a.command == "sheet"};
   for (size_t i = 0; i < reports.size(); ++i) {
     const std::string& file = a.files[i];
-    const ResultsReport& report = reports[i].report;
+    const contest::ResultsReport& report = reports[i].report;
     std::string out;
     bool ok = true;
     if (a.command == "csv") {
@@ -331,3 +335,5 @@ int RunResults(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace results

@@ -9,6 +9,8 @@
 #include "screen/frame.h"
 #include "surface/graphics.h"
 
+namespace screen {
+
 FieldFormRecord FieldForm;
 FieldFormStateRecord FieldFormState;
 
@@ -68,7 +70,7 @@ std::string FixedText(float shown, int16_t decimals) {
 }
 
 void Bump(FormField& field, bool up) {
-  HidePointer();
+  pointer::HidePointer();
   AdjustButtonViewport(field);
   surface::SetColor(15);
   surface::SetFillStyleSolid(8);
@@ -105,7 +107,7 @@ void Bump(FormField& field, bool up) {
     default:
       break;
   }
-  HidePointer();
+  pointer::HidePointer();
   if (up) {
     DrawUpArrow(field.Kind == RealKind ? 10 : 8);
     runtime::Delay(30);
@@ -130,7 +132,7 @@ void DrawButton(int column, int row, int face, int width, const std::string& tex
   const int by = row * 8;
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
   surface::SetFillStyleSolid(face);
-  HidePointer();
+  pointer::HidePointer();
   surface::SetViewPort(bx, by, bx + width, by + 21, true);
   surface::Bar(0, 0, width - 1, 20);
   surface::SetColor(pressed ? face : 8);
@@ -328,7 +330,7 @@ bool OnButton(const FormCell& button, const FormInput& in) {
 
 bool ButtonHit(int16_t column, int16_t row) {
   FormInput now;
-  now.buttons = MouseState.MouseButtons;
+  now.buttons = pointer::MouseState.MouseButtons;
   now.column = PointerCellX();
   now.row = PointerCellY();
   return OnButton({column, row}, now);
@@ -373,8 +375,8 @@ void DrawForm(const FieldFormRecord& form, int count, int current) {
 // ends the wait.
 void PauseWhileHeld(int factor) {
   int n = (factor / 2) * 20;
-  while (n != 0 && MouseState.MouseButtons != 0) {
-    PollMouse();
+  while (n != 0 && pointer::MouseState.MouseButtons != 0) {
+    pointer::PollMouse();
     runtime::Delay(factor);
     --n;
   }
@@ -403,28 +405,28 @@ void Apply(FieldFormRecord& form, const std::vector<FormEffect>& effects) {
 }  // namespace
 
 void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
-  HidePointer();
+  pointer::HidePointer();
   FormState state;
   state.layout = FormLayoutOf(form);
   FieldFormState.CurrentField = state.current;
-  HidePointer();
+  pointer::HidePointer();
   DrawForm(form, state.layout.count, state.current);
 
   for (;;) {
     WholeScreenViewport();
     ForceShowPointer();
     runtime::Delay(20);
-    PollMouse();
+    pointer::PollMouse();
     if (state.held) PauseWhileHeld(state.factor);
-    PollMouse();
+    pointer::PollMouse();
     FormInput input;
-    input.buttons = MouseState.MouseButtons;
+    input.buttons = pointer::MouseState.MouseButtons;
     input.column = PointerCellX();
     input.row = PointerCellY();
     surface::SetColor(15);
     const bool active = input.buttons != 0 || runtime::KeyPressed();
     if (active) {
-      HidePointer();
+      pointer::HidePointer();
       if (runtime::KeyPressed()) {
         input.key = UpCase(runtime::ReadKey());
         FlushTypeAhead();  // the scan code of a cursor key whose zero was just read stays
@@ -446,5 +448,7 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
     if (state.stepped) changed = true;
   }
   runtime::Delay(100);
-  HidePointer();
+  pointer::HidePointer();
 }
+
+}  // namespace screen

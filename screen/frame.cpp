@@ -9,6 +9,8 @@
 #include "runtime/system.h"
 #include "surface/graphics.h"
 
+namespace screen {
+
 std::array<std::string, kMenuItemCount + 1> MenuItems;
 
 const std::array<EmblemSegment, 32> kEmblemFigure = {
@@ -39,7 +41,7 @@ int Round(float v) {
 void DrawScreenFrame(const std::string& title) {
   const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
   runtime::Delay(200);
-  HidePointer();
+  pointer::HidePointer();
   surface::SetViewPort(0, 0, max_x, max_y, true);
   surface::SetFillStyleSolid(7);
   surface::Bar(0, 0, max_x, max_y);
@@ -127,14 +129,14 @@ void AcknowledgeSignal() {
 }
 
 void ForceShowPointer() {
-  for (int i = 0; i < 200 && !MouseState.PointerDrawn; ++i) ShowPointer();
+  for (int i = 0; i < 200 && !pointer::MouseState.PointerDrawn; ++i) pointer::ShowPointer();
 }
 
 int16_t PointerCellX() {
-  return static_cast<int16_t>(XToColumn(MouseState.MouseX) / 8);
+  return static_cast<int16_t>(pointer::XToColumn(pointer::MouseState.MouseX) / 8);
 }
 int16_t PointerCellY() {
-  return static_cast<int16_t>(YToRow(MouseState.MouseY) / 8);
+  return static_cast<int16_t>(pointer::YToRow(pointer::MouseState.MouseY) / 8);
 }
 
 void FlushTypeAhead() {
@@ -189,7 +191,7 @@ void DrawScrollArrows() {
 
 void DrawSelectorItems(const SelectorView& v) {
   const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
-  HidePointer();
+  pointer::HidePointer();
   surface::SetFillStyleSolid(7);
   surface::Bar(19, v.y0 + v.pitch - 1, max_x - 19, max_y - 58);
   for (int i = v.top + 1; i <= v.last; ++i) {
@@ -216,19 +218,19 @@ void DrawSelectorItems(const SelectorView& v) {
 void WaitForKeyOrPress() {
   ForceShowPointer();
   do {
-    PollMouse();
-  } while (MouseState.MouseButtons != 0);
+    pointer::PollMouse();
+  } while (pointer::MouseState.MouseButtons != 0);
   do {
-    PollMouse();
-  } while (!runtime::KeyPressed() && MouseState.MouseButtons == 0);
-  HidePointer();
+    pointer::PollMouse();
+  } while (!runtime::KeyPressed() && pointer::MouseState.MouseButtons == 0);
+  pointer::HidePointer();
 }
 
 // A press: the left button on the highlighted item accepts it and on another highlights it;
 // on the arrows' rows it scrolls by five; the right button cancels.
 void TakePress(SelectorView& v, bool& accepted, bool& cancelled) {
-  const int r = (YToRow(MouseState.MouseY) - v.y0) / v.pitch;
-  if (r >= 1 && r <= v.last - v.top && MouseState.MouseButtons == 1) {
+  const int r = (pointer::YToRow(pointer::MouseState.MouseY) - v.y0) / v.pitch;
+  if (r >= 1 && r <= v.last - v.top && pointer::MouseState.MouseButtons == 1) {
     if (v.top + r == v.cur) {
       accepted = true;
       runtime::Delay(50);
@@ -246,7 +248,7 @@ void TakePress(SelectorView& v, bool& accepted, bool& cancelled) {
       v.last = std::min(v.count, v.top + kShownItems);
     }
   }
-  if (MouseState.MouseButtons == 2) cancelled = true;
+  if (pointer::MouseState.MouseButtons == 2) cancelled = true;
 }
 
 // A key (a cursor key's zero already passed over): up and down move the highlight, keeping two
@@ -282,7 +284,7 @@ void MenuSelector(int16_t count, bool& ok, int16_t& index) {
   do {
     DrawSelectorItems(view);
     WaitForKeyOrPress();
-    if (MouseState.MouseButtons != 0) {
+    if (pointer::MouseState.MouseButtons != 0) {
       TakePress(view, accepted, cancelled);
     } else {
       key = UpCase(runtime::ReadKey());
@@ -299,3 +301,5 @@ void MenuSelector(int16_t count, bool& ok, int16_t& index) {
     ok = false;
   }
 }
+
+}  // namespace screen

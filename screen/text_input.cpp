@@ -3,6 +3,8 @@
 #include "runtime/system.h"
 #include "surface/graphics.h"
 
+namespace screen {
+
 namespace {
 
 void DrawLine(int16_t x, int16_t y, const std::string& text, int right_margin) {
@@ -31,3 +33,5 @@ void TextLineInput(int16_t x, int16_t y, std::string& text, bool& ok) {
   } while (c != platform::kKeyEnter && c != platform::kKeyEsc);
   if (c == platform::kKeyEsc) ok = false;
 }
+
+}  // namespace screen

@@ -23,6 +23,8 @@
 #include "shell/port_screen.h"
 #include "surface/graphics.h"
 
+namespace shell {
+
 ShellStateRecord ShellState;
 
 namespace {
@@ -44,27 +46,27 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kMainMenu[] = {
-    {"New pilot list", NewPilotList, true},
-    {"Add to pilot list", AddToPilotList, true},
-    {"Collect results", CollectResults, false},
-    {"View results of last contest", ViewLastResults, false},
-    {"Change contest rules", EditContestRules, true},
+    {"New pilot list", contest_screens::NewPilotList, true},
+    {"Add to pilot list", contest_screens::AddToPilotList, true},
+    {"Collect results", contest_screens::CollectResults, false},
+    {"View results of last contest", contest_screens::ViewLastResults, false},
+    {"Change contest rules", maintenance::EditContestRules, true},
     {"Pilot name",
      [] {
        bool named = false;  // the pilot name screen's result is not needed here
-       PilotNameScreen(named);
+       maintenance::PilotNameScreen(named);
      },
      false},
-    {"Set up Kestrix unit", SetUpUnit, false},
-    {"View hits data", ViewHits, false},
-    {"Clear hits data", ClearHits, false},
+    {"Set up Kestrix unit", maintenance::SetUpUnit, false},
+    {"View hits data", maintenance::ViewHits, false},
+    {"Clear hits data", maintenance::ClearHits, false},
     {"Change PC-Kestrix Interface port", SelectPrinterPort, false},
-    {"Restore Default settings", RestoreFactoryDefaults, false},
+    {"Restore Default settings", maintenance::RestoreFactoryDefaults, false},
     {"Quit", nullptr, false, true},
 };
 
 constexpr int16_t kMenuCount = static_cast<int16_t>(sizeof kMainMenu / sizeof kMainMenu[0]);
-static_assert(kMenuCount <= kMenuItemCount, "the menu selector holds at most 90 entries");
+static_assert(kMenuCount <= screen::kMenuItemCount, "the menu selector holds at most 90 entries");
 
 // The choice (counted from 1) of the entry that runs nothing.
 constexpr int16_t QuitChoice() {
@@ -100,22 +102,24 @@ void StartGraphics() {
 }
 
 std::string PortStatusText() {
-  return "Current PC-Kestrix Interface port= LPT" + RightAligned(PortNumber(), 2);
+  return "Current PC-Kestrix Interface port= LPT" +
+         screen::RightAligned(unit_link::PortNumber(), 2);
 }
 
 void DrawMainMenu() {
-  DrawScreenFrame("KESTRIX MAIN MENU");
+  screen::DrawScreenFrame("KESTRIX MAIN MENU");
   surface::SetFillStyleSolid(2);
   surface::Bar(150, 466, 490, 477);
   surface::SetColor(0);
   surface::Rectangle(149, 465, 491, 478);
   surface::SetColor(15);
   surface::OutTextXY(320, 472, PortStatusText());
-  DrawCentredBox(320, 42, 300, 35, 1, 0);
+  screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
   surface::SetColor(15);
   surface::OutTextXY(320, 35, "Cursor to highlight required option");
   surface::OutTextXY(320, 50, "Enter to select");
-  for (int i = 0; i < kMenuCount; ++i) MenuItems[static_cast<size_t>(i + 1)] = kMainMenu[i].text;
+  for (int i = 0; i < kMenuCount; ++i)
+    screen::MenuItems[static_cast<size_t>(i + 1)] = kMainMenu[i].text;
 }
 
 }  // namespace
@@ -123,25 +127,25 @@ void DrawMainMenu() {
 void RunMenuChoice(int16_t choice) {
   if (choice < 1 || choice > kMenuCount) return;
   const MenuEntry& entry = kMainMenu[choice - 1];
-  if (entry.changes_list && RefuseWhileCollectionUnfinished()) return;
+  if (entry.changes_list && contest_screens::RefuseWhileCollectionUnfinished()) return;
   if (entry.run) entry.run();
 }
 
 void StartUp() {
-  PointerModuleStart();
+  pointer::PointerModuleStart();
   runtime::TextClear();
-  LoadRules();
-  LoadContestRecord();
-  RestoreResultsFileName();
+  records::LoadRules();
+  contest::LoadContestRecord();
+  contest::RestoreResultsFileName();
   runtime::Randomize();
   LoadGlyphFile();
   StartGraphics();
   runtime::TextColour(14);
   runtime::TextClear();
   surface::SetGraphMode(surface::kDriverMode);
-  PreparePointer();
-  SelectPort(LoadPortNumber());
-  ResetBus();
+  pointer::PreparePointer();
+  unit_link::SelectPort(records::LoadPortNumber());
+  unit_link::ResetBus();
   ShellState.StartedUp = true;
 }
 
@@ -150,11 +154,11 @@ void MainMenu() {
     DrawMainMenu();
     bool ok = false;
     int16_t choice = ShellState.MenuChoice;
-    MenuSelector(kMenuCount, ok, choice);
+    screen::MenuSelector(kMenuCount, ok, choice);
     if (runtime::QuitRequested()) break;  // a close of the window while the menu waited
     if (ok) {
       ShellState.MenuChoice = choice;
-      AcknowledgeSignal();
+      screen::AcknowledgeSignal();
       RunMenuChoice(choice);
     }
   } while (ShellState.MenuChoice != kQuitChoice);
@@ -162,7 +166,7 @@ void MainMenu() {
 
 void ShutDown() {
   surface::RestoreCrtMode();
-  ReleaseBus();
+  unit_link::ReleaseBus();
   runtime::TextColour(15);
   runtime::TextBackground(0);
   runtime::TextClear();
@@ -178,3 +182,5 @@ void RunInterfaceProgram() {
   MainMenu();
   ShutDown();
 }
+
+}  // namespace shell

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace shell {
+
 struct ShellStateRecord {
   int16_t MenuChoice = 1;                   // the last confirmed main-menu choice
   std::array<uint8_t, 2048> GlyphBuffer{};  // FNTIMG.DAT; codes 128 to 255 from its second half
@@ -20,3 +22,5 @@ void StartUp();
 void MainMenu();
 [[noreturn]] void ShutDown();
 void RunMenuChoice(int16_t choice);
+
+}  // namespace shell

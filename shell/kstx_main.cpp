@@ -12,14 +12,14 @@ int main(int argc, char** argv) {
   // A quit request from the first moment on is kept until the program can honour it, at its
   // first wait for input: without the handlers a signal would end it with nothing closed.
   runtime::InstallQuitSignals();
-  platform::Options options;
+  shell::Options options;
   std::string error;
-  if (!platform::ParseOptions(argc, argv, options, &error)) {
+  if (!shell::ParseOptions(argc, argv, options, &error)) {
     std::fputs(cmdline::UsageErrorText("kstx", error).c_str(), stderr);
     return cmdline::kExitUsage;
   }
   if (options.help) {
-    std::fputs(platform::UsageText().c_str(), stdout);
+    std::fputs(shell::UsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   // The link check opens no window: a folder it cannot enter is said on stderr alone.
   if (options.check_link) {
-    platform::Options without_window = options;
+    shell::Options without_window = options;
     without_window.headless = true;
     if (const int code = EnterContestFolder(without_window)) return code;
     return CheckLink(options);
@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
   if (const int code = LockContestFolder(options)) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
-  RunInterfaceProgram();
+  shell::RunInterfaceProgram();
 }

@@ -6,7 +6,7 @@
 #include "cmdline/usage.h"
 #include "runtime/system.h"
 
-namespace platform {
+namespace shell {
 namespace {
 
 bool ParseUnsigned(const std::string& s, uint64_t& v) {
@@ -226,8 +226,9 @@ std::string CheckOptions(const Options& o, const Sources& sources) {
   int64_t seconds = 0;
   if (!o.clock.empty() && !runtime::ParseClockText(o.clock, &seconds)) {
     return sources.clock + ": bad date and time '" + o.clock +
-           "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
-           " to " + std::to_string(kLastClockYear) + ")";
+           "' (YYYY-MM-DDTHH:MM, a date that exists, from " +
+           std::to_string(platform::kFirstClockYear) + " to " +
+           std::to_string(platform::kLastClockYear) + ")";
   }
   if (o.headless && o.script.empty() && !o.help && !o.version && !o.check_link) {
     return "--headless needs --script=FILE";
@@ -266,4 +267,4 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   return problem.empty() || fail(problem);
 }
 
-}  // namespace platform
+}  // namespace shell

@@ -9,6 +9,8 @@
 #include "platform/lpt.h"
 #include "sim/sim_port.h"
 
+namespace shell {
+
 int PeekPortNumber() {
   std::vector<uint8_t> bytes;
   int err = 0;
@@ -107,3 +109,5 @@ std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        std::string* error, int sim_lpt) {
   return OpenPortBackendWith(kind, sim_dir, backends::MakeKernelPpdevSystem(), error, sim_lpt);
 }
+
+}  // namespace shell

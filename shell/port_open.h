@@ -11,6 +11,8 @@
 #include "backends/ppdev_port.h"
 #include "platform/port.h"
 
+namespace shell {
+
 // Null with *error set when the back end cannot be had.
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        const std::string& sim_dir,
@@ -24,3 +26,5 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
 // The port number "Port.num" in the current directory names, read without any check: 0 when
 // the file is missing or holds no number.
 int PeekPortNumber();
+
+}  // namespace shell

@@ -29,11 +29,13 @@
 #include "sim/script_hooks.h"
 #include "sim/sim_panel.h"
 
+namespace shell {
+
 namespace {
 
 // Tells of an error that stops kstx before it runs: on stderr, and in a message box too when it
 // was to open a window (started from a desktop launcher, nobody sees stderr).
-int StartUpFailure(const platform::Options& options, const std::string& message, int code) {
+int StartUpFailure(const shell::Options& options, const std::string& message, int code) {
   std::fprintf(stderr, "kstx: %s\n", message.c_str());
   if (!options.headless) backends::ShowErrorBox("KSTX", message);
   return code;
@@ -106,7 +108,7 @@ bool MakeFolders(const std::string& path, std::string* error) {
   return true;
 }
 
-int OpenOutputs(const platform::Options& options, Outputs* outputs) {
+int OpenOutputs(const shell::Options& options, Outputs* outputs) {
   std::string error;
   if (!options.sound_log.empty() &&
       !(outputs->sound_log = files::OutputFile::Create(options.sound_log, &error))) {
@@ -126,7 +128,7 @@ int OpenOutputs(const platform::Options& options, Outputs* outputs) {
   return 0;
 }
 
-int SetUpPort(const platform::Options& options, std::unique_ptr<files::OutputFile> trace) {
+int SetUpPort(const shell::Options& options, std::unique_ptr<files::OutputFile> trace) {
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) return StartUpFailure(options, error, 1);
@@ -155,8 +157,7 @@ std::string WindowTitleForPort() {
 
 // Reads and checks the script before anything else happens, so that a bad line is reported
 // before any port or trace file is touched.
-std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const platform::Options& options,
-                                                        int* code) {
+std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const shell::Options& options, int* code) {
   std::vector<uint8_t> bytes;
   int why = 0;
   if (!files::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
@@ -182,13 +183,13 @@ std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const platform::Options&
     *code = UsageFailure(error);
     return nullptr;
   }
-  backend->SetHooks(SimScriptHooks(options.sim_dir));
+  backend->SetHooks(sim::SimScriptHooks(options.sim_dir));
   return backend;
 }
 
 }  // namespace
 
-int EnterContestFolder(const platform::Options& options) {
+int EnterContestFolder(const shell::Options& options) {
   if (options.dir.empty() || ::chdir(cmdline::ExpandHome(options.dir).c_str()) == 0) return 0;
   const int err = errno;
   std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
@@ -200,7 +201,7 @@ namespace {
 
 // Locks one folder whose files this kstx changes; what an interrupted save left there goes once
 // the lock is held. 0, or the exit status when another kstx has the folder.
-int LockFolderOf(const platform::Options& options, const std::string& folder,
+int LockFolderOf(const shell::Options& options, const std::string& folder,
                  const std::string& in_use) {
   std::string error;
   switch (files::LockFolder(folder, &error)) {
@@ -208,7 +209,7 @@ int LockFolderOf(const platform::Options& options, const std::string& folder,
       files::RemoveSaveLeftovers(folder);
       return 0;
     case files::FolderLock::InUse:
-      return StartUpFailure(options, in_use, platform::kExitFolderInUse);
+      return StartUpFailure(options, in_use, shell::kExitFolderInUse);
     case files::FolderLock::Failed:
       // The folder's files may still be usable (a folder that may be searched but not read);
       // the program runs, unguarded, and says so.
@@ -221,7 +222,7 @@ int LockFolderOf(const platform::Options& options, const std::string& folder,
 
 }  // namespace
 
-int LockContestFolder(const platform::Options& options) {
+int LockContestFolder(const shell::Options& options) {
   const std::string folder = CurrentFolder();
   if (const int code = LockFolderOf(options, ".",
                                     "another kstx is already running in the contest folder " +
@@ -231,7 +232,7 @@ int LockContestFolder(const platform::Options& options) {
   // A contest file that is a link into another folder is saved there: that folder is held
   // too, so that two kstx never work on one contest through a link.
   std::string target;
-  if (!files::FollowLinks(files::ResolveFileName(kContestFileName), &target)) return 0;
+  if (!files::FollowLinks(files::ResolveFileName(contest::kContestFileName), &target)) return 0;
   const std::string linked = files::FolderOf(target);
   char real[PATH_MAX];
   const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) + "/" +
@@ -241,7 +242,7 @@ int LockContestFolder(const platform::Options& options) {
                           "; only one may work on a contest at a time");
 }
 
-int SetUpPlatform(const platform::Options& options) {
+int SetUpPlatform(const shell::Options& options) {
   if (options.have_seed) runtime::SetRandomSeed(options.seed);
   int code = 0;
   std::unique_ptr<backends::HeadlessBackend> headless;
@@ -255,7 +256,7 @@ int SetUpPlatform(const platform::Options& options) {
       if (platform::CurrentPort().Name() == "sim") {
         return UsageFailure("--unit-dock is for a real port, not simulated units");
       }
-      headless->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
+      headless->SetHooks(sim::DockScriptHooks(options.sim_dir, options.unit_dock));
     }
     headless->SetSoundLog(outputs.sound_log);
     runtime::InstallBackend(std::move(headless));
@@ -268,7 +269,7 @@ int SetUpPlatform(const platform::Options& options) {
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
     config.icon_size = 64;
-    config.icon = EmblemIcon(config.icon_size);
+    config.icon = screen::EmblemIcon(config.icon_size);
     // With simulated units the window shows them beside the program screen.
     std::unique_ptr<platform::SidePanel> panel;
     if (platform::CurrentPort().Name() == "sim") {
@@ -290,3 +291,5 @@ int SetUpPlatform(const platform::Options& options) {
   }
   return 0;
 }
+
+}  // namespace shell

@@ -11,6 +11,8 @@
 #include "runtime/system.h"
 #include "sim/units.h"
 
+namespace sim {
+
 namespace {
 
 // Without a seed the round follows the clock, which is virtual in a script, so a script flies
@@ -124,3 +126,5 @@ platform::ScriptHooks DockScriptHooks(const std::string& sim_dir, const std::str
   };
   return hooks;
 }
+
+}  // namespace sim

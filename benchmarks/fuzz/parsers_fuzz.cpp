@@ -237,18 +237,20 @@ void TryOptions(const std::string& input) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  platform::Options options;
+  shell::Options options;
   std::string error;
-  platform::ParseOptions(static_cast<int>(words.size()), argv.data(), options, &error);
+  shell::ParseOptions(static_cast<int>(words.size()), argv.data(), options, &error);
 }
 
 void TryReport(const std::string& input) {
-  ReportProblem problem;
-  const auto report = ParseResultsReport(input, &problem);
+  contest::ReportProblem problem;
+  const auto report = contest::ParseResultsReport(input, &problem);
   if (!report) return;
-  const std::string out = ResultsCsv(*report) + HitsCsv(*report) + ResultsHtml(*report, "ZOL0001");
-  const SeasonStandings season = ComputeSeason({{"ZOL0001", *report}, {"ZOL0002", *report}}, {});
-  if (out.empty() || SeasonCsv(season).empty()) std::abort();
+  const std::string out = results::ResultsCsv(*report) + results::HitsCsv(*report) +
+                          results::ResultsHtml(*report, "ZOL0001");
+  const contest::SeasonStandings season =
+      contest::ComputeSeason({{"ZOL0001", *report}, {"ZOL0002", *report}}, {});
+  if (out.empty() || results::SeasonCsv(season).empty()) std::abort();
 }
 
 void TryClock(const std::string& input) {

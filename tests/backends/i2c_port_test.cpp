@@ -171,7 +171,7 @@ class I2cLink : public link_test::SimBusFixture {
     auto tee = std::make_unique<link_test::TeePort>(std::move(port));
     tee_ = tee.get();
     platform::InstallPort(std::move(tee));
-    ResetBus();
+    unit_link::ResetBus();
   }
 
   KernelState k_;
@@ -179,10 +179,11 @@ class I2cLink : public link_test::SimBusFixture {
 
 // The transactions the unit operations use, and what they read back.
 std::vector<uint16_t> RunTransactions() {
-  WriteMemoryByte(38, 0x1FF);  // only the low eight bits go
-  WriteMemoryWord(126, 25830);
-  WriteMemoryWord(36, 0x8001);
-  return {ReadMemoryByte(38), ReadMemoryWord(126), ReadMemoryWord(36)};
+  unit_link::WriteMemoryByte(38, 0x1FF);  // only the low eight bits go
+  unit_link::WriteMemoryWord(126, 25830);
+  unit_link::WriteMemoryWord(36, 0x8001);
+  return {unit_link::ReadMemoryByte(38), unit_link::ReadMemoryWord(126),
+          unit_link::ReadMemoryWord(36)};
 }
 
 TEST_F(I2cLink, EachTransactionPutsThePrinterPortBusBytesOnTheWire) {
@@ -215,10 +216,10 @@ TEST_F(I2cLink, EachTransactionPutsThePrinterPortBusBytesOnTheWire) {
     EXPECT_EQ(k_.calls, std::vector<std::string>(6, c.call)) << c.name;
     EXPECT_EQ(tee_->Pauses(), lpt_pauses) << c.name;
     EXPECT_TRUE(tee_->Log().empty()) << c.name << ": the lines are not the link's";
-    ReleaseBus();
+    unit_link::ReleaseBus();
     platform::CurrentPort().Release();
     EXPECT_EQ(k_.open_fds, 0) << c.name;
-    EXPECT_EQ(ReadMemoryByte(38), 0xFF) << c.name << ": released";
+    EXPECT_EQ(unit_link::ReadMemoryByte(38), 0xFF) << c.name << ": released";
   }
 }
 
@@ -235,10 +236,10 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
       return MakeTracePort(std::move(port), file, &error);
     });
     ASSERT_TRUE(platform::HavePort()) << error;
-    ResetBus();
+    unit_link::ResetBus();
     k_.wire.clear();
     RunTransactions();
-    ReleaseBus();
+    unit_link::ReleaseBus();
     platform::CurrentPort().Release();
     int rises = 0, falls = 0;
     EXPECT_EQ(link_test::DecodeVcd(kstx_test::ReadFile(file), &rises, &falls), k_.wire) << unit;
@@ -260,8 +261,8 @@ TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
   EXPECT_TRUE(platform::CurrentPort().RealTime());
   k_.wire.clear();
   k_.calls.clear();
-  WriteMemoryWord(126, 25830);
-  EXPECT_EQ(ReadMemoryWord(126), 25830);
+  unit_link::WriteMemoryWord(126, 25830);
+  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"messages", "messages"}));
   EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20}));
 }
@@ -271,9 +272,9 @@ TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
   k_.memory_present = false;
   Install();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadMemoryByte(55), 0xFF);
-  EXPECT_EQ(ReadMemoryWord(126), 0xFFFF);
-  WriteMemoryByte(55, 170);
+  EXPECT_EQ(unit_link::ReadMemoryByte(55), 0xFF);
+  EXPECT_EQ(unit_link::ReadMemoryWord(126), 0xFFFF);
+  unit_link::WriteMemoryByte(55, 170);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -286,14 +287,14 @@ TEST_F(I2cLink, AReadThatEndsEarlyIsAFailureNotBytesOfTheMemory) {
     Install();
     k_.short_reads = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadMemoryWord(124), 0xFFFF) << funcs;
-    EXPECT_EQ(ReadMemoryByte(124), 0xFF) << funcs;
+    EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF) << funcs;
+    EXPECT_EQ(unit_link::ReadMemoryByte(124), 0xFF) << funcs;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
                   std::string(std::strerror(EIO)) + "\n")
         << funcs;
     k_.short_reads = false;
-    EXPECT_EQ(ReadMemoryWord(124), 0x1234) << funcs;
+    EXPECT_EQ(unit_link::ReadMemoryWord(124), 0x1234) << funcs;
     platform::CurrentPort().Release();
   }
 }
@@ -302,8 +303,8 @@ TEST_F(I2cLink, AFailingAdapterIsReportedOnceNamingTheDevice) {
   Install();
   k_.transfer_error = EIO;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadMemoryWord(124), 0xFFFF);
-  WriteMemoryByte(0, 0);
+  EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF);
+  unit_link::WriteMemoryByte(0, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
                 std::string(std::strerror(EIO)) + "\n");

@@ -20,8 +20,8 @@
 namespace {
 
 // A contest of ten pilots as a collection leaves it, three of them omitted.
-ContestRecord TenPilotContest() {
-  ContestRecord r;
+contest::ContestRecord TenPilotContest() {
+  contest::ContestRecord r;
   r.PilotCount = 10;
   const char* const names[] = {"",
                                "Anna",
@@ -45,9 +45,9 @@ ContestRecord TenPilotContest() {
   r.AmmoUsed[7] = 32767;  // continuous fire
   r.HitsMade[10] = 123;
   r.AmmoUsed[10] = 12345;
-  CurrentContest = r;
-  OrderOfMerit();
-  return CurrentContest;
+  contest::CurrentContest = r;
+  contest::OrderOfMerit();
+  return contest::CurrentContest;
 }
 
 struct ScreenRun {
@@ -71,9 +71,9 @@ class ResultsScreen : public testing::Test {
     surface::ResetSurface();
     surface::SetGraphMode(surface::kDriverMode);
     if (reload) {
-      ViewLastResults();
+      contest_screens::ViewLastResults();
     } else {
-      ShowResults();
+      contest_screens::ShowResults();
     }
     ScreenRun run{surface::TextInventory(), b->Sounds()};
     EXPECT_TRUE(b->ScriptFinished());
@@ -118,10 +118,11 @@ class ResultsScreen : public testing::Test {
 };
 
 TEST_F(ResultsScreen, ViewLastResultsShowsTheContestFileInPlaceOrder) {
-  CurrentContest = TenPilotContest();
-  SaveContestRecord();
-  CurrentContest = ContestRecord{};  // the screen must reload the file
-  ResultsFileName = "ZOL0042.txt";   // as restored at start-up; the file itself need not exist
+  contest::CurrentContest = TenPilotContest();
+  contest::SaveContestRecord();
+  contest::CurrentContest = contest::ContestRecord{};  // the screen must reload the file
+  contest::ResultsFileName =
+      "ZOL0042.txt";  // as restored at start-up; the file itself need not exist
 
   const ScreenRun run = Show(true, "results.png");
 
@@ -165,14 +166,15 @@ TEST_F(ResultsScreen, ViewLastResultsShowsTheContestFileInPlaceOrder) {
   EXPECT_TRUE(std::any_of(run.sounds.begin(), run.sounds.end(),
                           [](const backends::SoundEvent& e) { return e.hz == 2000; }));
   EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "results.png"));
-  EXPECT_EQ(ResultsNoticeFor(CurrentContest), ResultsNotice::None);
+  EXPECT_EQ(contest_screens::ResultsNoticeFor(contest::CurrentContest),
+            contest_screens::ResultsNotice::None);
 }
 
 TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
   struct Case {
     std::string what;
-    void (*change)(ContestRecord&);
-    ResultsNotice notice;
+    void (*change)(contest::ContestRecord&);
+    contest_screens::ResultsNotice notice;
     std::string noticeText;  // empty: none drawn
     int rows;                // rows with a pilot
     int bottom;              // lowest y of the column lines (the last row's rule)
@@ -180,63 +182,63 @@ TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
   const std::string changed = "The pilot list has changed since these results";
   const std::string damaged = "The contest file holds counts out of range";
   const Case cases[] = {
-      {"straight after the collection", [](ContestRecord&) {}, ResultsNotice::None, "", 7,
-       78 + 12 * 7},
+      {"straight after the collection", [](contest::ContestRecord&) {},
+       contest_screens::ResultsNotice::None, "", 7, 78 + 12 * 7},
       {"a pilot added since",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 11;
          r.PlacedFlags[11] = 0;
          r.PilotNames[11].Assign("Kai");
        },
-       ResultsNotice::ListChanged, changed, 7, 78 + 12 * 8},
+       contest_screens::ResultsNotice::ListChanged, changed, 7, 78 + 12 * 8},
       {"a new, shorter list: some places have no holder in the list, and the winner "
        "(pilot 10) is beyond the list",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 9;
          r.OmittedCount = 0;
          r.PlacedFlags.fill(1);
        },
-       ResultsNotice::ListChanged, changed, 6, 78 + 12 * 9},
+       contest_screens::ResultsNotice::ListChanged, changed, 6, 78 + 12 * 9},
       {"a new list as long as the old one: every holder was listed after the collection",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PlacedFlags.fill(1);
          for (int p = 1; p <= 10; ++p) r.PlacedFlags[p] = 0;
          r.PilotNames[1].Assign("Dora");
        },
-       ResultsNotice::ListChanged, changed, 0, 78 + 12 * 7},
+       contest_screens::ResultsNotice::ListChanged, changed, 0, 78 + 12 * 7},
       {"a new empty list: no ranked place",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 0;
          r.PlacedFlags.fill(1);
        },
-       ResultsNotice::ListChanged, changed, 0, 78},
+       contest_screens::ResultsNotice::ListChanged, changed, 0, 78},
       {"every pilot omitted: nothing to rank",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          for (int p = 1; p <= 10; ++p) r.OmittedFlags[p] = 1;
-         CurrentContest = r;
-         OrderOfMerit();
-         r = CurrentContest;
+         contest::CurrentContest = r;
+         contest::OrderOfMerit();
+         r = contest::CurrentContest;
        },
-       ResultsNotice::None, "", 0, 78},
+       contest_screens::ResultsNotice::None, "", 0, 78},
       {"counts out of range",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 12345;
          r.OmittedCount = -7;
-         for (int p = 1; p < kPilotTableSize; ++p) {
+         for (int p = 1; p < contest::kPilotTableSize; ++p) {
            if (r.Places[p] == 0 || r.Places[p] > 30) r.Places[p] = static_cast<uint8_t>(p);
            r.PilotNames[p].Length = 250;
          }
        },
        // Only holders the last collection placed (flag 1) are shown.
-       ResultsNotice::FileDamaged, damaged, 8, 78 + 12 * 30},
+       contest_screens::ResultsNotice::FileDamaged, damaged, 8, 78 + 12 * 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ContestRecord r = TenPilotContest();
+    contest::ContestRecord r = TenPilotContest();
     c.change(r);
-    CurrentContest = r;
-    ResultsFileName = "ZOL0003.txt";
-    EXPECT_EQ(ResultsNoticeFor(r), c.notice);
+    contest::CurrentContest = r;
+    contest::ResultsFileName = "ZOL0003.txt";
+    EXPECT_EQ(contest_screens::ResultsNoticeFor(r), c.notice);
     const ScreenRun run = Show(false, "results_case_" + std::to_string(&c - cases) + ".png");
     const std::vector<std::string> noticeTexts = {changed, damaged};
     for (const std::string& t : noticeTexts) {

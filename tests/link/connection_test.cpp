@@ -25,7 +25,7 @@ class Connection : public link_test::ScreenHarness {
     Start(script);
     bool ok = false;
     try {
-      CheckConnection(ok);
+      unit_link::CheckConnection(ok);
     } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the check still waited for a key";
     }
@@ -48,7 +48,7 @@ TEST_F(Connection, AGoodUnitPassesSilentlyWithoutDrawing) {
   Start("");
   const std::vector<uint8_t> before = Pixels();
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(backend_->Sounds().empty());
   EXPECT_EQ(Pixels(), before);

@@ -28,7 +28,7 @@ class ScreenHarness : public SimBusFixture {
   }
   void TearDown() override {
     if (backend_) {
-      PointerShutdown();
+      pointer::PointerShutdown();
       runtime::ReleaseBackend();
     }
     surface::ResetSurface();
@@ -52,9 +52,9 @@ class ScreenHarness : public SimBusFixture {
     const std::string units = units_.Dir();
     backend_->SetHooks({[units](const std::string& name) { sim::PlugUnit(units, name, nullptr); },
                         [units] { sim::UnplugUnit(units, nullptr); }, nullptr});
-    PointerModuleStart();
+    pointer::PointerModuleStart();
     surface::SetGraphMode(surface::kDriverMode);
-    PreparePointer();
+    pointer::PreparePointer();
   }
   static const surface::DrawnText* FindText(const std::string& text) {
     for (const auto& t : surface::TextInventory()) {

@@ -18,7 +18,7 @@ class HitsTest : public unit_screens::OneUnitTest {
   // while it waited.
   std::string View(const std::string& shot = "") {
     const std::string script = (shot.empty() ? "" : "shot " + shot + "\n") + "plug view\nkey ESC\n";
-    EXPECT_TRUE(Run(script, [] { ViewHits(); }));
+    EXPECT_TRUE(Run(script, [] { maintenance::ViewHits(); }));
     EXPECT_FALSE(ended_with_script_left_);
     return shots_["view"].inventory;
   }
@@ -130,8 +130,8 @@ TEST_F(HitsTest, ContinuousFireReplacesTheShotCountInEitherLayout) {
 
 TEST_F(HitsTest, OnlyEscLeavesTheView) {
   UnitWith({}, 5);
-  EXPECT_TRUE(
-      Run("key ENTER\nkey q\nkey UP\nkey SPACE\nplug still\nkey ESC\n", [] { ViewHits(); }));
+  EXPECT_TRUE(Run("key ENTER\nkey q\nkey UP\nkey SPACE\nplug still\nkey ESC\n",
+                  [] { maintenance::ViewHits(); }));
   EXPECT_TRUE(Has(shots_["still"].inventory, At(250, 126, 0, "SHOTS FIRED: 5")));
   EXPECT_FALSE(ended_with_script_left_);
 }
@@ -146,7 +146,8 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
   bytes[38] = 7;  // ident
   PlugUnit(bytes);
   const sim::Image before = Image();
-  EXPECT_TRUE(Run("plug ask\nkey x\nkey UP\nplug still\nkey ENTER\n", [] { ClearHits(); }));
+  EXPECT_TRUE(
+      Run("plug ask\nkey x\nkey UP\nplug still\nkey ENTER\n", [] { maintenance::ClearHits(); }));
   EXPECT_FALSE(ended_with_script_left_);  // returns at once after clearing
   const std::string ask = shots_["ask"].inventory;
   EXPECT_TRUE(Has(ask, At(187, 6, 15, "CLEAR DATA STORED IN KESTRIX UNIT"))) << ask;
@@ -171,7 +172,7 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
 TEST_F(HitsTest, EscAtTheConfirmationLeavesTheUnitAsItWas) {
   UnitWith({1, 2, 3}, 40);
   const sim::Image before = Image();
-  EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [] { ClearHits(); }));
+  EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [] { maintenance::ClearHits(); }));
   EXPECT_EQ(port_->writes, 0);
   EXPECT_EQ(Image(), before);
   EXPECT_EQ(surface::TextInventoryDump().find("CLEARING"), std::string::npos);
@@ -183,16 +184,16 @@ TEST_F(HitsTest, AUnitAbandonedAtTheConnectionCheckIsNeitherReadNorCleared) {
   const std::string script = "plug report\nkey ENTER\nkey ESC\n";
   EXPECT_TRUE(Run(script, [] {
     bool ok = true;
-    CheckConnection(ok);
+    unit_link::CheckConnection(ok);
   }));
   const long check_alone = port_->accesses;
   for (const bool clear : {false, true}) {
     SCOPED_TRACE(clear);
     EXPECT_TRUE(Run(script, [clear] {
       if (clear) {
-        ClearHits();
+        maintenance::ClearHits();
       } else {
-        ViewHits();
+        maintenance::ViewHits();
       }
     }));
     EXPECT_FALSE(ended_with_script_left_);

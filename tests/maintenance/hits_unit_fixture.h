@@ -83,13 +83,13 @@ class OneUnitTest : public ::testing::Test {
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    SelectPort(1);
-    ResetBus();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
   }
   void TearDown() override {
     if (runtime::HaveBackend()) runtime::ReleaseBackend();
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -144,9 +144,9 @@ class OneUnitTest : public ::testing::Test {
     headless_ = headless.get();
     runtime::InstallBackend(std::move(headless));
     surface::ResetSurface();
-    PointerModuleStart();
+    pointer::PointerModuleStart();
     surface::SetGraphMode(surface::kDriverMode);
-    PreparePointer();
+    pointer::PreparePointer();
     port_->writes = 0;
     port_->accesses = 0;
     shots_.clear();
@@ -157,7 +157,7 @@ class OneUnitTest : public ::testing::Test {
       ended = false;
     }
     ended_with_script_left_ = ended && !headless_->ScriptFinished();
-    HidePointer();
+    pointer::HidePointer();
     return ended;
   }
 

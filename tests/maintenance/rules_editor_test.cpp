@@ -55,7 +55,7 @@ class RulesEditorTest : public ::testing::Test {
   void Run(const std::string& script) {
     HeadlessSession session(script, ShotsDir());
     try {
-      EditContestRules();
+      maintenance::EditContestRules();
     } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the editor did not end on:\n" << script;
     }
@@ -70,7 +70,8 @@ constexpr const char* kClickOk = "move 530 405\ndown\nwait 30\nup\n";
 constexpr const char* kClickCancel = "move 530 373\ndown\nwait 30\nup\n";
 
 TEST_F(RulesEditorTest, ShowsTheSavedRulesScaledWithTheirUnits) {
-  CurrentRules = RulesRecord{};  // the editor starts from the file, not from memory
+  records::CurrentRules =
+      records::RulesRecord{};  // the editor starts from the file, not from memory
   Run("shot rules_form.png\nkey ESC\n");
   const std::string inventory = surface::TextInventoryDump();
   for (const char* shown :
@@ -79,7 +80,7 @@ TEST_F(RulesEditorTest, ShowsTheSavedRulesScaledWithTheirUnits) {
         "\"SETUP ZOL RULES FOR THIS COMBAT SESSION\"", "\"Normal control between wags for\""}) {
     EXPECT_NE(inventory.find(shown), std::string::npos) << shown << "\n" << inventory;
   }
-  EXPECT_EQ(EncodeRules(CurrentRules)[0], 100);
+  EXPECT_EQ(records::EncodeRules(records::CurrentRules)[0], 100);
 }
 
 TEST_F(RulesEditorTest, PlusOnTheFirstFieldThenOkChangesOnlyByteZero) {
@@ -87,7 +88,7 @@ TEST_F(RulesEditorTest, PlusOnTheFirstFieldThenOkChangesOnlyByteZero) {
   std::string want = kRules;
   want[0] = static_cast<char>(102);
   EXPECT_EQ(Read("Rules.dat"), want);
-  EXPECT_EQ(CurrentRules.BurstLength, 102);
+  EXPECT_EQ(records::CurrentRules.BurstLength, 102);
 }
 
 TEST_F(RulesEditorTest, CancelOrEscLeavesTheFileByteForByte) {
@@ -97,8 +98,8 @@ TEST_F(RulesEditorTest, CancelOrEscLeavesTheFileByteForByte) {
     Write("Rules.dat", two);
     Run("key +\nkey DOWN\nkey -\nkey DOWN\nkey +\n" + leave);
     EXPECT_EQ(Read("Rules.dat"), two) << leave;
-    EXPECT_EQ(EncodeRules(CurrentRules),
-              EncodeRules(DecodeRules(reinterpret_cast<const uint8_t*>(kRules.data()))));
+    EXPECT_EQ(records::EncodeRules(records::CurrentRules),
+              EncodeRules(records::DecodeRules(reinterpret_cast<const uint8_t*>(kRules.data()))));
   }
 }
 

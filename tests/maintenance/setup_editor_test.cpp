@@ -31,7 +31,7 @@ class SetupEditorTest : public SimUnitTest {
   }
 
   void RunEditor(const std::string& script) {
-    Run(script, [] { SetUpUnit(); });
+    Run(script, [] { maintenance::SetUpUnit(); });
   }
 
   bool FailurePanelShown() const {
@@ -107,8 +107,8 @@ TEST_F(SetupEditorTest, FlakyUnitVerifiesOnTheSecondPass) {
   // 39, the burst length, which the edit changes); the second pass loses none.
   SetFault("alpha", "flaky-writes=60");
   Run("key DOWN\nkey +\nkey ENTER\n", [] {
-    for (int i = 0; i < 20; ++i) WriteMemoryByte(60, 0xFF);
-    SetUpUnit();
+    for (int i = 0; i < 20; ++i) unit_link::WriteMemoryByte(60, 0xFF);
+    maintenance::SetUpUnit();
   });
   EXPECT_EQ(port_->writes, 20 + 2 * kPass);
   EXPECT_FALSE(FailurePanelShown());

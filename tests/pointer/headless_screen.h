@@ -33,11 +33,11 @@ class HeadlessScreen {
     }
     backend_ = b.get();
     runtime::InstallBackend(std::move(b));
-    PointerModuleStart();
-    if (prepare_pointer) PreparePointer();
+    pointer::PointerModuleStart();
+    if (prepare_pointer) pointer::PreparePointer();
   }
   ~HeadlessScreen() {
-    PointerShutdown();
+    pointer::PointerShutdown();
     runtime::ReleaseBackend();
     surface::ResetSurface();
   }

@@ -93,12 +93,12 @@ class HeadlessSession {
     backend_ = wrapper.get();
     runtime::InstallBackend(std::move(wrapper));
     surface::ResetSurface();
-    PointerModuleStart();
+    pointer::PointerModuleStart();
     surface::SetGraphMode(surface::kDriverMode);
-    PreparePointer();
+    pointer::PreparePointer();
   }
   ~HeadlessSession() {
-    HidePointer();
+    pointer::HidePointer();
     runtime::ReleaseBackend();
   }
   HeadlessSession(const HeadlessSession&) = delete;

@@ -15,7 +15,7 @@ TEST(CentredBox, FillsAndOutlinesTheGivenExtents) {
   HeadlessScreen screen(kIdle);
   surface::SetFillStyleSolid(9);
   surface::Bar(0, 0, 639, 479);
-  DrawCentredBox(320, 42, 300, 35, 1, 0);
+  screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
   const auto px = HeadlessScreen::Pixel;
   // Fill x 170 to 470, y 25 to 59; outline x 169 to 471, y 24 to 60.
   EXPECT_EQ(px(170, 25), 1);
@@ -42,7 +42,7 @@ TEST(CentredBox, OddAndEvenSizesDropTheFraction) {
   HeadlessScreen screen(kIdle);
   surface::SetFillStyleSolid(9);
   surface::Bar(0, 0, 639, 479);
-  DrawCentredBox(100, 100, 11, 4, 2, 14);  // halves 5 and 2
+  screen::DrawCentredBox(100, 100, 11, 4, 2, 14);  // halves 5 and 2
   EXPECT_EQ(HeadlessScreen::Pixel(95, 98), 2);
   EXPECT_EQ(HeadlessScreen::Pixel(105, 102), 2);
   EXPECT_EQ(HeadlessScreen::Pixel(94, 97), 14);
@@ -57,9 +57,9 @@ class ScreenFrame : public testing::Test {
 };
 
 TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
-  ShowPointer();
+  pointer::ShowPointer();
   const uint64_t start = runtime::Milliseconds();
-  DrawScreenFrame("KESTRIX MAIN MENU");
+  screen::DrawScreenFrame("KESTRIX MAIN MENU");
   EXPECT_EQ(runtime::Milliseconds() - start, 200u);
 
   struct Entry {
@@ -136,14 +136,14 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   EXPECT_EQ(v.x2, 639);
   EXPECT_EQ(v.y2, 479);
   EXPECT_FALSE(v.clip);
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, -1);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -1);
   HeadlessScreen::Shot("frame_main_menu_title.png");
 }
 
 TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
   surface::SetViewPort(10, 20, 300, 200, true);
-  DrawEmblem(100, 100, 14, 1.0f);
+  screen::DrawEmblem(100, 100, 14, 1.0f);
   const surface::ViewPort v = surface::GetViewSettings();
   EXPECT_EQ(v.x1, 10);
   EXPECT_EQ(v.y1, 20);
@@ -161,7 +161,7 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
   }
   EXPECT_GT(drawn, 300);
   // Half the scale halves the widths, not the rows.
-  DrawEmblem(400, 100, 12, 0.5f);
+  screen::DrawEmblem(400, 100, 12, 0.5f);
   for (int y = 60; y < 140; ++y) {
     for (int x = 340; x < 460; ++x) {
       if (HeadlessScreen::Pixel(x, y) == 12) {
@@ -171,7 +171,7 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
   }
   // On the frame, the emblem lies on the yellow triangle: beyond its slanted side (x + 479 - y
   // = 70) nothing is black.
-  DrawScreenFrame("");
+  screen::DrawScreenFrame("");
   for (int y = 400; y < 479; ++y) {
     for (int x = 1; x < 100; ++x) {
       if (x + (479 - y) > 70) {
@@ -183,8 +183,8 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
 
 TEST_F(ScreenFrame, SignalsSoundAndFallSilent) {
   const uint64_t t0 = runtime::Milliseconds();
-  FailureSignal();
-  AcknowledgeSignal();
+  screen::FailureSignal();
+  screen::AcknowledgeSignal();
   const auto& s = screen_.Backend().Sounds();
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s[0].hz, 1000);
@@ -200,32 +200,32 @@ TEST_F(ScreenFrame, SignalsSoundAndFallSilent) {
 }
 
 TEST_F(ScreenFrame, ForceShowPointerUndoesUpTo200Hides) {
-  for (int i = 0; i < 5; ++i) HidePointer();
-  ForceShowPointer();
-  EXPECT_TRUE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, 0);
-  ForceShowPointer();  // already shown: stays so
-  EXPECT_EQ(MouseState.ShowLevel, 0);
-  for (int i = 0; i < 300; ++i) HidePointer();
-  ForceShowPointer();
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, -100);
+  for (int i = 0; i < 5; ++i) pointer::HidePointer();
+  screen::ForceShowPointer();
+  EXPECT_TRUE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, 0);
+  screen::ForceShowPointer();  // already shown: stays so
+  EXPECT_EQ(pointer::MouseState.ShowLevel, 0);
+  for (int i = 0; i < 300; ++i) pointer::HidePointer();
+  screen::ForceShowPointer();
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -100);
 }
 
 TEST_F(ScreenFrame, PointerCellIsTheTextCellUnderThePointer) {
-  SetPointerPosition(100, 239);
-  EXPECT_EQ(PointerCellX(), 12);
-  EXPECT_EQ(PointerCellY(), 29);
-  SetPointerPosition(7, 8);
-  EXPECT_EQ(PointerCellX(), 0);
-  EXPECT_EQ(PointerCellY(), 1);
+  pointer::SetPointerPosition(100, 239);
+  EXPECT_EQ(screen::PointerCellX(), 12);
+  EXPECT_EQ(screen::PointerCellY(), 29);
+  pointer::SetPointerPosition(7, 8);
+  EXPECT_EQ(screen::PointerCellX(), 0);
+  EXPECT_EQ(screen::PointerCellY(), 1);
 }
 
 TEST(TypeAhead, FlushDiscardsEveryWaitingKey) {
   HeadlessScreen screen("burst abc\nwait 86400000\n");
   ASSERT_TRUE(runtime::KeyPressed());
   EXPECT_EQ(runtime::ReadKey(), 'a');
-  FlushTypeAhead();
+  screen::FlushTypeAhead();
   EXPECT_FALSE(runtime::KeyPressed());
 }
 

@@ -18,12 +18,13 @@ struct Outcome {
 // A caller of the selector: a frame, count items named "Item 1", "Item 2", ..., then the
 // selector from the given index.
 Outcome RunSelector(int16_t count, int16_t index) {
-  DrawScreenFrame("SELECTOR TEST");
-  for (int i = 1; i <= count; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  screen::DrawScreenFrame("SELECTOR TEST");
+  for (int i = 1; i <= count; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   Outcome out;
   out.ok = true;
   out.index = index;
-  MenuSelector(count, out.ok, out.index);
+  screen::MenuSelector(count, out.ok, out.index);
   return out;
 }
 
@@ -56,18 +57,19 @@ TEST(SelectorLayout, TwelveItemsUseTheMainMenuGeometry) {
   // No markers without scrolling.
   EXPECT_EQ(px(319, 78), 7);
   EXPECT_EQ(px(319, 428), 7);
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, -1);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -1);
 }
 
 TEST(SelectorLayout, ClearedListAreaRunsFromUnderTheFirstRowToTheBottom) {
   HeadlessScreen screen("key ENTER\n");
   surface::SetFillStyleSolid(9);
   surface::Bar(0, 0, 639, 479);
-  for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  for (int i = 1; i <= 12; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 1;
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   const auto px = HeadlessScreen::Pixel;
   EXPECT_EQ(px(19, 158), 7);
   EXPECT_EQ(px(620, 421), 7);
@@ -123,17 +125,18 @@ TEST(SelectorKeys, EscRedrawsNothingAndLeavesThePointerHidden) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.index, 2);
   EXPECT_EQ(ItemColour(3), 15);  // the last drawing showed the moved highlight
-  EXPECT_FALSE(MouseState.PointerDrawn);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
 }
 
 // Item 3 of 12 has its box at y 191 to 203.
 TEST(SelectorMouse, FirstClickMovesSecondClickAccepts) {
   HeadlessScreen screen("click 320 195\nclick 320 195\n");
-  DrawScreenFrame("SELECTOR TEST");
-  for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  screen::DrawScreenFrame("SELECTOR TEST");
+  for (int i = 1; i <= 12; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 7;
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 3);
   EXPECT_EQ(ItemColour(3), 15);
@@ -141,12 +144,13 @@ TEST(SelectorMouse, FirstClickMovesSecondClickAccepts) {
 
 TEST(SelectorMouse, AcceptancePausesFiftyMilliseconds) {
   HeadlessScreen screen("click 320 195\n");
-  DrawScreenFrame("SELECTOR TEST");
-  for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  screen::DrawScreenFrame("SELECTOR TEST");
+  for (int i = 1; i <= 12; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 3;
   const uint64_t before = runtime::Milliseconds();
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 3);
   EXPECT_GE(runtime::Milliseconds() - before, 50u);
@@ -253,8 +257,8 @@ TEST(SelectorScrolling, UpMarkerAtTheTopOnlyClicks) {
 
 TEST(SelectorScreenshot, MainMenuLayout) {
   HeadlessScreen screen("move 400 260\nshot selector_menu.png\nkey ENTER\n");
-  DrawScreenFrame("KESTRIX MAIN MENU");
-  DrawCentredBox(320, 42, 300, 35, 1, 0);
+  screen::DrawScreenFrame("KESTRIX MAIN MENU");
+  screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
   surface::SetColor(15);
   surface::OutTextXY(320, 35, "Cursor to highlight required option");
   surface::OutTextXY(320, 50, "Enter to select");
@@ -264,10 +268,10 @@ TEST(SelectorScreenshot, MainMenuLayout) {
                            "Set up Kestrix unit",      "View hits data",
                            "Clear hits data",          "Change PC-Kestrix Interface port",
                            "Restore Default settings", "Quit"};
-  for (int i = 0; i < 12; ++i) MenuItems[static_cast<size_t>(i + 1)] = items[i];
+  for (int i = 0; i < 12; ++i) screen::MenuItems[static_cast<size_t>(i + 1)] = items[i];
   bool ok = false;
   int16_t index = 4;
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 4);
 }

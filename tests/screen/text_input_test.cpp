@@ -17,7 +17,7 @@ struct Result {
 Result Input(const std::string& script, const std::string& start = "") {
   HeadlessScreen screen(script);
   Result r{start, false};
-  TextLineInput(100, 200, r.text, r.ok);
+  screen::TextLineInput(100, 200, r.text, r.ok);
   return r;
 }
 
@@ -77,7 +77,7 @@ TEST(TextInput, BoxGrowsWithTheTextAndNeverShrinks) {
   surface::Bar(0, 0, 639, 479);
   std::string text = "Hi";
   bool ok = false;
-  TextLineInput(100, 200, text, ok);
+  screen::TextLineInput(100, 200, text, ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(text, "Hia");
   const auto px = HeadlessScreen::Pixel;
