@@ -9,7 +9,7 @@ program="$build/installer/installer"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 [ -x "$program" ] || { echo "no installer at $program"; exit 1; }
 
-work=$(mktemp -d /tmp/kstx_installer_tty.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx_installer_tty.XXXXXX")
 socket="kstx-installer-$$"
 printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
 t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }

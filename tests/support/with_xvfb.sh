@@ -6,7 +6,7 @@ set -u
 screen=$1
 shift
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 77; }
-work=$(mktemp -d /tmp/kstx_xvfb.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx_xvfb.XXXXXX")
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
 server=$!
