@@ -22,7 +22,11 @@ for tool in dpkg-buildpackage dpkg-deb dh lintian tmux; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-package.XXXXXX")
 socket="kstx-package-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
+  rm -rf "$work"
+}
 trap cleanup EXIT
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }
