@@ -75,19 +75,27 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
 fi
+# The package test builds the package without checking its build dependencies, as the tests
+# run beside it: they are checked here, before the tests, against debian/control.
+if [ "${1:-}" = "--test" ]; then
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  (cd "$here" && dpkg-checkbuilddeps) ||
+    { echo "tools/setup_deps.sh installs less than debian/control's Build-Depends" >&2; exit 1; }
+fi
 if [ "${1:-}" = "--test" ]; then
   debs=$("$(dirname "$0")/../tests/vm/arm64_debs.sh")
   download=()
   while read -r package version file; do
     [ -f "$file" ] || download+=("$package:arm64=$version")
   done <<<"$debs"
-  [ ${#download[@]} -eq 0 ] && exit 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "KSTX's arm64 VM test needs these packages downloaded: sudo $0 --test" >&2
-    exit 1
+  if [ ${#download[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "KSTX's arm64 VM test needs these packages downloaded: sudo $0 --test" >&2
+      exit 1
+    fi
+    folder=$(dirname "$(head -1 <<<"$debs" | cut -d' ' -f3)")
+    mkdir -p "$folder"
+    (cd "$folder" && apt-get download -qq "${download[@]}" 2>/dev/null) ||
+      (apt-get update -qq && cd "$folder" && apt-get download -qq "${download[@]}")
   fi
-  folder=$(dirname "$(head -1 <<<"$debs" | cut -d' ' -f3)")
-  mkdir -p "$folder"
-  (cd "$folder" && apt-get download -qq "${download[@]}" 2>/dev/null) ||
-    (apt-get update -qq && cd "$folder" && apt-get download -qq "${download[@]}")
 fi
