@@ -54,6 +54,7 @@ as_user() {
   mkdir -m 700 "$work/home$n"
   chown -R "$user:" "$work/home$n" "$work/package"
   local start=$SECONDS
+  touch "$work/start$n"
   (cd "$work/package/src" &&
      setpriv --reuid="$user" --regid="$user" --init-groups \
        env -i HOME="$work/home$n" USER="$user" LOGNAME="$user" \
@@ -70,12 +71,16 @@ as_user() {
   fi
   grep -E '^[0-9]+% tests passed' "$work/user$n.log" || { echo "FAIL: user $n ran no tests"; fail=1; }
   # Whatever the user left in /tmp (the folder of this test aside) is in the next user's way.
+  # (-newer: files of an earlier user who had the same uid are not this one's.)
   local left
-  left=$(find /tmp -xdev -user "$uid" -not -path "$work" -not -path "$work/*" 2>/dev/null)
+  left=$(find /tmp -xdev -user "$uid" -newer "$work/start$n" -not -path "$work" \
+    -not -path "$work/*" 2>/dev/null)
   [ -z "$left" ] || { echo "$left"; echo "FAIL: user $n left files in /tmp"; fail=1; }
 }
 
-as_user 1 dpkg-buildpackage -us -uc -b
+# -d: tools/setup_deps.sh --test has installed the build dependencies and checked them against
+# debian/control, and the package database may be half way through another program's apt.
+as_user 1 dpkg-buildpackage -us -uc -b -d
 ls "$work/package"/kstx_*.deb >/dev/null 2>&1 || { echo "FAIL: user 1's build made no package"; fail=1; }
 as_user 2 make -f debian/rules override_dh_auto_test
 exit $fail
