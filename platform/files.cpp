@@ -183,7 +183,9 @@ void SyncFolder(const std::string& folder) {
 void RunError(int code, const std::string& file) {
   const std::string report =
       "Runtime error " + std::to_string(code) + " (" + Describe(code) + "): " + file;
-  std::fprintf(stderr, "%s\n", report.c_str());
+  // On standard error the report is named as every other message of the program is; the
+  // message box shows it as it stands.
+  std::fprintf(stderr, "kstx: %s\n", report.c_str());
   NoticeFatalError(report);
   ProgramExit(code);
 }

@@ -20,11 +20,15 @@ fail=0
 vm_arch=amd64
 vm_build=$build
 adapter_name="SMBus stub driver"
+# How kstx speaks to the adapter: i2c-stub offers SMBus block transfers only, the test module
+# plain I2C messages.
+adapter_transfers="SMBus I2C-block transfers"
 case_dir=$scripts
 if [ "${3:-}" = arm64 ]; then
   vm_arch=arm64
   vm_build=$(cd "$4" && pwd)
   adapter_name="kstx 24C02 test adapter"
+  adapter_transfers="plain I2C messages"
   case_dir="$work/case"
   cp -a "$scripts/." "$case_dir/"
   echo kstx_24c02 >"$case_dir/adapter"
@@ -77,7 +81,7 @@ refused no_adapter "($adapter_name)"
 refused permission "permission denied. Add your user to the group i2c"
 refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
 
-# kstx --check-link on i2c-stub.
+# kstx --check-link on the adapter.
 check_line() {  # NAME STATUS LINE
   if [ "$(cat "$vm/check_$1.status" 2>/dev/null)" != "$2" ] ||
      ! grep -qF -- "$3" "$vm/check_$1.out" 2>/dev/null; then
@@ -88,7 +92,7 @@ check_line() {  # NAME STATUS LINE
 }
 check_line blank 1 "identity  FAULT the check word reads 0x0000, not 0x64E6"
 check_line restored 0 "port      ok    the I2C adapter /dev/i2c-"
-check_line restored 0 "(SMBus stub driver) opened, SMBus I2C-block transfers"
+check_line restored 0 "($adapter_name) opened, $adapter_transfers"
 check_line restored 0 "lines     skip  not visible: the adapter drives its lines itself"
 check_line restored 0 "unit      ok    a memory acknowledges at address 0x50"
 check_line restored 0 "write     ok    byte 100 written as"
