@@ -429,6 +429,10 @@ void SimPanel::NewUnit() {
   }
   std::string error;
   const UnitsLock lock(folder_.Dir());
+  if (!lock.Held()) {
+    Say(UnitsLock::BusyText(folder_.Dir(), true));
+    return;
+  }
   const std::string name = NextFreeName();
   const int16_t number = NextFreeNumber();
   if (!folder_.SaveImage(name, FactoryImage(number), &error)) {

@@ -32,7 +32,13 @@ void SimPort::Warn(const std::string& message) {
 }
 
 void SimPort::TransactionStarting() {
-  lock_ = std::make_unique<UnitsLock>(folder_.Dir());
+  lock_ = std::make_unique<UnitsLock>(folder_.Dir(), [this](const std::string& m) { Warn(m); });
+  if (!lock_->Held()) {
+    // Given up for a quit request while another program keeps the folder: nothing answers.
+    lock_.reset();
+    usable_ = false;
+    return;
+  }
   Refresh();
 }
 

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "platform/files.h"
+#include "platform/system.h"
 #include "records/little_endian.h"
 #include "records/unit_map.h"
 
@@ -178,12 +180,13 @@ namespace {
 
 constexpr const char* kLockFile = ".lock";
 
-// The program's holds on units locks: the open lock file of each folder it holds, by the lock
-// file's device and inode (one folder may be named in several ways), and how many holds there
-// are.
+// The program's holds on units locks: the open lock file of each folder it has held, by the lock
+// file's device and inode (one folder may be named in several ways), how many holds there are
+// now, and whether the folder's leftovers are gone. The file stays open between holds.
 struct HeldLock {
   int fd = -1;
   int holds = 0;
+  bool cleared = false;
 };
 
 struct UnitsLockRecord {
@@ -191,6 +194,60 @@ struct UnitsLockRecord {
 };
 
 UnitsLockRecord UnitsLocks;
+
+constexpr int kBusyRetryMs = 20;
+
+// The lock file of the folder, opened (and made) unless the program has it open already.
+HeldLock* OpenLockFile(const std::string& path, std::pair<dev_t, ino_t>* key) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    const auto it = UnitsLocks.held.find({st.st_dev, st.st_ino});
+    if (it != UnitsLocks.held.end()) {
+      *key = it->first;
+      return &it->second;
+    }
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  *key = {st.st_dev, st.st_ino};
+  HeldLock& lock = UnitsLocks.held[*key];
+  if (lock.fd >= 0) {
+    ::close(fd);  // the same file, reached by another name
+  } else {
+    lock.fd = fd;
+  }
+  return &lock;
+}
+
+// Takes the lock, waiting while another program has it; false when a quit request came first.
+bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy) {
+  auto say = [&](bool gave_up) {
+    const std::string text = UnitsLock::BusyText(dir, gave_up);
+    if (busy) {
+      busy(text);
+    } else {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    }
+  };
+  bool told = false;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;  // a lock the file system cannot give: unguarded
+    if (platform::QuitRequested()) {
+      say(true);
+      return false;
+    }
+    if (!told) say(false);
+    told = true;
+    const timespec pause{0, kBusyRetryMs * 1000000L};
+    ::nanosleep(&pause, nullptr);  // a signal ends it early, for a quick look at the request
+  }
+}
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
@@ -205,33 +262,34 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 }  // namespace
 
-UnitsLock::UnitsLock(const std::string& dir) {
-  const std::string path = dir + "/" + kLockFile;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    if (fd >= 0) ::close(fd);
-    return;
+UnitsLock::UnitsLock(const std::string& dir, const Notice& busy) {
+  HeldLock* lock = OpenLockFile(dir + "/" + kLockFile, &key_);
+  if (lock == nullptr) return;  // no lock file to be had: the folder is used without
+  if (lock->holds == 0) {
+    if (!TakeLock(lock->fd, dir, busy)) {
+      gave_up_ = true;
+      return;
+    }
+    if (!lock->cleared) {
+      lock->cleared = true;
+      platform::RemoveSaveLeftovers(dir);
+    }
   }
-  key_ = {st.st_dev, st.st_ino};
+  ++lock->holds;
   held_ = true;
-  HeldLock& lock = UnitsLocks.held[key_];
-  if (lock.holds++ > 0) {
-    ::close(fd);  // held already: a second lock of this program's own would wait for ever
-    return;
-  }
-  lock.fd = fd;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
 }
 
 UnitsLock::~UnitsLock() {
   if (!held_) return;
   auto it = UnitsLocks.held.find(key_);
   if (it == UnitsLocks.held.end() || --it->second.holds > 0) return;
-  ::close(it->second.fd);  // closing the file drops the lock
-  UnitsLocks.held.erase(it);
+  ::flock(it->second.fd, LOCK_UN);
+}
+
+std::string UnitsLock::BusyText(const std::string& dir, bool gave_up) {
+  return "units folder busy: " + dir +
+         (gave_up ? " (another program holds its lock; given up, as the program is to quit)"
+                  : " (another program holds its lock; waiting for it)");
 }
 
 bool UnitsFolder::Exists() const {
@@ -392,12 +450,19 @@ bool CheckFolder(const UnitsFolder& folder, std::string* error) {
   return false;
 }
 
+bool CheckHeld(const UnitsLock& lock, const std::string& dir, std::string* error) {
+  if (lock.Held()) return true;
+  if (error) *error = UnitsLock::BusyText(dir, true);
+  return false;
+}
+
 }  // namespace
 
 bool PlugUnit(const std::string& dir, const std::string& name, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
   const UnitsLock lock(dir);
+  if (!CheckHeld(lock, dir, error)) return false;
   Image image;
   if (!LoadUsable(folder, name, &image, error)) return false;
   PowerUp(image, folder.LoadFault(name));
@@ -407,7 +472,8 @@ bool PlugUnit(const std::string& dir, const std::string& name, std::string* erro
 bool UnplugUnit(const std::string& dir, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
-  return folder.SetPlugged("", error);
+  const UnitsLock lock(dir);
+  return CheckHeld(lock, dir, error) && folder.SetPlugged("", error);
 }
 
 uint64_t RoundRandom::Next() {
@@ -428,6 +494,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
   const UnitsLock lock(dir);
+  if (!CheckHeld(lock, dir, error)) return false;
   struct Flyer {
     std::string name;
     Image image;

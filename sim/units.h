@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -104,21 +105,36 @@ class UnitsFolder {
 
 // While a program reads, changes and writes the images of a units folder it holds the folder's
 // units lock, so that no other program (kstx, its units panel, kstx-sim) stores an image in
-// between and loses that change. The lock is an advisory lock (flock) on the file ".lock" in
-// the folder, which the system drops when the program ends, so a killed program never leaves
-// it held. Waits while another program holds it. Within one program the lock is held once: a
-// second hold on the same folder only counts. A folder that has no lock file and cannot get
-// one (it is read-only) is used without the lock.
+// between and loses that change; every file the programs save in the folder is saved under it.
+// The lock is an advisory lock (flock) on the file ".lock" in the folder, which the system
+// drops when the program ends, so a killed program never leaves it held. Within one program the
+// lock is held once: a second hold on the same folder only counts. A folder that has no lock
+// file and cannot get one (it is read-only) is used without the lock.
+//
+// While another program holds it (a kstx-sim stopped with Ctrl+Z, say) the lock is tried again
+// every few milliseconds, after a notice "units folder busy: DIR ..." (to stderr, or to the
+// notice given), until it is free or a quit request comes: then the hold gives up, and Held()
+// is false. The first time the program holds a folder's lock it removes what saves that were
+// interrupted there (a kill, a power cut) left behind. The lock file stays open when the last
+// hold ends, so that holding it again costs no opening.
 class UnitsLock {
  public:
-  explicit UnitsLock(const std::string& dir);
+  using Notice = std::function<void(const std::string&)>;
+  explicit UnitsLock(const std::string& dir, const Notice& busy = nullptr);
   ~UnitsLock();
   UnitsLock(const UnitsLock&) = delete;
   UnitsLock& operator=(const UnitsLock&) = delete;
 
+  // False only when it gave up waiting for another program (a folder without a lock file
+  // counts as held).
+  bool Held() const { return !gave_up_; }
+  // "units folder busy: DIR (...)", for a hold that gave up.
+  static std::string BusyText(const std::string& dir, bool gave_up);
+
  private:
   std::pair<dev_t, ino_t> key_{};
   bool held_ = false;
+  bool gave_up_ = false;
 };
 
 // --- Commands shared by kstx-sim and the input scripts of kstx
