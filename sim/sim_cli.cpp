@@ -148,7 +148,9 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args,
 
 int CmdList(const UnitsFolder& folder, std::ostream& out) {
   const std::string plugged = folder.PluggedName();
-  for (const std::string& name : folder.UnitNames()) {
+  const std::vector<std::string> names = folder.UnitNamesInNaturalOrder();
+  if (names.empty()) out << "no units in " << folder.Dir() << " (kstx-sim new NAME makes one)\n";
+  for (const std::string& name : names) {
     Image image;
     size_t size = 0;
     out << name;

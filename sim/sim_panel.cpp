@@ -115,33 +115,6 @@ std::vector<std::string> Wrap(const std::string& text, int cells, int max_lines)
 
 }  // namespace
 
-bool NaturalLess(const std::string& a, const std::string& b) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (digit(a[i]) && digit(b[j])) {
-      size_t ei = i, ej = j;
-      while (ei < a.size() && digit(a[ei])) ++ei;
-      while (ej < b.size() && digit(b[ej])) ++ej;
-      // The numbers without their leading zeros: the longer is the larger, else digit by digit.
-      size_t si = i, sj = j;
-      while (si + 1 < ei && a[si] == '0') ++si;
-      while (sj + 1 < ej && b[sj] == '0') ++sj;
-      const std::string na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
-      if (na.size() != nb.size()) return na.size() < nb.size();
-      if (na != nb) return na < nb;
-      i = ei;
-      j = ej;
-    } else {
-      if (a[i] != b[j]) return a[i] < b[j];
-      ++i;
-      ++j;
-    }
-  }
-  if ((i < a.size()) != (j < b.size())) return j < b.size();
-  return a < b;  // the same in natural order (P02 and P2): character order decides
-}
-
 std::string RoundMessage(const std::vector<Flight>& flights, const std::string& plugged,
                          uint64_t seed) {
   const std::string seed_text = "Seed " + std::to_string(seed) + ": ";
@@ -216,13 +189,12 @@ bool SimPanel::Rescan(bool force) {
   const bool trusted = !recent_writes_;
   recent_writes_ = recent;
   if (scanned_ && !force && trusted && signature == signature_) return false;
+  const bool first_look = !scanned_;
   scanned_ = true;
   signature_ = std::move(signature);
   std::vector<Row> rows;
   const std::string plugged = folder_.PluggedName();
-  std::vector<std::string> names = folder_.UnitNames();
-  std::sort(names.begin(), names.end(), NaturalLess);
-  for (const std::string& name : names) {
+  for (const std::string& name : folder_.UnitNamesInNaturalOrder()) {
     Row row;
     row.name = name;
     row.plugged = name == plugged;
@@ -255,6 +227,10 @@ bool SimPanel::Rescan(bool force) {
   }
   const bool changed = plugged != plugged_name_ || rows.size() != rows_.size() ||
                        !std::equal(rows.begin(), rows.end(), rows_.begin(), SameRow);
+  // A plug or unplug from outside (kstx-sim, a script) is told as the panel's own are.
+  if (!first_look && plugged != plugged_name_) {
+    Say(plugged.empty() ? "unplugged " + plugged_name_ : "plugged in " + plugged);
+  }
   rows_ = std::move(rows);
   plugged_name_ = plugged;
   Scroll(0);
@@ -361,12 +337,9 @@ void SimPanel::PlugOrUnplug(int row) {
     return;
   }
   std::string error;
-  if (PlugUnit(folder_.Dir(), r.name, &error)) {
-    Say("plugged in " + r.name);
-  } else {
-    Say(error);
-  }
+  const bool plugged = PlugUnit(folder_.Dir(), r.name, &error);
   Rescan(true);
+  Say(plugged ? "plugged in " + r.name : error);
 }
 
 void SimPanel::Unplug() {
@@ -376,24 +349,18 @@ void SimPanel::Unplug() {
     return;
   }
   std::string error;
-  if (UnplugUnit(folder_.Dir(), &error)) {
-    Say("unplugged " + was);
-  } else {
-    Say(error);
-  }
+  const bool unplugged = UnplugUnit(folder_.Dir(), &error);
   Rescan(true);
+  Say(unplugged ? "unplugged " + was : error);
 }
 
 void SimPanel::FlyOnce() {
   const uint64_t seed = seeds_();
   std::vector<Flight> flights;
   std::string error;
-  if (FlyRound(folder_.Dir(), seed, nullptr, &error, &flights)) {
-    Say(RoundMessage(flights, folder_.PluggedName(), seed));
-  } else {
-    Say(error);
-  }
+  const bool flown = FlyRound(folder_.Dir(), seed, nullptr, &error, &flights);
   Rescan(true);
+  Say(flown ? RoundMessage(flights, plugged_name_, seed) : error);
 }
 
 std::string SimPanel::NextFreeName() const {
@@ -439,8 +406,8 @@ void SimPanel::NewUnit() {
     Say(error);
     return;
   }
-  Say("new unit " + name + ", unit number " + std::to_string(number));
   Rescan(true);
+  Say("new unit " + name + ", unit number " + std::to_string(number));
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].name != name) continue;
     const int index = static_cast<int>(i);

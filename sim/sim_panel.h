@@ -105,9 +105,6 @@ class SimPanel : public platform::SidePanel {
 // A fresh seed for every call: the clock, the process and a counter.
 uint64_t FreshRoundSeed();
 
-// Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
-bool NaturalLess(const std::string& a, const std::string& b);
-
 // What the panel says after a round: the seed that repeats it (first, so that it is never cut
 // off), how many units flew, the shots they fired and the hits they made, and those of the
 // plugged-in unit.

@@ -330,6 +330,39 @@ std::vector<std::string> UnitsFolder::UnitNames() const {
   return names;
 }
 
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      // The numbers without their leading zeros: the longer is the larger, else digit by digit.
+      size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      const std::string na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();
+  return a < b;  // the same in natural order (P02 and P2): character order decides
+}
+
+std::vector<std::string> UnitsFolder::UnitNamesInNaturalOrder() const {
+  std::vector<std::string> names = UnitNames();
+  std::stable_sort(names.begin(), names.end(), NaturalLess);
+  return names;
+}
+
 bool UnitsFolder::HasUnit(const std::string& name) const {
   if (!ValidName(name)) return false;
   struct stat st {};

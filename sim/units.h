@@ -63,6 +63,9 @@ void PowerUp(Image& image, const Fault& fault);
 
 // --- The units folder ---------------------------------------------------------------------------
 
+// Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
+bool NaturalLess(const std::string& a, const std::string& b);
+
 class UnitsFolder {
  public:
   explicit UnitsFolder(std::string dir) : dir_(std::move(dir)) {}
@@ -74,7 +77,10 @@ class UnitsFolder {
   std::string FaultPath(const std::string& name) const;
   std::string PluggedPath() const;
 
-  std::vector<std::string> UnitNames() const;  // every NAME.unit, sorted
+  // Every NAME.unit, in character order (the order a combat round flies them in, which a seed
+  // repeats), and in natural order (as people read them: the panel and kstx-sim list).
+  std::vector<std::string> UnitNames() const;
+  std::vector<std::string> UnitNamesInNaturalOrder() const;
   bool HasUnit(const std::string& name) const;
 
   // NotAFile: NAME.unit is a folder, a named pipe or a device, which is never read.

@@ -376,6 +376,25 @@ TEST_F(PanelModel, ChangesFromOutsideShowAtTheNextLookAtTheFolder) {
   EXPECT_FALSE(panel->Refresh());
 }
 
+// A plug and an unplug from outside (kstx-sim in a terminal) show on the status line, as the
+// panel's own clicks do.
+TEST_F(PanelModel, TheStatusLineFollowsPlugsFromOutside) {
+  units.NewUnit("CHARLIE");
+  units.NewUnit("DELTA", 1002);
+  Open();
+  ClickRow(0);
+  EXPECT_EQ(panel->Status(), "plugged in CHARLIE");
+  units.Plug("DELTA");
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Status(), "plugged in DELTA");
+  std::string error;
+  ASSERT_TRUE(sim::UnplugUnit(units.Dir(), &error)) << error;
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Status(), "unplugged DELTA");
+}
+
 TEST_F(PanelModel, InPlaceStoresShowEvenWhenTheFileTimeStaysTheSame) {
   // The port stores a unit's image in place; two stores within one tick of the file clock
   // leave size, time and file number as they were.
