@@ -61,14 +61,6 @@ bool ParseInt(const std::string& text, long min, long max, long* out) {
   return true;
 }
 
-// Only a regular file is read, so that a named pipe in the folder never holds anything up.
-bool ReadSmallFile(const std::string& path, std::string* text) {
-  std::vector<uint8_t> bytes;
-  if (!platform::ReadRegularFile(path, bytes, 4096, nullptr)) return false;
-  text->assign(bytes.begin(), bytes.end());
-  return true;
-}
-
 }  // namespace
 
 // --- Faults -------------------------------------------------------------------------------------
@@ -262,6 +254,106 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 }  // namespace
 
+// --- Held files -----------------------------------------------------------------------------
+
+namespace {
+
+// How far a change time must lie behind the clock to be trusted: a file system keeps times in
+// ticks, of up to two seconds (FAT), and a second change within one tick leaves the time as it
+// was.
+constexpr time_t kSettleSeconds = 2;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+void HeldFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+  bytes_.clear();
+  size_ = 0;
+}
+
+void HeldFile::Reset(std::string path) {
+  Close();
+  path_ = std::move(path);
+}
+
+HeldFile::Look HeldFile::Read(size_t max_bytes) {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) {
+    const int err = errno;
+    Close();
+    errno = err;
+    return err == ENOENT || err == ENOTDIR ? Look::Missing : Look::Unreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Close();
+    return Look::NotAFile;
+  }
+  if (fd_ < 0 || st.st_dev != dev_ || st.st_ino != ino_) {
+    // Another file under the name: opened without waiting, and checked to be the regular file
+    // just seen, so that a named pipe put in its place never holds anything up.
+    Close();
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    writable_ = fd_ >= 0;
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+      const int err = errno;
+      Close();
+      errno = err;
+      return err == ENOENT ? Look::Missing : Look::Unreadable;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      return Look::NotAFile;
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  } else if (settled_ && SameTime(st.st_ctim, ctime_) && static_cast<size_t>(st.st_size) == size_) {
+    return Look::Ok;  // unchanged since the last look
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  ctime_ = st.st_ctim;
+  size_ = static_cast<size_t>(st.st_size);
+  settled_ = st.st_ctim.tv_sec < now.tv_sec - kSettleSeconds;
+  bytes_.resize(max_bytes);
+  size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t n = ::pread(fd_, bytes_.data() + got, max_bytes - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Close();
+      errno = err;
+      return Look::Unreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes_.resize(got);
+  return Look::Ok;
+}
+
+bool HeldFile::Store(const uint8_t* data, size_t size) {
+  if (fd_ < 0 || !writable_) return false;
+  ssize_t n;
+  do {
+    n = ::pwrite(fd_, data, size, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(size)) return false;
+  if (bytes_.size() < size) bytes_.resize(size);
+  std::copy(data, data + size, bytes_.begin());
+  settled_ = false;  // the write's change time may be the one of the last look
+  return true;
+}
+
+// --- The units lock -----------------------------------------------------------------------------
+
 UnitsLock::UnitsLock(const std::string& dir, const Notice& busy) {
   HeldLock* lock = OpenLockFile(dir + "/" + kLockFile, &key_);
   if (lock == nullptr) return;  // no lock file to be had: the folder is used without
@@ -422,10 +514,15 @@ bool UnitsFolder::StoreImage(const std::string& name, const Image& image,
   return SaveImage(name, image, error);
 }
 
-std::string UnitsFolder::PluggedName() const {
-  std::string text;
-  if (!ReadSmallFile(PluggedPath(), &text)) return "";
+std::string UnitsFolder::PluggedNameIn(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
   return Trim(text.substr(0, text.find('\n')));
+}
+
+std::string UnitsFolder::PluggedName() const {
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadRegularFile(PluggedPath(), bytes, kSmallFileMax, nullptr)) return "";
+  return PluggedNameIn(bytes);
 }
 
 bool UnitsFolder::SetPlugged(const std::string& name, std::string* error) const {
@@ -433,12 +530,17 @@ bool UnitsFolder::SetPlugged(const std::string& name, std::string* error) const 
   return WriteFileAtomically(PluggedPath(), text.data(), text.size(), error);
 }
 
-Fault UnitsFolder::LoadFault(const std::string& name) const {
-  std::string text;
+Fault UnitsFolder::FaultIn(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
   Fault fault;
-  if (!ReadSmallFile(FaultPath(name), &text)) return fault;
   if (!ParseFault(text.substr(0, text.find('\n')), &fault, nullptr)) return Fault{};
   return fault;
+}
+
+Fault UnitsFolder::LoadFault(const std::string& name) const {
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadRegularFile(FaultPath(name), bytes, kSmallFileMax, nullptr)) return Fault{};
+  return FaultIn(bytes);
 }
 
 bool UnitsFolder::SaveFault(const std::string& name, const Fault& fault, std::string* error) const {

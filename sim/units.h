@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <cstdint>
@@ -68,6 +69,10 @@ bool NaturalLess(const std::string& a, const std::string& b);
 
 class UnitsFolder {
  public:
+  // The most that is read of the plugged file and of a fault file. Only regular files are
+  // read, so that a named pipe in the folder never holds anything up.
+  static constexpr size_t kSmallFileMax = 4096;
+
   explicit UnitsFolder(std::string dir) : dir_(std::move(dir)) {}
   const std::string& Dir() const { return dir_; }
   bool Exists() const;
@@ -99,7 +104,10 @@ class UnitsFolder {
   // not a 256-byte image or the write comes up short.
   bool StoreImage(const std::string& name, const Image& image, std::string* error) const;
 
-  std::string PluggedName() const;                                     // "" when none
+  std::string PluggedName() const;  // "" when none
+  // What the plugged file's and a fault file's bytes say.
+  static std::string PluggedNameIn(const std::vector<uint8_t>& bytes);
+  static Fault FaultIn(const std::vector<uint8_t>& bytes);
   bool SetPlugged(const std::string& name, std::string* error) const;  // "" unplugs
 
   Fault LoadFault(const std::string& name) const;  // a missing or unreadable file: none
@@ -107,6 +115,48 @@ class UnitsFolder {
 
  private:
   std::string dir_;
+};
+
+// A file of the units folder that a program looking at it again and again (the sim port, at
+// every transaction) keeps open, so that a look costs no opening: each look checks the name
+// (a save through a rename puts a new file there, which is then opened) and the open file's
+// change time and size. Only when those changed, or the change time was so recent at the last
+// look that a later change may have kept it (file times are coarse), are the bytes read
+// again, from the open file. A write into the open file (Store) changes its change time, so
+// the next look reads it back.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  explicit HeldFile(std::string path) : path_(std::move(path)) {}
+  ~HeldFile() { Close(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Another file (the fd of the one before is closed).
+  void Reset(std::string path);
+  const std::string& Path() const { return path_; }
+
+  enum class Look { Ok, Missing, NotAFile, Unreadable };
+  // Up to max_bytes of the file as it is now; errno is kept for Unreadable.
+  Look Read(size_t max_bytes);
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  size_t Size() const { return size_; }  // the file's size at the last look
+  // Writes the bytes over the start of the file as read last, in one write; false when the
+  // file is not open for writing or the write came up short.
+  bool Store(const uint8_t* data, size_t size);
+
+ private:
+  void Close();
+
+  std::string path_;
+  int fd_ = -1;
+  bool writable_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec ctime_ {};
+  size_t size_ = 0;
+  bool settled_ = false;  // ctime_ was older than the file clock's coarseness at the last look
+  std::vector<uint8_t> bytes_;
 };
 
 // While a program reads, changes and writes the images of a units folder it holds the folder's
