@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -153,23 +154,93 @@ uint64_t FreshRoundSeed() {
   return mixed % 1000000000ULL;
 }
 
-SimPanel::SimPanel(std::string dir, Clock clock, SeedSource seeds)
+SimPanel::SimPanel(std::string dir, Clock clock, SeedSource seeds, bool watch)
     : folder_(std::move(dir)),
       clock_(clock ? std::move(clock) : Clock(SteadyMs)),
       seeds_(seeds ? std::move(seeds) : SeedSource(FreshRoundSeed)),
-      pixels_(static_cast<size_t>(kWidth * kHeight), kBackground) {
+      pixels_(static_cast<size_t>(kWidth * kHeight), kBackground),
+      watch_wanted_(watch) {
   last_scan_ms_ = clock_();
+  StartWatch();
   Rescan(true);
   Draw();
   stale_ = false;
   dirty_ = true;
 }
 
+SimPanel::~SimPanel() {
+  if (inotify_fd_ >= 0) ::close(inotify_fd_);
+}
+
+void SimPanel::StartWatch() {
+  if (!watch_wanted_ || watch_ >= 0) return;
+  if (inotify_fd_ < 0) inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_fd_ < 0) {
+    watch_wanted_ = false;  // no inotify here: the clock it is
+    return;
+  }
+  struct stat st {};
+  if (::stat(folder_.Dir().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  watched_ = {st.st_dev, st.st_ino};
+  watch_ = ::inotify_add_watch(inotify_fd_, folder_.Dir().c_str(),
+                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                   IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                   IN_ONLYDIR);
+}
+
+bool SimPanel::WatchSawChange() {
+  bool changed = false;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(inotify_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        changed = true;  // events were lost: everything may have changed
+        continue;
+      }
+      if (e->wd != watch_) continue;  // what is left of an earlier watch
+      if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        changed = true;
+        // The folder itself went (or was renamed away): the name may come back as another
+        // folder, which needs a watch of its own; until then the clock decides.
+        if (watch_ >= 0) ::inotify_rm_watch(inotify_fd_, watch_);
+        watch_ = -1;
+        continue;
+      }
+      const std::string name = e->len > 0 ? std::string(e->name) : std::string();
+      if (name == "plugged" || EndsWith(name, ".unit") || EndsWith(name, ".fault")) changed = true;
+    }
+  }
+  return changed;
+}
+
 bool SimPanel::Refresh() {
   const uint64_t now = clock_();
-  if (now - last_scan_ms_ >= static_cast<uint64_t>(kRescanMs)) {
+  if (watch_ >= 0 && now - last_scan_ms_ >= static_cast<uint64_t>(kRescanMs)) {
+    // A folder removed says so only once nothing in it is open any more (the units lock file
+    // stays open): its name is looked at by the clock too.
     last_scan_ms_ = now;
-    if (Rescan(false)) stale_ = true;
+    struct stat st {};
+    if (::stat(folder_.Dir().c_str(), &st) != 0 || st.st_dev != watched_.first ||
+        st.st_ino != watched_.second) {
+      ::inotify_rm_watch(inotify_fd_, watch_);
+      watch_ = -1;
+      StartWatch();
+      if (watch_ >= 0) WatchSawChange();  // what the old watch left; the look below sees all
+      if (Rescan(true)) stale_ = true;
+    }
+  }
+  if (watch_ >= 0) {
+    if (WatchSawChange() && Rescan(true)) stale_ = true;
+  } else if (now - last_scan_ms_ >= static_cast<uint64_t>(kRescanMs)) {
+    last_scan_ms_ = now;
+    StartWatch();
+    if (watch_ >= 0) WatchSawChange();  // what an earlier watch left; the look below sees all
+    if (Rescan(watch_ >= 0)) stale_ = true;
   }
   if (stale_) {
     Draw();

@@ -199,6 +199,16 @@ HeldLock* OpenLockFile(const std::string& path, std::pair<dev_t, ino_t>* key) {
       return &it->second;
     }
   }
+  // Lock files removed since (their folder went) are let go.
+  for (auto it = UnitsLocks.held.begin(); it != UnitsLocks.held.end();) {
+    struct stat held {};
+    if (it->second.holds == 0 && ::fstat(it->second.fd, &held) == 0 && held.st_nlink == 0) {
+      ::close(it->second.fd);
+      it = UnitsLocks.held.erase(it);
+    } else {
+      ++it;
+    }
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 || ::fstat(fd, &st) != 0) {
