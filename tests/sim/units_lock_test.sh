@@ -118,19 +118,25 @@ for who in kstx-sim kstx; do
   rmdir units/.kstx-save-fold00
 done
 
-# Many kstx-sim saves killed at random moments pile up nothing.
+# Many kstx-sim saves killed at random moments pile up nothing: each kill may leave one, which
+# the next command clears.
+seen=0
+most=0
 for i in $(seq 40); do
   "$sim" --sim-dir=units fly --seed="$i" >/dev/null 2>&1 &
   pid=$!
   sleep "0.0$((RANDOM % 10))"
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  n=$(cd units && ls -A | grep -c '^\.kstx-save-')
+  seen=$((seen + n))
+  [ "$n" -gt "$most" ] && most=$n
 done
 "$sim" --sim-dir=units plug A >/dev/null
 left=$(cd units && ls -A | grep -c '^\.kstx-save-')
-if [ "$left" -ne 0 ]; then
-  bad "$left leftovers after 40 killed rounds and a plug"
+if [ "$left" -ne 0 ] || [ "$most" -gt 1 ]; then
+  bad "$left leftovers after 40 killed rounds and a plug ($most at most between kills)"
 else
-  ok "40 killed rounds leave no leftover once the next command has run"
+  ok "40 killed rounds left $seen leftovers, never more than one at a time, none after a plug"
 fi
 exit $fail
