@@ -116,12 +116,16 @@ I2cPort::~I2cPort() {
   Release();
 }
 
-std::string I2cPort::Described() const {
-  std::string what = "The I2C adapter " + device_;
+std::string I2cPort::Adapter() const {
+  std::string what = device_;
   for (const auto& a : system_->ListAdapters()) {
     if (a.number == adapter_ && !a.name.empty()) what += " (" + a.name + ")";
   }
   return what;
+}
+
+std::string I2cPort::Described() const {
+  return "The I2C adapter " + Adapter();
 }
 
 bool I2cPort::Open(std::string* error) {

@@ -59,6 +59,8 @@ class I2cPort : public PortBackend, public MemoryBus {
   // message that says why and what to do.
   bool Open(std::string* error);
   Mode TransferMode() const { return mode_; }
+  // The device, with the adapter's name when the system gives it: "/dev/i2c-1 (NAME)".
+  std::string Adapter() const;
 
   std::string Name() const override { return "i2c"; }
   void WriteData(uint16_t, uint8_t) override {}

@@ -241,8 +241,9 @@ bool PpdevPort::OpenFor(uint16_t data_port, std::string* error, bool* found) {
   }
   if (chosen == nullptr) return true;
   const std::string path = "/dev/parport" + std::to_string(chosen->number);
-  const std::string what = "The parallel port " + path + " (LPT" + std::to_string(lpt) + ", " +
-                           Hex(chosen->base != 0 ? chosen->base : data_port) + ")";
+  const std::string where = path + " (LPT" + std::to_string(lpt) + ", " +
+                            Hex(chosen->base != 0 ? chosen->base : data_port) + ")";
+  const std::string what = "The parallel port " + where;
   const int fd = system_->Open(path);
   if (fd < 0) {
     if (error) *error = OpenAdvice(what, -fd);
@@ -265,8 +266,14 @@ bool PpdevPort::OpenFor(uint16_t data_port, std::string* error, bool* found) {
   }
   handle.fd = fd;
   handle.path = path;
+  handle.where = where;
   if (found) *found = true;
   return true;
+}
+
+std::string PpdevPort::Claimed(uint16_t data_port) const {
+  const auto it = handles_.find(data_port);
+  return it != handles_.end() && it->second.fd >= 0 ? it->second.where : "";
 }
 
 PpdevPort::Handle& PpdevPort::HandleFor(uint16_t data_port) {

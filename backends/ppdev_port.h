@@ -62,6 +62,9 @@ class PpdevPort : public PortBackend {
   // another device has claimed is refused at once, naming the holder: the program never waits
   // for it, and never disturbs the holder.
   bool OpenFor(uint16_t data_port, std::string* error, bool* found = nullptr);
+  // The port opened and claimed for this data register address, as "/dev/parport0 (LPT1,
+  // 0x378)"; "" when none is.
+  std::string Claimed(uint16_t data_port) const;
 
   std::string Name() const override { return "ppdev"; }
   bool RealTime() const override { return true; }
@@ -73,6 +76,7 @@ class PpdevPort : public PortBackend {
   struct Handle {
     int fd = -1;  // -1: no port, or it could not be opened
     std::string path;
+    std::string where;          // the path, the LPT and the address
     bool failure_said = false;  // a failed access has been reported
   };
   void SayFailure(Handle& h, int result);

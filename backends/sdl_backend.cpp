@@ -107,14 +107,19 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
   if (!StartSdlVideo(error)) return false;
 
   panel_ = std::move(panel);
-  const LayoutSize canvas{gfx::kWidth + (panel_ ? panel_->Width() : 0), gfx::kHeight};
+  const int panel_w = panel_ ? panel_->Width() : 0;
 
   // The whole window, panel included, centred in the part of the display that windows may use.
-  SDL_Rect usable{0, 0, canvas.w, canvas.h};
+  // On a display too small for the panel beside the program screen, the panel folds to a tab
+  // beside it, and the window opens no larger than the display.
+  SDL_Rect usable{0, 0, gfx::kWidth + panel_w, gfx::kHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const bool folded = PanelFolds({gfx::kWidth, gfx::kHeight}, panel_w, {usable.w, usable.h});
+  const LayoutSize canvas{gfx::kWidth + (folded ? 0 : panel_w), gfx::kHeight};
   const int scale = config.scale > 0 ? config.scale : DefaultScale(canvas, {usable.w, usable.h});
-  const LayoutRect at =
-      CentreIn({usable.x, usable.y, usable.w, usable.h}, {canvas.w * scale, canvas.h * scale});
+  LayoutSize size{canvas.w * scale + (folded ? kTabWidth : 0), canvas.h * scale};
+  if (folded && config.scale <= 0) size = {std::min(size.w, usable.w), std::min(size.h, usable.h)};
+  const LayoutRect at = CentreIn({usable.x, usable.y, usable.w, usable.h}, size);
   title_ = config.title;
   window_ = SDL_CreateWindow(config.title.c_str(), at.x, at.y, at.w, at.h,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -142,7 +147,7 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
       mode.refresh_rate > 0) {
     hz = mode.refresh_rate;
   }
-  presenter_ = std::make_unique<SdlPresenter>(window_, panel_.get(),
+  presenter_ = std::make_unique<SdlPresenter>(window_, panel_.get(), folded,
                                               static_cast<uint64_t>((1000 + hz - 1) / hz));
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
@@ -190,9 +195,10 @@ void SdlBackend::ShowDesktopPointer(bool show) {
 
 void SdlBackend::HandleMotion(int wx, int wy) {
   int cx = 0, cy = 0;
-  const bool inside = presenter_->ToCanvas(wx, wy, &cx, &cy);
+  const bool inside = presenter_->ToCanvas(wx, wy, &cx, &cy) && !presenter_->OnTab(wx, wy);
   ShowDesktopPointer(!inside || cx >= gfx::kWidth);
-  MoveProgramPointer(cx, cy);
+  // Over the open panel the program's pointer stays where it was.
+  if (cx < gfx::kWidth || !presenter_->PanelOpen()) MoveProgramPointer(cx, cy);
 }
 
 void SdlBackend::HandleButton(const SDL_MouseButtonEvent& e) {
@@ -202,20 +208,29 @@ void SdlBackend::HandleButton(const SDL_MouseButtonEvent& e) {
                                                       : 0;
   if (bit == 0) return;
   const uint64_t now = SDL_GetTicks64();
-  int cx = 0, cy = 0;
-  const bool inside = presenter_->ToCanvas(e.x, e.y, &cx, &cy);
+  // A touch is a click: its press is handed on as a press and a release, so that a long press
+  // is not a held button (which the program's forms repeat); its own release then does nothing.
+  const bool touch = e.which == SDL_TOUCH_MOUSEID;
   if (e.type == SDL_MOUSEBUTTONUP) {
     // A button pressed on the program screen is released there, wherever the mouse went.
-    if (buttons_.Held() & bit) buttons_.Change(bit, false, mouse_.X(), mouse_.Y(), now);
+    if (!touch && (buttons_.Held() & bit)) {
+      buttons_.Change(bit, false, mouse_.X(), mouse_.Y(), now);
+    }
     return;
   }
-  if (!inside) return;  // on the black bars
+  if (presenter_->OnTab(e.x, e.y)) {
+    if (buttons_.Held() == 0) presenter_->TogglePanel();
+    return;
+  }
+  int cx = 0, cy = 0;
+  if (!presenter_->ToCanvas(e.x, e.y, &cx, &cy)) return;  // on the black bars
   if (cx >= gfx::kWidth) {
     if (panel_ && buttons_.Held() == 0) panel_->Click(cx - gfx::kWidth, cy, bit);
     return;
   }
   MoveProgramPointer(cx, cy);
   buttons_.Change(bit, true, mouse_.X(), mouse_.Y(), now);
+  if (touch) buttons_.Change(bit, false, mouse_.X(), mouse_.Y(), now);
 }
 
 void SdlBackend::HandleWheel(const SDL_MouseWheelEvent& e) {
@@ -228,7 +243,7 @@ void SdlBackend::HandleWheel(const SDL_MouseWheelEvent& e) {
 }
 
 // Desktop full screen: the window manager gives the window the whole display, and the canvas is
-// drawn at the largest whole factor that fits, with black bars round it.
+// drawn at the largest size that fits (see window_layout.h), with black bars round it.
 void SdlBackend::ToggleFullScreen() {
   full_screen_ = !full_screen_;
   SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -2,20 +2,32 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 namespace {
 
 constexpr uint64_t kNever = ~uint64_t{0};
 
+// a weighted 256 - w and b weighted w, each byte of the pixels on its own (two bytes at a time:
+// 255 * 256 stays within 16 bits).
+inline uint32_t Blend(uint32_t a, uint32_t b, int w) {
+  const uint32_t v = static_cast<uint32_t>(256 - w), u = static_cast<uint32_t>(w);
+  const uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * u) >> 8) & 0x00FF00FFu;
+  const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * u) & 0xFF00FF00u;
+  return rb | ga;
+}
+
 }  // namespace
 
-SdlPresenter::SdlPresenter(SDL_Window* window, SidePanel* panel, uint64_t frame_ms)
+SdlPresenter::SdlPresenter(SDL_Window* window, SidePanel* panel, bool folded, uint64_t frame_ms)
     : window_(window),
       panel_(panel),
       canvas_w_(gfx::kWidth + (panel ? panel->Width() : 0)),
       canvas_(static_cast<size_t>(canvas_w_ * gfx::kHeight), 0),
+      folded_(folded && panel != nullptr),
       changes_({0, 0, canvas_w_, gfx::kHeight}),
       frame_ms_(frame_ms),
       pending_since_(kNever) {}
@@ -51,13 +63,49 @@ void SdlPresenter::CollectChanges() {
   if (ChangesPending() && pending_since_ == kNever) pending_since_ = SDL_GetTicks64();
 }
 
-bool SdlPresenter::ToCanvas(int wx, int wy, int* cx, int* cy) {
+// Window coordinates are points; on a high-density display the frame buffer has more pixels.
+void SdlPresenter::ToDrawable(int wx, int wy, int* px, int* py) {
   PrepareTarget();  // the window may have changed its size since the last frame
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  const int px = ww > 0 && target_w_ > 0 ? static_cast<int>(1LL * wx * target_w_ / ww) : wx;
-  const int py = wh > 0 && target_h_ > 0 ? static_cast<int>(1LL * wy * target_h_ / wh) : wy;
-  return placement_.CanvasPoint(px, py, cx, cy);
+  *px = ww > 0 && target_w_ > 0 ? static_cast<int>(1LL * wx * target_w_ / ww) : wx;
+  *py = wh > 0 && target_h_ > 0 ? static_cast<int>(1LL * wy * target_h_ / wh) : wy;
+}
+
+bool SdlPresenter::ToCanvas(int wx, int wy, int* cx, int* cy) {
+  int px = 0, py = 0;
+  ToDrawable(wx, wy, &px, &py);
+  if (panel_open_ && panel_view_.place.CanvasPoint(px, py, cx, cy)) {
+    *cx += panel_view_.src_x;
+    return true;
+  }
+  return picture_.place.CanvasPoint(px, py, cx, cy);
+}
+
+bool SdlPresenter::OnTab(int wx, int wy) {
+  if (!folded_) return false;
+  int px = 0, py = 0;
+  ToDrawable(wx, wy, &px, &py);
+  const LayoutRect& t = layout_.tab;
+  return px >= t.x && px < t.x + t.w && py >= t.y && py < t.y + t.h;
+}
+
+void SdlPresenter::TogglePanel() {
+  if (!folded_) return;
+  panel_open_ = !panel_open_;
+  redraw_all_ = true;
+  if (pending_since_ == kNever) pending_since_ = SDL_GetTicks64();
+}
+
+SdlPresenter::View SdlPresenter::MakeView(const CanvasPlacement& place, int src_x) {
+  View v;
+  v.place = place;
+  v.src_x = src_x;
+  if (place.smooth) {
+    for (int dx = 0; dx < place.dest.w; ++dx) v.taps_x.push_back(place.TapX(dx));
+    for (int dy = 0; dy < place.dest.h; ++dy) v.taps_y.push_back(place.TapY(dy));
+  }
+  return v;
 }
 
 // The surface drawn into and where the canvas goes in it, made again when the window's size
@@ -70,7 +118,10 @@ bool SdlPresenter::PrepareTarget() {
     target_w_ = window_surface->w;
     target_h_ = window_surface->h;
     target_format_ = window_surface->format->format;
-    placement_ = PlaceCanvas({canvas_w_, gfx::kHeight}, {target_w_, target_h_});
+    layout_ = LayOutWindow({gfx::kWidth, gfx::kHeight}, canvas_w_ - gfx::kWidth, folded_,
+                           {target_w_, target_h_});
+    picture_ = MakeView(layout_.picture, 0);
+    panel_view_ = MakeView(layout_.panel, gfx::kWidth);
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
     if (window_surface->format->BytesPerPixel != 4) {
@@ -120,31 +171,119 @@ void SdlPresenter::Convert(const LayoutRect& r) {
   }
 }
 
-// Copies a canvas rectangle into the target at the placement's scale.
-void SdlPresenter::Scale(const LayoutRect& r, SDL_Surface* target) {
-  const LayoutRect d = placement_.DrawableRect(r);
-  if (d.Empty()) return;
+// Copies the canvas rectangle r (in the view's canvas) into the target at the view's scale, left
+// of the drawable column clip_x2. Returns the drawable pixels written.
+LayoutRect SdlPresenter::Scale(const View& v, const LayoutRect& r, SDL_Surface* target,
+                               int clip_x2) {
+  const CanvasPlacement& place = v.place;
+  LayoutRect d = place.DrawableRect(r);
+  d.w = std::min(d.w, clip_x2 - d.x);
+  if (d.Empty()) return {};
+  if (place.smooth) {
+    ScaleSmooth(v, d, target);
+    return d;
+  }
   auto* base = static_cast<uint8_t*>(target->pixels);
-  const int factor = placement_.factor;
+  const int factor = place.factor;
   int last_source_row = -1;
   const uint32_t* last_row = nullptr;
   for (int y = d.y; y < d.y + d.h; ++y) {
     uint32_t* out =
         reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * target->pitch) + d.x;
-    const int sy = placement_.SourceY(y - placement_.dest.y);
+    const int sy = place.SourceY(y - place.dest.y);
     if (sy == last_source_row) {  // a whole factor repeats each row
       std::memcpy(out, last_row, static_cast<size_t>(d.w) * 4);
       continue;
     }
-    const uint32_t* in = &canvas_[static_cast<size_t>(sy * canvas_w_)];
-    const int dx0 = d.x - placement_.dest.x;
+    const uint32_t* in = &canvas_[static_cast<size_t>(sy * canvas_w_ + v.src_x)];
+    const int dx0 = d.x - place.dest.x;
     if (factor > 0) {
       for (int i = 0; i < d.w; ++i) out[i] = in[(dx0 + i) / factor];
     } else {
-      for (int i = 0; i < d.w; ++i) out[i] = in[placement_.SourceX(dx0 + i)];
+      for (int i = 0; i < d.w; ++i) out[i] = in[place.SourceX(dx0 + i)];
     }
     last_source_row = sy;
     last_row = out;
+  }
+  return d;
+}
+
+// The drawable rectangle d of a smooth view: each pixel blends the two canvas columns of its tap
+// in each of the two canvas rows of its row's tap. A canvas row blended across is kept while the
+// rows below use it too.
+void SdlPresenter::ScaleSmooth(const View& v, const LayoutRect& d, SDL_Surface* target) {
+  const CanvasPlacement& place = v.place;
+  const int dx0 = d.x - place.dest.x;
+  blend_a_.resize(static_cast<size_t>(d.w));
+  blend_b_.resize(static_cast<size_t>(d.w));
+  int row_a = -1, row_b = -1;  // the canvas rows now in blend_a_ and blend_b_
+  const auto across = [&](int sy, std::vector<uint32_t>& out) {
+    const uint32_t* in = &canvas_[static_cast<size_t>(sy * canvas_w_ + v.src_x)];
+    for (int i = 0; i < d.w; ++i) {
+      const CanvasPlacement::Tap t = v.taps_x[static_cast<size_t>(dx0 + i)];
+      out[static_cast<size_t>(i)] = t.next > 0 ? Blend(in[t.at], in[t.at + 1], t.next) : in[t.at];
+    }
+  };
+  auto* base = static_cast<uint8_t*>(target->pixels);
+  for (int y = d.y; y < d.y + d.h; ++y) {
+    const CanvasPlacement::Tap t = v.taps_y[static_cast<size_t>(y - place.dest.y)];
+    const int sa = t.at, sb = t.next > 0 ? t.at + 1 : t.at;
+    if (sa != row_a) {
+      if (sa == row_b) {
+        std::swap(blend_a_, blend_b_);
+        row_b = -1;
+      } else {
+        across(sa, blend_a_);
+      }
+      row_a = sa;
+    }
+    if (sb != row_a && sb != row_b) {
+      across(sb, blend_b_);
+      row_b = sb;
+    }
+    uint32_t* out =
+        reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * target->pitch) + d.x;
+    if (sb == row_a) {
+      std::memcpy(out, blend_a_.data(), static_cast<size_t>(d.w) * 4);
+    } else {
+      for (int i = 0; i < d.w; ++i) {
+        out[i] = Blend(blend_a_[static_cast<size_t>(i)], blend_b_[static_cast<size_t>(i)], t.next);
+      }
+    }
+  }
+}
+
+// The picture's part of a canvas rectangle, and the open panel's part over it.
+void SdlPresenter::Draw(const LayoutRect& r, SDL_Surface* target, std::vector<LayoutRect>* sent) {
+  const auto send = [&](const LayoutRect& d) {
+    if (sent && !d.Empty()) sent->push_back(d);
+  };
+  const bool over = folded_ && panel_open_;
+  LayoutRect part;
+  if (gfx::Intersect(r, {0, 0, picture_.place.canvas.w, gfx::kHeight}, &part)) {
+    send(Scale(picture_, part, target, over ? panel_view_.place.dest.x : target_w_));
+  }
+  if (over && gfx::Intersect(r, {gfx::kWidth, 0, canvas_w_ - gfx::kWidth, gfx::kHeight}, &part)) {
+    part.x -= gfx::kWidth;
+    send(Scale(panel_view_, part, target, target_w_));
+  }
+}
+
+// The folded panel's tab: grey, with an arrow pointing the way the panel will move.
+void SdlPresenter::DrawTab(SDL_Surface* target) {
+  const LayoutRect& t = layout_.tab;
+  if (t.Empty()) return;
+  SDL_Rect box{t.x, t.y, t.w, t.h};
+  SDL_FillRect(target, &box, SDL_MapRGB(target->format, 96, 96, 96));
+  SDL_Rect inner{t.x + 2, t.y + 2, t.w - 4, t.h - 4};
+  SDL_FillRect(target, &inner, SDL_MapRGB(target->format, 200, 200, 200));
+  const uint32_t ink = SDL_MapRGB(target->format, 0, 0, 0);
+  const int half = std::max(1, t.w / 4), cx = t.x + t.w / 2, cy = t.y + t.h / 2;
+  for (int i = 0; i < half; ++i) {  // a triangle, its point half a tab's width wide
+    const int w = i + 1;
+    const int x = panel_open_ ? cx + half / 2 - i : cx - half / 2 + i;
+    SDL_Rect col{x, cy - w, 1, 2 * w};
+    SDL_FillRect(target, &col, ink);
   }
 }
 
@@ -162,24 +301,25 @@ bool SdlPresenter::Present(bool now) {
   }
   SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
   SDL_Surface* target = shadow_ ? shadow_ : window_surface;
-  std::vector<SDL_Rect> sent;
+  std::vector<LayoutRect> drawn;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   const LayoutRect all{0, 0, canvas_w_, gfx::kHeight};
   if (redraw_all_) {
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     Convert(all);
-    Scale(all, target);
+    Draw(all, target, nullptr);
+    if (folded_) DrawTab(target);
   } else {
     // Past the list's length the whole canvas counts as one changed rectangle.
     const std::vector<LayoutRect> whole{all};
     for (const LayoutRect& r : changes_.Whole() ? whole : changes_.Rects()) {
       Convert(r);
-      Scale(r, target);
-      const LayoutRect d = placement_.DrawableRect(r);
-      if (!d.Empty()) sent.push_back({d.x, d.y, d.w, d.h});
+      Draw(r, target, &drawn);
     }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  std::vector<SDL_Rect> sent;
+  for (const LayoutRect& d : drawn) sent.push_back({d.x, d.y, d.w, d.h});
   const bool whole = redraw_all_ || push_all_;
   if (shadow_) {
     if (whole) {

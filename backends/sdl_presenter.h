@@ -1,7 +1,8 @@
 // The window's picture. The canvas is the program screen with the side panel to its right, in
 // logical pixels, kept converted to the window's pixel format. What the program draws is recorded
 // as changed rectangles (gfx::TakeDirty); only those are converted through the palette, scaled
-// into the window's frame buffer and sent to the display, at most once a display frame.
+// into the window's frame buffer and sent to the display, at most once a display frame. Folded,
+// the panel is a tab at the window's right edge and, opened, is drawn over the picture.
 #pragma once
 
 #include <array>
@@ -20,7 +21,7 @@ namespace platform {
 class SdlPresenter {
  public:
   // The window stays the caller's; the panel (may be null) too.
-  SdlPresenter(SDL_Window* window, SidePanel* panel, uint64_t frame_ms);
+  SdlPresenter(SDL_Window* window, SidePanel* panel, bool folded, uint64_t frame_ms);
   ~SdlPresenter();
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -42,13 +43,32 @@ class SdlPresenter {
   // The canvas pixel under a window position (window coordinates are points; on a high-density
   // display the frame buffer has more pixels than the window has points). False outside the
   // canvas (the position is then clamped to its nearest pixel).
+  // Over the folded panel, when it is open, canvas columns from gfx::kWidth are the panel's.
   bool ToCanvas(int wx, int wy, int* cx, int* cy);
 
+  // The folded panel's tab is under a window position.
+  bool OnTab(int wx, int wy);
+  // Opens the folded panel over the picture, or closes it.
+  void TogglePanel();
+  bool PanelOpen() const { return panel_open_; }
+
  private:
+  // A placement and the canvas columns it shows from, with the taps of a smooth one.
+  struct View {
+    CanvasPlacement place;
+    int src_x = 0;
+    std::vector<CanvasPlacement::Tap> taps_x, taps_y;
+  };
+  static View MakeView(const CanvasPlacement& place, int src_x);
+
   void CollectChanges();
   bool PrepareTarget();
+  void ToDrawable(int wx, int wy, int* px, int* py);
   void Convert(const LayoutRect& r);
-  void Scale(const LayoutRect& r, SDL_Surface* target);
+  void Draw(const LayoutRect& r, SDL_Surface* target, std::vector<LayoutRect>* sent);
+  LayoutRect Scale(const View& v, const LayoutRect& r, SDL_Surface* target, int clip_x2);
+  void ScaleSmooth(const View& v, const LayoutRect& d, SDL_Surface* target);
+  void DrawTab(SDL_Surface* target);
 
   SDL_Window* window_;
   SidePanel* panel_;
@@ -57,7 +77,11 @@ class SdlPresenter {
   SDL_Surface* shadow_ = nullptr;  // a 32-bit copy of a window surface of another depth
   int target_w_ = 0, target_h_ = 0;
   uint32_t target_format_ = 0;
-  CanvasPlacement placement_;
+  bool folded_;
+  bool panel_open_ = false;
+  WindowLayout layout_;
+  View picture_, panel_view_;
+  std::vector<uint32_t> blend_a_, blend_b_;  // canvas rows blended across, for the smooth scaler
   std::array<uint32_t, 256> lut_{};
   std::array<gfx::Rgb, 256> lut_palette_{};
   bool lut_valid_ = false;

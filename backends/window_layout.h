@@ -1,7 +1,11 @@
 // Where the window's picture goes. The canvas (the program screen and the side panel beside it,
-// in logical pixels) is shown in the window's drawable area at the largest whole factor that
-// fits, centred, with black bars round it; in an area smaller than the canvas it is shrunk to fit,
-// never cropped. Pure arithmetic, so that every rule can be checked without a display.
+// in logical pixels) is shown in the window's drawable area, centred, with black bars round it:
+// at the largest whole factor that fits, or, when that factor leaves more than a quarter of the
+// area's width unused, at the largest fractional factor that fits (in steps of a twentieth,
+// smoothed); in an area smaller than the canvas it is shrunk to fit, never cropped. On a display
+// too small for the panel beside the program screen the panel folds to a tab at the right edge
+// and opens over the picture. Pure arithmetic, so that every rule can be checked without a
+// display.
 #pragma once
 
 #include "platform/rect_list.h"
@@ -14,6 +18,10 @@ struct LayoutSize {
 
 using LayoutRect = gfx::Rect;
 
+// A fractional factor is a whole number of these steps: 20 makes every size of the canvas
+// (640, 840, 200 and 480 are multiples of 20) a whole number of pixels at every step.
+constexpr int kScaleSteps = 20;
+
 // The largest whole factor (at least 1) at which a window of factor * canvas fits in the area.
 int DefaultScale(LayoutSize canvas, LayoutSize area);
 
@@ -25,13 +33,24 @@ LayoutRect CentreIn(LayoutRect area, LayoutSize window);
 struct CanvasPlacement {
   LayoutSize canvas;
   LayoutRect dest;  // in drawable pixels; the rest of the area is black
-  int factor = 0;   // the whole factor, or 0 when the canvas is shrunk to fit
+  int factor = 0;   // the whole factor, or 0 when the canvas is scaled by a fraction
+  int steps = 0;    // the factor in kScaleSteps (also when whole); 0 when shrunk below 1
+  // A fractional factor above 1: each drawable pixel blends the two nearest canvas pixels in
+  // each direction, so that the canvas's pixels do not show as columns of uneven widths.
+  bool smooth = false;
 
   bool Whole() const { return factor > 0; }
   // The canvas column and row shown by drawable pixel column dx and row dy of dest (counted from
   // dest's corner): dx * canvas.w / dest.w, rounded down. Both the scaler and the mouse use it.
   int SourceX(int dx) const;
   int SourceY(int dy) const;
+  // What a smooth placement blends for drawable column dx (row dy) of dest: canvas column `at`
+  // weighted 256 - next, and column at + 1 weighted next (0 when at is the last column).
+  struct Tap {
+    int at = 0, next = 0;
+  };
+  Tap TapX(int dx) const;
+  Tap TapY(int dy) const;
   // The drawable pixels (absolute) that show some pixel of the canvas rectangle r.
   LayoutRect DrawableRect(LayoutRect r) const;
   // The canvas pixel under the drawable pixel (x, y); false when it lies on the black bars (the
@@ -40,5 +59,24 @@ struct CanvasPlacement {
 };
 
 CanvasPlacement PlaceCanvas(LayoutSize canvas, LayoutSize drawable);
+
+// The panel folds when the program screen and the panel beside it do not fit the display's
+// usable area at 1x.
+bool PanelFolds(LayoutSize picture, int panel_w, LayoutSize usable);
+
+// The folded panel's tab, in drawable pixels: wide enough for a finger.
+constexpr int kTabWidth = 32, kTabHeight = 120;
+
+// The whole window's layout.
+struct WindowLayout {
+  // Beside: the whole canvas (program screen and panel); folded: the program screen alone, in
+  // the area left of the tab.
+  CanvasPlacement picture;
+  bool folded = false;
+  LayoutRect tab;         // folded: the tab at the right edge, vertically centred
+  CanvasPlacement panel;  // folded: the open panel, at the picture's scale, left of the tab
+};
+
+WindowLayout LayOutWindow(LayoutSize picture, int panel_w, bool folded, LayoutSize drawable);
 
 }  // namespace platform

@@ -26,6 +26,16 @@ void TakeOmission(ContestRecord& c, int16_t j) {
   c.AmmoUsed[row] = 0;
 }
 
+void DropFigures(ContestRecord& c, int16_t j) {
+  const int pilots = ListedPilotCount(c);
+  const auto row = static_cast<size_t>(j);
+  for (int s = 0; s <= pilots; ++s) {
+    const auto col = static_cast<size_t>(s);
+    c.HitsMade[col] = static_cast<int16_t>(c.HitsMade[col] - c.DownloadedHits[row][col]);
+  }
+  TakeOmission(c, j);
+}
+
 void BuildHitMatrix(ContestRecord& c) {
   const int pilots = ListedPilotCount(c);
   for (int s = 1; s <= pilots; ++s) {

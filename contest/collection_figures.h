@@ -17,5 +17,10 @@ void TakeFigures(ContestRecord& record, int16_t j, int16_t ammoUsed,
 // report and the table show this contest only.
 void TakeOmission(ContestRecord& record, int16_t j);
 
+// Pilot j, whose figures TakeFigures took, omitted after all: his hits come out of the
+// shooters' HitsMade again, and he is omitted as TakeOmission leaves him (his unit kept its
+// figures, which a later collection counts).
+void DropFigures(ContestRecord& record, int16_t j);
+
 // HitMatrix[s][t] := DownloadedHits[t][s] for s and t from 1 to the listed pilot count.
 void BuildHitMatrix(ContestRecord& record);

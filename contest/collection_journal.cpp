@@ -2,11 +2,13 @@
 
 #include "contest/contest_record.h"
 #include "platform/files.h"
+#include "platform/journal_file.h"
 #include "records/little_endian.h"
 
 namespace {
 
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kOldVersion = 1;  // no contest checks
+constexpr uint8_t kVersion = 2;
 constexpr size_t kMaxJournalBytes = 1 << 16;  // far beyond what 30 pilots can write
 
 enum RecordKind : uint8_t {
@@ -27,10 +29,13 @@ std::vector<uint8_t> Record(RecordKind kind, const std::vector<uint8_t>& body) {
   return out;
 }
 
-size_t BodySize(uint8_t kind) {
+// The body length of a record of a journal of that version (the start record's tells the
+// version; 0 for a kind there is none of).
+size_t BodySize(uint8_t kind, uint8_t version) {
+  const bool old = version == kOldVersion;
   switch (kind) {
     case kStart:
-      return 7;
+      return old ? 7 : 11;
     case kDownloaded:
       return 35;
     case kPassed:
@@ -38,10 +43,19 @@ size_t BodySize(uint8_t kind) {
     case kOmitted:
       return 2;
     case kFinishing:
-      return 2;
+      return old ? 2 : 6;
     default:
       return 0;
   }
+}
+
+uint32_t GetLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(GetLe16(p)) | static_cast<uint32_t>(GetLe16(p + 2)) << 16;
+}
+
+void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
+  AppendLe16(out, static_cast<uint16_t>(value & 0xFFFFu));
+  AppendLe16(out, static_cast<uint16_t>(value >> 16));
 }
 
 CollectionJournal Damaged(const std::string& problem) {
@@ -71,6 +85,11 @@ int16_t CollectionJournal::NextPilot() const {
   return next;
 }
 
+uint32_t ContestFileCheck(const ContestRecord& record) {
+  const ContestRecordBytes bytes = EncodeContestRecord(record);
+  return Crc32(bytes.data(), bytes.size());
+}
+
 CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
   CollectionJournal j;
   j.State = CollectionJournal::Status::Usable;
@@ -81,8 +100,12 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
     if (bytes.size() - at < 2) break;
     const uint8_t kind = bytes[at];
     const size_t length = bytes[at + 1];
-    if (BodySize(kind) == 0) return Damaged("unknown record");
-    if (length != BodySize(kind)) return Damaged("record of a wrong length");
+    // Before the start record is read, its own length tells the version.
+    const uint8_t version = started ? static_cast<uint8_t>(j.Version)
+                            : length == BodySize(kStart, kOldVersion) ? kOldVersion
+                                                                      : kVersion;
+    if (BodySize(kind, version) == 0) return Damaged("unknown record");
+    if (length != BodySize(kind, version)) return Damaged("record of a wrong length");
     if (bytes.size() - at < 2 + length + 4) break;
     const uint8_t* body = bytes.data() + at + 2;
     uint32_t check = 0;
@@ -92,10 +115,12 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
 
     if (!started) {
       if (kind != kStart) return Damaged("no start record");
-      if (body[0] != kVersion) return Damaged("unknown version");
+      if (body[0] != version) return Damaged("unknown version");
+      j.Version = version;
       j.StartCode = static_cast<int16_t>(GetLe16(body + 1));
       j.NextCode = static_cast<int16_t>(GetLe16(body + 3));
       j.PilotCount = static_cast<int16_t>(GetLe16(body + 5));
+      if (version == kVersion) j.StartCheck = GetLe32(body + 7);
       if (j.PilotCount < 1 || j.PilotCount > kMaxPilots) return Damaged("pilot count out of range");
       started = true;
       j.WholeSize = at;
@@ -105,8 +130,18 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
     const bool open = !j.Pilots.empty() && !j.Pilots.back().ResetDone;
     const int16_t next = static_cast<int16_t>(j.Pilots.size() + 1);
     switch (kind) {
-      case kDownloaded:
-      case kOmitted: {
+      case kOmitted:
+        if (open) {
+          // Downloaded, then omitted: his unit did not take its reset and keeps its figures.
+          if (body[0] != j.Pilots.back().Pilot) return Damaged("reset of a pilot not read");
+          JournalPilot& p = j.Pilots.back();
+          p.Omitted = true;
+          p.ResetDone = true;
+          j.ResponseFailures = body[1];
+          break;
+        }
+        [[fallthrough]];
+      case kDownloaded: {
         if (open) return Damaged("pilot passed before the last reset ended");
         if (body[0] != next || next > j.PilotCount) return Damaged("pilot out of order");
         JournalPilot p;
@@ -131,6 +166,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
         if (j.NextPilot() != j.PilotCount + 1) return Damaged("end before the last pilot");
         j.Finishing = true;
         j.ResultsNumber = static_cast<int16_t>(GetLe16(body));
+        if (j.Version == kVersion) j.FinalCheck = GetLe32(body + 2);
         break;
       default:
         return Damaged("second start record");
@@ -142,11 +178,13 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
   return j;
 }
 
-std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount) {
+std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount,
+                                        uint32_t contestCheck) {
   std::vector<uint8_t> body = {kVersion};
   AppendLe16(body, static_cast<uint16_t>(startCode));
   AppendLe16(body, static_cast<uint16_t>(nextCode));
   AppendLe16(body, static_cast<uint16_t>(pilotCount));
+  AppendLe32(body, contestCheck);
   return Record(kStart, body);
 }
 
@@ -166,13 +204,26 @@ std::vector<uint8_t> JournalOmittedRecord(int16_t pilot, int responseFailures) {
   return Record(kOmitted, {static_cast<uint8_t>(pilot), static_cast<uint8_t>(responseFailures)});
 }
 
-std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber) {
+std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber, uint32_t finalCheck) {
   std::vector<uint8_t> body;
   AppendLe16(body, static_cast<uint16_t>(resultsNumber));
+  AppendLe32(body, finalCheck);
   return Record(kFinishing, body);
 }
 
 CollectionJournal ReadCollectionJournal() {
+  switch (platform::KindOfJournalFile(kJournalFileName)) {
+    case platform::JournalFileKind::Missing:
+      return CollectionJournal{};
+    case platform::JournalFileKind::Other: {
+      CollectionJournal j;
+      j.State = CollectionJournal::Status::NotOwnFile;
+      j.Problem = "it is a link or not a regular file";
+      return j;
+    }
+    case platform::JournalFileKind::Regular:
+      break;
+  }
   std::vector<uint8_t> bytes;
   int err = 0;
   if (!platform::ReadFileUnchecked(kJournalFileName, bytes, kMaxJournalBytes + 1, &err)) {
@@ -186,11 +237,18 @@ CollectionJournal ReadCollectionJournal() {
 CollectionJournal JournalForContest(const ContestRecord& c) {
   CollectionJournal journal = ReadCollectionJournal();
   if (journal.State != CollectionJournal::Status::Usable) return journal;
-  // A collection that had already saved its contest file holds the next code.
-  const bool sameCode = c.SessionCode == journal.StartCode || c.SessionCode == journal.NextCode;
-  if (journal.PilotCount != ListedPilotCount(c) || !sameCode) {
-    journal.State = CollectionJournal::Status::Damaged;
-    journal.Problem = "it belongs to another contest";
+  bool began = false;
+  if (journal.Version == kOldVersion) {
+    began = c.SessionCode == journal.StartCode && journal.PilotCount == ListedPilotCount(c);
+  } else {
+    const uint32_t check = ContestFileCheck(c);
+    // A collection stopped after it had saved the contest file, before the journal went.
+    began = check == journal.StartCheck || (journal.Finishing && check == journal.FinalCheck);
+  }
+  if (!began) {
+    journal.State = CollectionJournal::Status::Mismatched;
+    journal.Problem = c.SessionCode == journal.NextCode ? "its collection had ended"
+                                                        : "another contest file began it";
   }
   return journal;
 }

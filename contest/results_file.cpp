@@ -68,7 +68,15 @@ void WriteResultsFile() {
 
 int16_t NextResultsNumber() {
   const int16_t counter = platform::ReadTextInteger(kCounterFileName);
-  return static_cast<int16_t>(static_cast<uint16_t>(counter) + 1u);
+  auto after = [](int16_t n) { return static_cast<int16_t>(static_cast<uint16_t>(n) + 1u); };
+  // A report is never written over: a counter put back (a re-install, a copied folder) would
+  // otherwise replace the reports of earlier contests. Every one of the 65536 numbers taken
+  // leaves the next one.
+  int16_t number = after(counter);
+  for (int tries = 0; tries < 65535 && platform::FileExists(ResultsFileNameFor(number)); ++tries) {
+    number = after(number);
+  }
+  return number;
 }
 
 void WriteNumberedResultsFile(int16_t number) {

@@ -27,10 +27,11 @@ void RestoreResultsFileName();
 // ResultsFileName and writes the report for CurrentContest with the date and time of the clock.
 void WriteResultsFile();
 
-// The parts of it: the number the next report gets (the counter's number + 1), and the report
-// of a given number (the counter written as that number first). A collection taken up again
-// after a crash writes the report number it had chosen before, whether or not the counter was
-// advanced then.
+// The parts of it: the number the next report gets (the counter's number + 1, or the first
+// number after it whose report does not exist yet), and the report of a given number (the
+// counter written as that number first, so that it always names the latest report). A collection
+// taken up again after a crash writes the report number it had chosen before, whether or not the
+// counter was advanced then.
 int16_t NextResultsNumber();
 void WriteNumberedResultsFile(int16_t number);
 

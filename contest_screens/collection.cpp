@@ -23,6 +23,9 @@ namespace {
 
 // After this many counted response failures the next unit that fails the test is accepted.
 constexpr int kResponseFailuresAllowed = 3;
+// A reset that does not read back is written again this many times in all before the user is
+// told.
+constexpr int kResetAttempts = 3;
 
 // Working state of one collection (never stored).
 struct CollectionRecord {
@@ -89,55 +92,155 @@ void Journal(const std::vector<uint8_t>& record) {
   Collection.JournalSize += record.size();
 }
 
-// Resets contestant j's unit for the next contest; the journal then records him as passed.
-void ResetUnit(int16_t j) {
-  ClearDataArea(35);
-  WriteRulesBlock();
-  WriteSessionCode(Collection.NextCode);
+// What became of one try at a contestant's unit.
+enum class Outcome {
+  Collected,  // downloaded, reset and read back: the next contestant
+  Again,      // refused: the same contestant's prompt again
+  Omit,       // the user asked to omit him: the omission question
+};
+
+// Waits for R (try again) or Esc (omit this competitor).
+Outcome RetryOrOmit() {
+  for (;;) {
+    const uint8_t key = ReadKeyUpper();
+    if (key == 'R') return Outcome::Again;
+    if (key == platform::kKeyEsc) return Outcome::Omit;
+  }
+}
+
+bool AllBytes(const std::array<uint8_t, 32>& table, uint8_t value) {
+  for (const uint8_t b : table) {
+    if (b != value) return false;
+  }
+  return true;
+}
+
+// The unit holds no figures any more: its shot count and hit table read back as cleared.
+bool FiguresCleared() {
+  int16_t shots = 0;
+  std::array<uint8_t, 32> table{};
+  ReadShotCount(shots);
+  ReadHitTable(table);
+  return shots == 0 && AllBytes(table, 0);
+}
+
+// The unit took its reset: it reads back the next code and no figures. Figures it holds again
+// are new ones when it has been powered up since the reset (its firmware then answers to the
+// next code): a round flown in between, which the reset's figures no longer hold.
+bool ResetTaken() {
+  int16_t code = 0;
+  ReadSessionCode(code);
+  if (code != Collection.NextCode) return false;
+  if (FiguresCleared()) return true;
+  uint16_t response = 0;
+  ReadResponseWord(response);
+  return ResponseMatches(Collection.NextCode, response);
+}
+
+// Resets contestant j's unit for the next contest and reads it back; only then does the journal
+// record him as passed. A unit that did not take its reset keeps him waiting: his figures stay
+// in the journal, and the user may try again or omit him.
+Outcome ResetUnit(int16_t j) {
+  // A write lost now and then (a poor contact) is made good by the next try; a unit that takes
+  // no write fails every one.
+  bool taken = false;
+  for (int attempt = 0; attempt < kResetAttempts && !taken; ++attempt) {
+    ClearDataArea(35);
+    WriteRulesBlock();
+    WriteSessionCode(Collection.NextCode);
+    taken = ResetTaken();
+  }
+  if (!taken) {
+    MessageBand(12, 0);
+    CentredText(319, 60, "COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS RESET");
+    CentredText(319, 73, "Its results are kept. Reconnect it and press \"R\" to retry");
+    CentredText(319, 85, "or press Esc. to omit this competitor");
+    LeftJustify();
+    FailureSignal();
+    return RetryOrOmit();
+  }
   Journal(JournalPassedRecord(j));
   Collection.ResetPending = false;
   DrawCollectionProgress();
+  return Outcome::Collected;
+}
+
+// The unit just downloaded is still the one that was checked: it answers, its ident and code
+// are those read before, and the figures are not the all-ones of a memory that has gone.
+bool StillTheSameUnit(int16_t j, int16_t code, int16_t ammoUsed,
+                      const std::array<uint8_t, 32>& table) {
+  // A shot count of all ones reads as 32767, as every negative count does.
+  if (ammoUsed == 32767 && AllBytes(table, 0xFF)) return false;
+  if (!UnitIdentityOk()) return false;
+  uint8_t ident = 0;
+  int16_t again = 0;
+  ReadIdent(ident);
+  ReadSessionCode(again);
+  return ident == j && again == code;
 }
 
 // Downloads contestant j's unit into the record and resets it for the next contest. The figures
 // are in the journal before the unit is touched: a journal that cannot be written ends the
 // program here, with the unit still holding them.
-void DownloadAndReset(int16_t j) {
+Outcome DownloadAndReset(int16_t j, int16_t code) {
   int16_t ammoUsed = 0;
   std::array<uint8_t, 32> table{};
   ReadShotCount(ammoUsed);
   ReadHitTable(table);
+  if (!StillTheSameUnit(j, code, ammoUsed, table)) {
+    Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
+    return Outcome::Again;
+  }
   Journal(JournalDownloadedRecord(j, ammoUsed, table));
   TakeFigures(CurrentContest, j, ammoUsed, table);
-  ResetUnit(j);
+  Collection.ResetPending = true;
+  return ResetUnit(j);
 }
 
-// Contestant j's unit, once: true when it was collected.
-bool CollectUnit(int16_t j) {
+// Contestant j's unit, once.
+Outcome CollectUnit(int16_t j) {
   if (!UnitIdentityOk()) {
     Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
-    return false;
+    return Outcome::Again;
   }
   MessageBand(2, 15);
   CentredText(319, 77, "Communicating with Kestrix unit..Please wait");
   LeftJustify();
 
-  // A unit whose reset a crash cut short: its figures are in the journal, and its session code
-  // may already be the next one, so only its ident is checked before the reset is done again.
+  // A unit whose reset was cut short or did not take: its figures are in the journal, and its
+  // session code may already be the next one, so only its ident is checked before the reset is
+  // done again.
   if (Collection.ResetPending) {
     uint8_t ident = 0;
     ReadIdent(ident);
     if (ident != j) {
       Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
-      return false;
+      return Outcome::Again;
     }
-    ResetUnit(j);
-    return true;
+    return ResetUnit(j);
   }
 
   int16_t code = 0;
   uint16_t response = 0;
   ReadSessionCode(code);
+  // Only this collection writes its next code: the unit has been reset by it already, and its
+  // figures went with the end of a journal that was cut short. Read again it would count as
+  // a pilot with no hits and take his hits from the others.
+  if (code == Collection.NextCode && code != CurrentContest.SessionCode) {
+    uint8_t ident = 0;
+    ReadIdent(ident);
+    if (ident != j) {
+      Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
+      return Outcome::Again;
+    }
+    MessageBand(12, 0);
+    CentredText(319, 60, "THIS UNIT HAS BEEN RESET BY THIS COLLECTION ALREADY");
+    CentredText(319, 73, "Its results are not in the journal and cannot be read again");
+    CentredText(319, 85, "press Esc. to omit this competitor or \"R\" to retry");
+    LeftJustify();
+    FailureSignal();
+    return RetryOrOmit();
+  }
   ReadResponseWord(response);
   if (!ResponseMatches(code, response) && Collection.ResponseFailures < kResponseFailuresAllowed) {
     ++Collection.ResponseFailures;
@@ -148,7 +251,7 @@ bool CollectUnit(int16_t j) {
     LeftJustify();
     FailureSignal();
     WaitForKey('C');
-    return false;
+    return Outcome::Again;
   }
   Collection.ResponseFailures = 0;
 
@@ -156,10 +259,18 @@ bool CollectUnit(int16_t j) {
   ReadIdent(ident);
   if (ident != j) {
     Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
-    return false;
+    return Outcome::Again;
   }
-  DownloadAndReset(j);
-  return true;
+  return DownloadAndReset(j, code);
+}
+
+// Contestant j's unit, downloaded, no longer holds its figures: it is connected, its ident is
+// j, and its shot count and hit table read as cleared.
+bool PendingUnitCleared(int16_t j) {
+  if (!UnitIdentityOk()) return false;
+  uint8_t ident = 0;
+  ReadIdent(ident);
+  return ident == j && FiguresCleared();
 }
 
 // Asks whether contestant j is to be omitted: true when confirmed.
@@ -172,10 +283,16 @@ bool ConfirmOmission(int16_t j) {
   if (ReadEnterOrEsc() != platform::kKeyEnter) return false;
 
   if (Collection.ResetPending) {
-    // His figures were taken before the crash: he stays collected, only his unit is left as
-    // the crash left it.
-    Journal(JournalPassedRecord(j));
     Collection.ResetPending = false;
+    // Downloaded, and his reset not done. A unit that no longer holds its figures leaves them
+    // to the journal: he stays collected. One that may still hold them keeps them for the next
+    // collection, which counts them then: here he is omitted, so that no figure counts twice.
+    if (PendingUnitCleared(j)) {
+      Journal(JournalPassedRecord(j));
+    } else {
+      Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
+      DropFigures(CurrentContest, j);
+    }
     return true;
   }
   Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
@@ -238,13 +355,23 @@ void ResumeCollection(const CollectionJournal& journal) {
   AcknowledgeSignal();
 }
 
-// A journal that cannot be used is set aside, never trusted, and the user is told.
-void ReportDamagedJournal(const std::string& problem) {
-  const std::string kept = FreeDamagedJournalName();
-  platform::RenameJournal(kJournalFileName, kept);
+// A journal that cannot be used is set aside, never trusted, and the user is told. One that is
+// not a file of this program (a link, a folder) is never moved or followed: the user is told
+// to remove it.
+void ReportUnusableJournal(const CollectionJournal& journal) {
   MessageBand(4, 15);
-  CentredText(319, 60, "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
-  CentredText(319, 73, "Set aside as " + kept + ": " + problem);
+  if (journal.State == CollectionJournal::Status::NotOwnFile) {
+    CentredText(319, 60, "THE COLLECTION JOURNAL Active.jnl IS NOT A FILE OF KSTX");
+    CentredText(319, 73, "It is a link or not a regular file: remove it to collect results");
+  } else {
+    const std::string kept = FreeDamagedJournalName();
+    platform::RenameJournal(kJournalFileName, kept);
+    CentredText(319, 60,
+                journal.State == CollectionJournal::Status::Mismatched
+                    ? "THE COLLECTION JOURNAL DOES NOT MATCH THIS CONTEST FILE"
+                    : "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
+    CentredText(319, 73, "Set aside as " + kept + ": " + journal.Problem);
+  }
   CentredText(319, 88, "Press Esc. to continue");
   LeftJustify();
   FailureSignal();
@@ -297,8 +424,9 @@ void CollectResults() {
 
   Collection = CollectionRecord{};
   const CollectionJournal journal = JournalForContest(c);
-  if (journal.State == CollectionJournal::Status::Damaged) {
-    ReportDamagedJournal(journal.Problem);
+  if (journal.State != CollectionJournal::Status::Usable &&
+      journal.State != CollectionJournal::Status::Missing) {
+    ReportUnusableJournal(journal);
     return;
   }
   if (journal.State == CollectionJournal::Status::Usable) {
@@ -314,7 +442,7 @@ void CollectResults() {
     Collection.Contestant = 1;
     c.HitsMade.fill(0);
     const std::vector<uint8_t> start =
-        JournalStartRecord(c.SessionCode, Collection.NextCode, pilots);
+        JournalStartRecord(c.SessionCode, Collection.NextCode, pilots, ContestFileCheck(c));
     platform::CreateJournal(kJournalFileName, start);
     Collection.JournalSize = start.size();
   }
@@ -327,9 +455,9 @@ void CollectResults() {
                         "and press Enter (or press Esc. to omit this competitor)");
     LeftJustify();
 
-    if (ReadEnterOrEsc() == platform::kKeyEnter) {
-      if (CollectUnit(j)) Collection.Contestant = static_cast<int16_t>(j + 1);
-    } else if (ConfirmOmission(j)) {
+    const Outcome outcome =
+        ReadEnterOrEsc() == platform::kKeyEnter ? CollectUnit(j) : Outcome::Omit;
+    if (outcome == Outcome::Collected || (outcome == Outcome::Omit && ConfirmOmission(j))) {
       Collection.Contestant = static_cast<int16_t>(j + 1);
     }
   }
@@ -346,15 +474,16 @@ void CollectResults() {
   AcknowledgeSignal();
 
   OrderOfMerit();
+  c.SessionCode = Collection.NextCode;
   // The report's number goes into the journal first, so that a collection taken up again after
-  // a failure here writes the same report, not the next one.
+  // a failure here writes the same report, not the next one; with it goes the check of the
+  // contest file about to be saved, which alone may take up the journal once it is saved.
   if (!Collection.Finishing) {
     Collection.ResultsNumber = NextResultsNumber();
-    Journal(JournalFinishingRecord(Collection.ResultsNumber));
+    Journal(JournalFinishingRecord(Collection.ResultsNumber, ContestFileCheck(c)));
     Collection.Finishing = true;
   }
   WriteNumberedResultsFile(Collection.ResultsNumber);
-  c.SessionCode = Collection.NextCode;
   SaveContestRecord();
   // Everything the journal held is in the contest file and the report now.
   platform::RemoveJournal(kJournalFileName);

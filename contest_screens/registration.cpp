@@ -9,6 +9,7 @@
 #include "link/unit.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "screen/frame.h"
@@ -203,6 +204,25 @@ bool RegisterConnectedUnit() {
   }
 }
 
+// A contest file that cannot be saved would be found only when the list closes, after every unit
+// has been written: it is checked before the first unit is touched, and the list is not begun.
+bool RefuseUnsavableContestFile(RegistrationMode mode) {
+  platform::SaveFailure failure;
+  if (platform::CanSaveFile(kContestFileName, &failure)) return false;
+  DrawScreenFrame(TitleFor(mode));
+  MessageBand(4, 15);
+  CentredText(319, 60,
+              std::string("THE CONTEST FILE ") + kContestFileName + " CANNOT BE SAVED (" +
+                  platform::DescribeErrorNumber(failure.error_number) + ")");
+  CentredText(319, 73, "No unit has been changed. Make the file writable, then try again");
+  CentredText(319, 88, "Press Esc. to continue");
+  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  FailureSignal();
+  WaitForEsc();
+  AcknowledgeSignal();
+  return true;
+}
+
 }  // namespace
 
 void MessageBand(int16_t fillColour, int16_t inkColour) {
@@ -234,6 +254,7 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
 }
 
 void RegisterPilots(RegistrationMode mode) {
+  if (RefuseUnsavableContestFile(mode)) return;
   Registration = RegistrationRecord{};
   Registration.Mode = mode;
   if (mode == RegistrationMode::New) {

@@ -138,7 +138,10 @@ void BusStop() {
   LongBusDelay();
 }
 
-void SendByte(uint8_t value) {
+namespace {
+
+// The eight bits of a byte, most significant first, without the acknowledge clock.
+void SendBits(uint8_t value) {
   for (int i = 0; i < 8; ++i) {
     if (value & 0x80) {
       DataHigh();
@@ -148,6 +151,12 @@ void SendByte(uint8_t value) {
     ClockPulse();
     value = static_cast<uint8_t>(value << 1);
   }
+}
+
+}  // namespace
+
+void SendByte(uint8_t value) {
+  SendBits(value);
   // Release the data line for the memory's acknowledge, which is clocked but not looked at.
   DataHigh();
   ClockPulse();
@@ -273,4 +282,25 @@ void ResetBus() {
 
 void ReleaseBus() {
   Transactions().ReleaseBus();
+}
+
+platform::BusLines* BusLinesInUse() {
+  if (platform::CurrentPort().Transactions() != nullptr) return nullptr;
+  return &Lines();
+}
+
+bool MemoryAcknowledges() {
+  if (platform::MemoryBus* own = platform::CurrentPort().Transactions()) {
+    own->ReadMemoryByte(0);
+    return own->Acknowledged();
+  }
+  BusStart();
+  SendBits(0xA0);  // the control byte of SendControlWrite(0)
+  // The memory pulls the line low after the eighth clock falls and holds it through the ninth.
+  DataHigh();
+  ShortBusDelay();
+  const bool acknowledged = !Lines().ReadData();
+  ClockPulse();
+  BusStop();
+  return acknowledged;
 }

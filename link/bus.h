@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "link/lpt_lines.h"
+#include "platform/bus_lines.h"
 #include "platform/lpt.h"
 
 // The printer port in use. The number becomes lpt (the main menu shows it); when it names LPT1
@@ -59,3 +60,12 @@ uint8_t ReadMemoryByte(int16_t address);
 uint16_t ReadMemoryWord(int16_t address);  // the byte at address is the low byte
 void ResetBus();                           // start-up: start, stop, start, stop, enable on, stop
 void ReleaseBus();                         // shutdown: start, stop, all lines low
+
+// For the link check, which looks at what the transactions above never look at.
+// The lines the bus drives: the port's own, else the printer port's; null when the port makes
+// whole transactions itself (an I2C adapter).
+platform::BusLines* BusLinesInUse();
+// Whether a memory acknowledges its control byte (write, block 0): start, the control byte with
+// its acknowledge read, stop. No word address follows, so nothing is written. On a port that
+// makes whole transactions, a read of a byte and whether the adapter saw it acknowledged.
+bool MemoryAcknowledges();

@@ -93,6 +93,5 @@ void EditContestRules() {
   RunFieldForm(FieldForm, ok, changed);
   if (!ok) return;
   // OK always saves, whether or not anything was changed.
-  CurrentRules = RulesEditor.Editing;
-  SaveRules();
+  SaveRules(RulesEditor.Editing);
 }

@@ -183,7 +183,9 @@ void SyncFolder(const std::string& folder) {
 void RunError(int code, const std::string& file) {
   const std::string report =
       "Runtime error " + std::to_string(code) + " (" + Describe(code) + "): " + file;
-  std::fprintf(stderr, "%s\n", report.c_str());
+  // On standard error the report is named as every other message of the program is; the
+  // message box shows it as it stands.
+  std::fprintf(stderr, "kstx: %s\n", report.c_str());
   NoticeFatalError(report);
   ProgramExit(code);
 }
@@ -316,29 +318,44 @@ void WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) 
 
 namespace {
 
+// The file a save replaces, opened for writing before anything else is done: links followed,
+// only a regular file accepted, and a file the process may not write refused untouched.
+struct OldFile {
+  std::string target;
+  struct stat st {};
+  bool exists = false;
+  int fd = -1;
+};
+
+bool OpenOldFile(const std::string& path, OldFile* old, SaveFailure* failure) {
+  if (!FollowLinks(path, &old->target)) {
+    return Fail(failure, ErrorNumberFromErrno(FileOperation::Read, errno), errno, "readlink");
+  }
+  old->exists = ::stat(old->target.c_str(), &old->st) == 0;
+  // Only a regular file is ever replaced: a folder, a named pipe or a device in its place is
+  // refused at once (opening a pipe for writing would wait for a reader).
+  if (old->exists && !S_ISREG(old->st.st_mode)) {
+    return Fail(failure, kErrAccessDenied, S_ISDIR(old->st.st_mode) ? EISDIR : EINVAL, "open");
+  }
+  if (old->exists) {
+    old->fd = Files.calls->Open(old->target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (old->fd < 0) {
+      return Fail(failure, ErrorNumberFromErrno(FileOperation::Name, errno), errno, "open");
+    }
+  }
+  return true;
+}
+
 // The save itself. The program's own files pass the crash tests' kill points on the way (the
 // simulated units, whose every store is a port transaction's end, count as port accesses).
 bool Save(const std::string& path, const void* data, size_t size, SaveFailure* failure,
           bool kill_points) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  std::string target;
-  if (!FollowLinks(path, &target)) {
-    return Fail(failure, ErrorNumberFromErrno(FileOperation::Read, errno), errno, "readlink");
-  }
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  // Only a regular file is ever replaced: a folder, a named pipe or a device in its place is
-  // refused at once (opening a pipe for writing would wait for a reader).
-  if (exists && !S_ISREG(old.st_mode)) {
-    return Fail(failure, kErrAccessDenied, S_ISDIR(old.st_mode) ? EISDIR : EINVAL, "open");
-  }
-  // The old file is opened for writing first: a file the process may not write stays as it is.
-  int old_fd = -1;
-  if (exists) {
-    old_fd = Files.calls->Open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
-    if (old_fd < 0)
-      return Fail(failure, ErrorNumberFromErrno(FileOperation::Name, errno), errno, "open");
-  }
+  OldFile old;
+  if (!OpenOldFile(path, &old, failure)) return false;
+  const std::string& target = old.target;
+  const bool exists = old.exists;
+  const int old_fd = old.fd;
   const std::string folder = FolderOf(target);
   std::string temp = folder + "/" + kSavePrefix + std::string(kSaveSuffixLength, 'X');
   const int fd = Files.calls->MakeTemporary(temp.data());
@@ -352,7 +369,7 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
   }
   if (old_fd >= 0) Files.calls->Close(old_fd);
   if (exists) {
-    KeepOwnerAndMode(fd, old);
+    KeepOwnerAndMode(fd, old.st);
   } else {
     ::fchmod(fd, NewFileMode());
   }
@@ -386,6 +403,17 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
 
 bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure) {
   return Save(path, data, size, failure, false);
+}
+
+std::string DescribeErrorNumber(int code) {
+  return Describe(code);
+}
+
+bool CanSaveFile(const std::string& name, SaveFailure* failure) {
+  OldFile old;
+  if (!OpenOldFile(ResolveFileName(name), &old, failure)) return false;
+  if (old.fd >= 0) Files.calls->Close(old.fd);
+  return true;
 }
 
 void RemoveSaveLeftovers(const std::string& folder) {

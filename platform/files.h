@@ -25,6 +25,9 @@ constexpr int kErrDiskRead = 100;
 constexpr int kErrDiskWrite = 101;
 constexpr int kErrInvalidNumber = 106;
 
+// The words of the run-time error report for a number ("file access denied").
+std::string DescribeErrorNumber(int code);
+
 // Ends the program with the run-time error report for the given number and file.
 [[noreturn]] void RunError(int code, const std::string& file);
 
@@ -85,6 +88,12 @@ struct SaveFailure {
 // Every failure (a full disk, a failing device) leaves the old file and no temporary file, and
 // is returned with its error number (5 access denied, 101 write error, ...).
 bool SaveFile(const std::string& path, const void* data, size_t size, SaveFailure* failure);
+
+// Whether a save of the file could begin now: the checks SaveFile makes before it writes
+// anything (links followed, a regular file, one this process may open for writing), with the
+// same failure. The file is not changed. For a screen that must know before it changes
+// anything else (a unit) that its file can be saved at the end.
+bool CanSaveFile(const std::string& name, SaveFailure* failure);
 
 // The pieces of a durable write, for other files written in place (the collection journal).
 // They go through the file calls installed below, so that tests can make them fail.

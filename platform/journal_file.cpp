@@ -1,6 +1,7 @@
 #include "platform/journal_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -37,11 +38,19 @@ void WriteAndClose(int fd, const std::string& name, const std::string& created,
 
 }  // namespace
 
+JournalFileKind KindOfJournalFile(const std::string& name) {
+  struct stat st {};
+  if (::lstat(ResolveFileName(name).c_str(), &st) != 0) {
+    return errno == ENOENT ? JournalFileKind::Missing : JournalFileKind::Other;
+  }
+  return S_ISREG(st.st_mode) ? JournalFileKind::Regular : JournalFileKind::Other;
+}
+
 void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes) {
   CheckPendingFileError();
   const std::string path = ResolveFileName(name);
-  const int fd =
-      CurrentFileCalls().Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = CurrentFileCalls().Open(
+      path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) Failed(FileOperation::Name, errno, name);
   WriteAndClose(fd, name, path, bytes);
   // The new name is in the folder, which is flushed on its own: without that a power cut can
@@ -53,7 +62,7 @@ void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes) {
 void AppendToJournal(const std::string& name, size_t keep, const std::vector<uint8_t>& bytes) {
   CheckPendingFileError();
   FileCalls& calls = CurrentFileCalls();
-  const int fd = calls.Open(ResolveFileName(name).c_str(), O_WRONLY | O_CLOEXEC, 0);
+  const int fd = calls.Open(ResolveFileName(name).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) Failed(FileOperation::Name, errno, name);
   if (calls.Truncate(fd, static_cast<off_t>(keep)) != 0 ||
       calls.Seek(fd, static_cast<off_t>(keep)) < 0) {

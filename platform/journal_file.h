@@ -14,8 +14,14 @@
 
 namespace platform {
 
-// Creates the file (replacing any file of that name) holding these bytes, flushes it to the
-// disk, then the folder, so that the new name survives a power cut as well.
+// What the name is in the folder (looked up as ResolveFileName does), the name itself and not
+// what a link points to: a journal is only ever a regular file of its own.
+enum class JournalFileKind { Missing, Regular, Other };
+JournalFileKind KindOfJournalFile(const std::string& name);
+
+// Creates the file (replacing any regular file of that name; a link of that name, even one
+// that points nowhere, is never followed and ends the program) holding these bytes, flushes it to
+// the disk, then the folder, so that the new name survives a power cut as well.
 void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // Cuts the file back to its first keep bytes (a record a crash cut short goes), appends these

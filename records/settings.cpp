@@ -54,6 +54,11 @@ void SaveRules() {
   platform::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+void SaveRules(const RulesRecord& rules) {
+  CurrentRules = rules;
+  SaveRules();
+}
+
 int16_t LoadPortNumber() {
   return platform::ReadTextInteger(kPortFile);
 }

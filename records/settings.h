@@ -24,6 +24,9 @@ extern RulesRecord CurrentRules;
 void LoadRules();         // "Rules.dat" into CurrentRules
 void LoadDefaultRules();  // "DefRules.dat" into CurrentRules
 void SaveRules();         // CurrentRules into "Rules.dat"
+// New rules: they become CurrentRules and are saved. CurrentRules is written here only, by the
+// settings code; the screens that change the rules hand them over.
+void SaveRules(const RulesRecord& rules);
 // The printer port's number in "Port.num", whatever it is (the bus decides what it names).
 int16_t LoadPortNumber();
 void SavePortNumber(int16_t lpt);  // the number, a carriage return and a line feed

@@ -35,6 +35,11 @@ constexpr int16_t kResponseWord = 120;
 constexpr int16_t kUnitNumber = 122;
 constexpr int16_t kTypeNumber = 124;
 constexpr int16_t kCheckWord = 126;
+// The link check's write test writes here and puts the old value back. Addresses 77 to 119 lie
+// between the pilot name and the unit's own words; neither the program nor a unit's firmware
+// reads or writes them (units leave them erased), so even a value that failed to be restored
+// would change nothing a unit does. 48 to 54 are unused too, but lie next to the rules block.
+constexpr int16_t kScratchByte = 100;
 }  // namespace unit_addr
 
 // Addresses 0 to 47: the counters, the ident and the rules block, as the setup editor reads and

@@ -1,12 +1,17 @@
 // kstx: the Kestrix combat unit interface.
 #include <cstdio>
 
+#include "platform/system.h"
 #include "platform/usage.h"
+#include "shell/check_link.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
 #include "shell/program_setup.h"
 
 int main(int argc, char** argv) {
+  // A quit request from the first moment on is kept until the program can honour it, at its
+  // first wait for input: without the handlers a signal would end it with nothing closed.
+  platform::InstallQuitSignals();
   platform::Options options;
   std::string error;
   if (!platform::ParseOptions(argc, argv, options, &error)) {
@@ -20,6 +25,13 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::fputs(platform::VersionLine("kstx").c_str(), stdout);
     return 0;
+  }
+  // The link check opens no window: a folder it cannot enter is said on stderr alone.
+  if (options.check_link) {
+    platform::Options without_window = options;
+    without_window.headless = true;
+    if (const int code = EnterContestFolder(without_window)) return code;
+    return CheckLink(options);
   }
   // The contest folder is the current one; one kstx at a time works in it.
   if (const int code = EnterContestFolder(options)) return code;

@@ -54,10 +54,18 @@ std::string UsageText() {
          "  --unit-dock=DIR          test rig on a real port (headless): script plug, unplug\n"
          "                           and fly move units between --sim-dir and the rig's DIR\n"
          "  --scale=N                window scale factor, 1 to 16 (F11 or Alt+Enter: full\n"
-         "                           screen)\n"
+         "                           screen); full screen or enlarged, the picture fills what\n"
+         "                           it can: a fractional, smoothed scale such as 1.6 where\n"
+         "                           the largest whole one leaves over a quarter of the width\n"
+         "                           unused\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
+         "  --check-link             check the unit link (--port, the LPT of Port.num) and\n"
+         "                           exit: one line per step, each ok or the fault and its\n"
+         "                           fix; nothing is written to the unit\n"
+         "  --write-test             with --check-link: also write a byte that units do not\n"
+         "                           use, read it back and put it back\n"
          "  -h, --help               this text\n"
          "  -V, --version            the version\n"
          "\n"
@@ -65,10 +73,10 @@ std::string UsageText() {
          "KSTX_SEED.\n"
          "\n"
          "Exit status:\n"
-         "  0    after Quit\n"
+         "  0    after Quit; after --check-link, a unit answers and its memory reads back\n"
          "  1    no display for the window, a port or I2C adapter that cannot be opened, an\n"
          "       output (shot, text, --shots, --trace, --sound-log) that cannot be written,\n"
-         "       or a --dir folder that cannot be entered\n"
+         "       a --dir folder that cannot be entered, or a fault --check-link found\n"
          "  2, 3, 4, 5, 100, 101, 106\n"
          "       a run-time error of a file operation (the report names the file)\n"
          "  64   a usage error: a bad option or a bad script line\n"
@@ -93,6 +101,8 @@ enum : int {
   kScale,
   kClock,
   kSeed,
+  kCheckLink,
+  kWriteTest,
   kVersion
 };
 
@@ -110,6 +120,8 @@ const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
                                  {"scale", required_argument, nullptr, kScale},
                                  {"clock", required_argument, nullptr, kClock},
                                  {"seed", required_argument, nullptr, kSeed},
+                                 {"check-link", no_argument, nullptr, kCheckLink},
+                                 {"write-test", no_argument, nullptr, kWriteTest},
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
@@ -147,6 +159,12 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       break;
     case kHeadless:
       o.headless = true;
+      break;
+    case kCheckLink:
+      o.check_link = true;
+      break;
+    case kWriteTest:
+      o.write_test = true;
       break;
     case kPort:
       o.port = value;
@@ -211,10 +229,11 @@ std::string CheckOptions(const Options& o, const Sources& sources) {
            "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
            " to " + std::to_string(kLastClockYear) + ")";
   }
-  if (o.headless && o.script.empty() && !o.help && !o.version) {
+  if (o.headless && o.script.empty() && !o.help && !o.version && !o.check_link) {
     return "--headless needs --script=FILE";
   }
   if (!o.unit_dock.empty() && !o.headless) return "--unit-dock needs --headless";
+  if (o.write_test && !o.check_link) return "--write-test needs --check-link";
   return "";
 }
 

@@ -25,6 +25,8 @@ struct Options {
   std::string clock;
   bool have_seed = false;
   uint64_t seed = 0;
+  bool check_link = false;  // check the unit link and exit
+  bool write_test = false;  // the link check also writes a scratch byte and puts it back
   bool help = false;
   bool version = false;
 };

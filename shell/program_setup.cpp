@@ -295,6 +295,5 @@ int SetUpPlatform(const platform::Options& options) {
     platform::SetFatalErrorNotice(
         [](const std::string& report) { AddAdviceToFatalError(report, true); });
   }
-  platform::InstallQuitSignals();
   return 0;
 }

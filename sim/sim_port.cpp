@@ -22,7 +22,6 @@ SimPort::SimPort(std::string dir, WarningSink warn, uint16_t data_port)
     Warn("the units folder " + folder_.Dir() + " does not exist: no unit is plugged in");
   }
   Refresh();
-  UpdateStatus();
 }
 
 void SimPort::Warn(const std::string& message) {
@@ -89,18 +88,49 @@ void SimPort::Refresh() {
   last_warning_.clear();
 }
 
-void SimPort::UpdateStatus() {
+bool SimPort::LeadLine() {
+  const bool released = pc_sda_ && memory_.Output();
+  if (released && !released_) released_at_ = now_us_;
+  released_ = released;
+  switch (fault_.kind) {
+    case FaultKind::DataStuckLow:
+      return false;
+    case FaultKind::NoPullUp:
+      return released && RisenWithoutPullUp();
+    default:
+      return released;
+  }
+}
+
+uint8_t SimPort::ReadStatus(uint16_t status_port) {
+  Elapse(1);
+  if (status_port != data_port_ + 1) return kNothingConnected;
   // With no unit plugged in nothing joins the data line to the input, which floats high.
-  const bool line = unit_.empty() || (pc_sda_ && memory_.Output());
-  status_ = static_cast<uint8_t>(kStatusOtherBits | (line ? kStatusDataIn : 0));
+  const bool line = unit_.empty() || LeadLine();
+  return static_cast<uint8_t>(kStatusOtherBits | (line ? kStatusDataIn : 0));
 }
 
 void SimPort::WriteData(uint16_t data_port, uint8_t value) {
-  memory_.Elapse(1);
+  Elapse(1);
   if (data_port != data_port_) return;  // another port's lines: the unit sees nothing
   pc_sda_ = (value & 0x01) != 0;
-  memory_.Drive((value & 0xF0) != 0, pc_sda_);
-  UpdateStatus();
+  LeadLine();  // notes the moment the line is let go
+  bool clock = (value & 0xF0) != 0;
+  bool data = pc_sda_;
+  switch (fault_.kind) {
+    case FaultKind::ClockOpen:
+      clock = false;  // the memory's clock input never moves
+      break;
+    case FaultKind::DataStuckLow:
+      data = false;
+      break;
+    case FaultKind::NoPullUp:
+      data = data && RisenWithoutPullUp();
+      break;
+    default:
+      break;
+  }
+  memory_.Drive(clock, data);
 }
 
 uint8_t SimPort::ReadCell(uint8_t address) {

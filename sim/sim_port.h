@@ -31,11 +31,8 @@ class SimPort : public platform::PortBackend, private MemoryCells {
 
   std::string Name() const override { return "sim"; }
   void WriteData(uint16_t data_port, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t status_port) override {
-    memory_.Elapse(1);
-    return status_port == data_port_ + 1 ? status_ : kNothingConnected;
-  }
-  void Pause(int ms) override { memory_.Elapse(static_cast<int64_t>(ms) * 1000); }
+  uint8_t ReadStatus(uint16_t status_port) override;
+  void Pause(int ms) override { Elapse(static_cast<int64_t>(ms) * 1000); }
 
   const std::string& PluggedUnit() const { return unit_; }  // "" when none
   bool MemoryUsable() const { return usable_; }
@@ -49,9 +46,21 @@ class SimPort : public platform::PortBackend, private MemoryCells {
 
   void Refresh();
   void Warn(const std::string& message);
-  void UpdateStatus();
+  // Bus time passes: one microsecond for each port access.
+  void Elapse(int64_t us) {
+    memory_.Elapse(us);
+    now_us_ += us;
+  }
+  // The data line at the far end of the unit's lead, as the memory and the port's input see it:
+  // the wired-AND of the PC's line and the memory's output, as the lead's fault leaves it.
+  bool LeadLine();
+  // Whether a line without its pull-up has come up since it was let go.
+  bool RisenWithoutPullUp() const { return now_us_ - released_at_ >= kSlowRiseUs; }
 
   static constexpr uint8_t kNothingConnected = 0xFF;  // every input floats high
+  // How long a released data line without its pull-up takes to come up (the port input's own
+  // leakage lifts it): some fifty times the bus's clock phase.
+  static constexpr int64_t kSlowRiseUs = 8000;
 
   UnitsFolder folder_;
   HeldFile plugged_file_;
@@ -67,7 +76,9 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   Fault fault_;
   uint64_t writes_ = 0;  // write transactions since this unit was plugged in
   bool pc_sda_ = true;
-  uint8_t status_ = 0xFF;
+  int64_t now_us_ = 0;
+  bool released_ = true;  // neither the PC nor the memory pulls the data line low
+  int64_t released_at_ = -kSlowRiseUs;
   std::string last_warning_;
 };
 

@@ -81,6 +81,12 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
     f.kind = FaultKind::BadResponse;
   } else if (name == "bad-check" && !has_arg) {
     f.kind = FaultKind::BadCheck;
+  } else if (name == "no-pull-up" && !has_arg) {
+    f.kind = FaultKind::NoPullUp;
+  } else if (name == "data-stuck-low" && !has_arg) {
+    f.kind = FaultKind::DataStuckLow;
+  } else if (name == "clock-open" && !has_arg) {
+    f.kind = FaultKind::ClockOpen;
   } else if (name == "flaky-writes") {
     if (!ParseInt(arg, 1, 1000000, &v)) {
       if (error) *error = "flaky-writes=N needs a whole number N of 1 or more";
@@ -98,7 +104,8 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
   } else {
     if (error) {
       *error = "unknown fault \"" + t +
-               "\" (none, stuck-writes, flaky-writes=N, bad-response, wrong-type=T, bad-check)";
+               "\" (none, stuck-writes, flaky-writes=N, bad-response, wrong-type=T, bad-check, "
+               "no-pull-up, data-stuck-low, clock-open)";
     }
     return false;
   }
@@ -120,6 +127,12 @@ std::string FaultText(const Fault& fault) {
       return "wrong-type=" + std::to_string(fault.value);
     case FaultKind::BadCheck:
       return "bad-check";
+    case FaultKind::NoPullUp:
+      return "no-pull-up";
+    case FaultKind::DataStuckLow:
+      return "data-stuck-low";
+    case FaultKind::ClockOpen:
+      return "clock-open";
   }
   return "none";
 }

@@ -31,6 +31,10 @@ enum class FaultKind {
   BadResponse,  // the firmware computes a wrong response word at power-up
   WrongType,    // the type number always reads as T
   BadCheck,     // the check word never reads right
+  // Faults of the unit's lead and interface, which the link check finds on the lines.
+  NoPullUp,      // the data line has no pull-up: once low, it takes milliseconds to come up
+  DataStuckLow,  // the data line is shorted to ground
+  ClockOpen,     // the clock wire is broken: the memory never sees a clock edge
 };
 
 // What a unit with the bad-check fault shows instead of its check word, and how a unit with the
@@ -44,7 +48,7 @@ struct Fault {
 };
 
 // "none", "stuck-writes", "flaky-writes=N" (N >= 1), "bad-response", "wrong-type=T"
-// (-32768 to 32767), "bad-check".
+// (-32768 to 32767), "bad-check", "no-pull-up", "data-stuck-low", "clock-open".
 bool ParseFault(const std::string& text, Fault* fault, std::string* error);
 std::string FaultText(const Fault& fault);
 

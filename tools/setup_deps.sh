@@ -39,6 +39,14 @@ if [ "${1:-}" = "--cross" ]; then
     dpkg --add-architecture arm64
   fi
 fi
+# The arm64 VM test (tests/vm/i2c_arm64_test.sh) cross-builds kstx and boots Debian's arm64
+# kernel in qemu-system-aarch64: --test brings what --cross installs, QEMU's arm64 machines, and
+# the arm64 kernel, its headers and busybox as downloaded packages (tests/vm/arm64_debs.sh names
+# them), which the test unpacks rather than installs.
+if [ "${1:-}" = "--test" ]; then
+  "$0" --cross
+  packages+=(qemu-system-arm)
+fi
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
@@ -56,13 +64,38 @@ if [ "${1:-}" = "--test" ]; then
     done
   fi
 fi
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "KSTX needs these packages first:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "KSTX needs these packages first:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+# The package test builds the package without checking its build dependencies, as the tests
+# run beside it: they are checked here, before the tests, against debian/control.
+if [ "${1:-}" = "--test" ]; then
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  (cd "$here" && dpkg-checkbuilddeps) ||
+    { echo "tools/setup_deps.sh installs less than debian/control's Build-Depends" >&2; exit 1; }
+fi
+if [ "${1:-}" = "--test" ]; then
+  debs=$("$(dirname "$0")/../tests/vm/arm64_debs.sh")
+  download=()
+  while read -r package version file; do
+    [ -f "$file" ] || download+=("$package:arm64=$version")
+  done <<<"$debs"
+  if [ ${#download[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "KSTX's arm64 VM test needs these packages downloaded: sudo $0 --test" >&2
+      exit 1
+    fi
+    folder=$(dirname "$(head -1 <<<"$debs" | cut -d' ' -f3)")
+    mkdir -p "$folder"
+    (cd "$folder" && apt-get download -qq "${download[@]}" 2>/dev/null) ||
+      (apt-get update -qq && cd "$folder" && apt-get download -qq "${download[@]}")
+  fi
 fi

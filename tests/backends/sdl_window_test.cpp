@@ -1,5 +1,6 @@
 // The window back end in a real X session: runs only when KSTX_WINDOW_TEST is set (the
 // sdl_window_test.sh script starts a virtual X server for it).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -153,6 +154,55 @@ TEST_F(SdlWindow, MouseResetCentresThePointer) {
   Shell("xdotool mousemove 0 0 2>/dev/null");
   backend->Delay(200);
   kstx_test::ExpectResetCentresThePointer(*backend);
+}
+
+// A touch is a click: SDL's mouse press made from a touch is handed on as a press and then a
+// release, so a finger held down is no held button (which a form would repeat), while a mouse
+// button held down stays down until it is released.
+TEST_F(SdlWindow, ATouchIsAClickAndALongTouchIsNoHeldButton) {
+  platform::SdlConfig config;
+  config.scale = 1;
+  config.title = "KSTX touch test";
+  std::string error;
+  auto backend = platform::CreateSdlBackend(config, &error);
+  ASSERT_TRUE(backend) << error;
+  Shell("xdotool mousemove 0 0 2>/dev/null");
+  backend->Delay(200);
+  const auto push = [](Uint32 type, Uint32 which) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = 200;
+    e.button.y = 150;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  // The buttons the program reads over 400 ms of polling, each change once.
+  const auto readings = [&backend]() {
+    std::vector<int> seen;
+    for (int i = 0; i < 40; ++i) {
+      int16_t x = 0, y = 0, buttons = 0;
+      backend->MouseRead(x, y, buttons);
+      if (seen.empty() || seen.back() != buttons) seen.push_back(buttons);
+      backend->Delay(10);
+    }
+    return seen;
+  };
+  for (const Uint32 which : {SDL_TOUCH_MOUSEID, Uint32{0}}) {
+    const bool touch = which == SDL_TOUCH_MOUSEID;
+    push(SDL_MOUSEBUTTONDOWN, which);
+    EXPECT_EQ(readings(), touch ? std::vector<int>({1, 0}) : std::vector<int>({1}))
+        << (touch ? "a touch held down" : "a mouse button held down");
+    push(SDL_MOUSEBUTTONUP, which);
+    EXPECT_EQ(readings(), std::vector<int>({0})) << (touch ? "the touch" : "the mouse button");
+    int16_t x = 0, y = 0, buttons = 0;
+    backend->MouseRead(x, y, buttons);
+    EXPECT_EQ(x, 200);  // the press moved the program's pointer where it was made
+    EXPECT_EQ(y, 150);
+  }
 }
 
 }  // namespace

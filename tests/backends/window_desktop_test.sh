@@ -60,7 +60,9 @@ jwm >/dev/null 2>&1 &
 wm=$!
 wt_wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
   wt_fail "the window manager did not start"
-sleep 1
+# The window manager has taken the window when it gives it a state.
+wt_wait_for 'xprop -id "$win" WM_STATE 2>/dev/null | grep -q "window state"' ||
+  wt_fail "the window manager did not take the window"
 park
 wt_settle windowed
 windowed=$(wt_geometry | cut -d+ -f1)
@@ -106,7 +108,7 @@ for check in "0 200 $yellow" "599 200 srgb(228,228,228)" "300 28 srgb(0,0,0)" \
 done
 # Never smaller than half the picture.
 xdotool windowsize "$win" 200 100
-sleep 1
+wt_wait_for '[ "$(wt_geometry | cut -d+ -f1)" != "600x400" ]'
 [ "$(wt_geometry | cut -d+ -f1)" = "420x240" ] || wt_fail "the window became $(wt_geometry), below 420x240"
 xdotool windowsize "$win" 1680 960
 wt_wait_for '[ "$(wt_geometry | cut -d+ -f1)" = "1680x960" ]' || wt_fail "the window did not grow back"

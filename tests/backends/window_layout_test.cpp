@@ -1,10 +1,12 @@
 // Where the window shows its picture: the default scale, the centred window, whole factors with
-// black bars, shrinking below 1x, and the drawable pixels a changed canvas rectangle needs.
+// black bars, fractional factors where a whole one leaves too much unused, shrinking below 1x,
+// the folded panel, and the drawable pixels a changed canvas rectangle needs.
 #include "backends/window_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -64,7 +66,7 @@ TEST(WindowLayout, TheCanvasIsShownAtTheLargestWholeFactorOrShrunkToFit) {
       {{1680, 960}, 2, "0,0 1680x960"},
       {{1920, 1080}, 2, "120,60 1680x960"},  // full screen: black bars round it
       {{2000, 960}, 2, "160,0 1680x960"},
-      {{1679, 2000}, 1, "419,760 840x480"},  // one pixel short of 2x
+      {{1679, 2000}, 0, "20,532 1638x936"},  // one pixel short of 2x: 1.95x, not 1x
       {{600, 480}, 0, "0,69 600x342"},       // narrower than the canvas: shrunk, never cropped
       {{840, 200}, 0, "245,0 350x200"},
       {{420, 240}, 0, "0,0 420x240"},  // the minimum size: exactly half
@@ -76,11 +78,18 @@ TEST(WindowLayout, TheCanvasIsShownAtTheLargestWholeFactorOrShrunkToFit) {
   }
 }
 
+// The first and last canvas column (or row) a drawable pixel is made from: one, or the two that a
+// smooth placement blends.
+std::pair<int, int> Reads(bool smooth, int nearest, CanvasPlacement::Tap tap) {
+  if (!smooth) return {nearest, nearest};
+  return {tap.at, tap.at + (tap.next > 0 ? 1 : 0)};
+}
+
 // A changed rectangle redrawn alone must give the same pixels as a redraw of the whole canvas:
 // the drawable pixels it names are exactly those that show one of its canvas pixels.
 TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
-  const LayoutSize drawables[] = {{840, 480}, {2520, 1440}, {1920, 1080},
-                                  {600, 480}, {701, 333},   {420, 240}};
+  const LayoutSize drawables[] = {{840, 480}, {2520, 1440}, {1920, 1080}, {600, 480},
+                                  {701, 333}, {420, 240},   {1366, 768},  {1600, 900}};
   const LayoutRect rects[] = {
       {0, 0, 840, 480}, {10, 20, 16, 16}, {639, 0, 2, 480}, {833, 470, 7, 10}, {100, 100, 1, 1}};
   for (const LayoutSize& d : drawables) {
@@ -88,15 +97,15 @@ TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
     for (const LayoutRect& r : rects) {
       const LayoutRect got = p.DrawableRect(r);
       for (int dx = 0; dx < p.dest.w; ++dx) {
-        const int sx = p.SourceX(dx);
-        const bool shows = sx >= r.x && sx < r.x + r.w;
+        const auto [sx, sx2] = Reads(p.smooth, p.SourceX(dx), p.TapX(dx));
+        const bool shows = sx2 >= r.x && sx < r.x + r.w;
         const bool named = p.dest.x + dx >= got.x && p.dest.x + dx < got.x + got.w;
         ASSERT_EQ(shows, named) << "column " << dx << " of " << d.w << "x" << d.h << " for "
                                 << Text(r);
       }
       for (int dy = 0; dy < p.dest.h; ++dy) {
-        const int sy = p.SourceY(dy);
-        const bool shows = sy >= r.y && sy < r.y + r.h;
+        const auto [sy, sy2] = Reads(p.smooth, p.SourceY(dy), p.TapY(dy));
+        const bool shows = sy2 >= r.y && sy < r.y + r.h;
         const bool named = p.dest.y + dy >= got.y && p.dest.y + dy < got.y + got.h;
         ASSERT_EQ(shows, named) << "row " << dy << " of " << d.w << "x" << d.h << " for "
                                 << Text(r);
@@ -107,6 +116,85 @@ TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
   const CanvasPlacement three = platform::PlaceCanvas(kWithPanel, {2520, 1440});
   EXPECT_EQ(Text(three.DrawableRect({10, 20, 16, 16})), "30,60 48x48");
   EXPECT_TRUE(three.DrawableRect({900, 0, 10, 10}).Empty());  // off the canvas
+}
+
+// Full screen (or a window made as large) on displays of common sizes, with the panel beside the
+// program screen and without it: 1366 x 768 leaves more than a quarter of its width unused at 1x,
+// so it gets 1.6x (the program screen 1024 x 768).
+TEST(WindowLayout, AWholeFactorThatLeavesAQuarterUnusedGivesWayToAFraction) {
+  struct Case {
+    LayoutSize canvas, drawable;
+    int steps;  // the factor in twentieths
+    bool smooth;
+    std::string dest;
+  } cases[] = {
+      {kWithPanel, {1366, 768}, 32, true, "11,0 1344x768"},      // height-bound at 1.6
+      {kWithPanel, {1920, 1080}, 40, false, "120,60 1680x960"},  // 240 unused: 2x stays
+      {kWithPanel, {1280, 800}, 30, true, "10,40 1260x720"},
+      {kWithPanel, {1600, 900}, 37, true, "23,6 1554x888"},
+      {kWithPanel, {1024, 768}, 20, false, "92,144 840x480"},  // 184 unused, under a quarter
+      {kWithPanel, {1260, 480}, 20, false, "210,0 840x480"},  // no taller: a fraction gains nothing
+      {kWithPanel, {3840, 2160}, 80, false, "240,120 3360x1920"},
+      {kScreenOnly, {1366, 768}, 32, true, "171,0 1024x768"},
+      {kScreenOnly, {1920, 1080}, 45, true, "240,0 1440x1080"},
+      {kScreenOnly, {1024, 768}, 32, true, "0,0 1024x768"},
+      {kScreenOnly, {1280, 1024}, 40, false, "0,32 1280x960"},
+      {kScreenOnly, {800, 600}, 20, false, "80,60 640x480"},  // 160 unused: exactly a fifth
+      {kScreenOnly, {768, 480}, 20, false, "64,0 640x480"},   // 800 x 480 beside the tab
+  };
+  for (const Case& c : cases) {
+    const CanvasPlacement p = platform::PlaceCanvas(c.canvas, c.drawable);
+    const std::string what = std::to_string(c.canvas.w) + " in " + std::to_string(c.drawable.w) +
+                             "x" + std::to_string(c.drawable.h);
+    EXPECT_EQ(p.steps, c.steps) << what;
+    EXPECT_EQ(p.smooth, c.smooth) << what;
+    EXPECT_EQ(p.Whole(), !c.smooth) << what;
+    EXPECT_EQ(Text(p.dest), c.dest) << what;
+  }
+}
+
+TEST(WindowLayout, ThePanelFoldsOnADisplayTooSmallToHaveItBeside) {
+  struct Case {
+    LayoutSize usable;
+    int panel_w;
+    bool folds;
+  } cases[] = {
+      {{800, 480}, 200, true},  {{800, 444}, 200, true},  // a 7-inch screen, with a task bar
+      {{840, 480}, 200, false}, {{1024, 600}, 200, false}, {{1366, 768}, 200, false},
+      {{839, 2000}, 200, true}, {{800, 480}, 0, false},  // no panel: nothing folds
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::PanelFolds(kScreenOnly, c.panel_w, c.usable), c.folds)
+        << c.usable.w << "x" << c.usable.h;
+  }
+  // Not folded: the canvas is program screen and panel, as PlaceCanvas has it.
+  const platform::WindowLayout beside =
+      platform::LayOutWindow(kScreenOnly, 200, false, {1366, 768});
+  EXPECT_FALSE(beside.folded);
+  EXPECT_EQ(Text(beside.picture.dest), "11,0 1344x768");
+  EXPECT_TRUE(beside.tab.Empty());
+
+  // Folded: the program screen in the area left of the tab, the panel at its scale against it.
+  struct Folded {
+    LayoutSize drawable;
+    std::string picture, tab, panel;
+  } folded[] = {
+      {{800, 480}, "64,0 640x480", "768,180 32x120", "568,0 200x480"},
+      {{672, 480}, "0,0 640x480", "640,180 32x120", "440,0 200x480"},        // the window it opens
+      {{1366, 768}, "155,0 1024x768", "1334,324 32x120", "1014,0 320x768"},  // at 1.6x
+      {{500, 300}, "34,0 400x300", "468,90 32x120", "343,0 125x300"},        // shrunk
+  };
+  for (const Folded& c : folded) {
+    const platform::WindowLayout l = platform::LayOutWindow(kScreenOnly, 200, true, c.drawable);
+    EXPECT_TRUE(l.folded);
+    EXPECT_EQ(Text(l.picture.dest), c.picture) << c.drawable.w;
+    EXPECT_EQ(Text(l.tab), c.tab) << c.drawable.w;
+    EXPECT_EQ(Text(l.panel.dest), c.panel) << c.drawable.w;
+    EXPECT_EQ(l.panel.smooth, l.picture.smooth) << c.drawable.w;
+    // The open panel stays inside the area and off the tab.
+    EXPECT_GE(l.panel.dest.x, 0);
+    EXPECT_LE(l.panel.dest.x + l.panel.dest.w, l.tab.x);
+  }
 }
 
 TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
@@ -126,6 +214,25 @@ TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
   for (const Case& c : cases) {
     int cx = -1, cy = -1;
     EXPECT_EQ(p.CanvasPoint(c.x, c.y, &cx, &cy), c.inside) << c.x << "," << c.y;
+    EXPECT_EQ(cx, c.cx) << c.x << "," << c.y;
+    EXPECT_EQ(cy, c.cy) << c.x << "," << c.y;
+  }
+  // At 1.6x (1366 x 768 full screen, at 11,0) a canvas pixel spans 1.6 drawable pixels: the
+  // program screen ends at drawable column 1034 and the panel begins at 1035.
+  const CanvasPlacement f = platform::PlaceCanvas(kWithPanel, {1366, 768});
+  const Case fractional[] = {
+      {11, 0, true, 0, 0},
+      {12, 1, true, 0, 0},
+      {13, 2, true, 1, 1},
+      {11 + 1023, 767, true, 639, 479},
+      {11 + 1024, 767, true, 640, 479},
+      {11 + 523, 442, true, 326, 276},  // the middle of the eighth menu item
+      {10, 300, false, 0, 187},
+      {1355, 300, false, 839, 187},
+  };
+  for (const Case& c : fractional) {
+    int cx = -1, cy = -1;
+    EXPECT_EQ(f.CanvasPoint(c.x, c.y, &cx, &cy), c.inside) << c.x << "," << c.y;
     EXPECT_EQ(cx, c.cx) << c.x << "," << c.y;
     EXPECT_EQ(cy, c.cy) << c.x << "," << c.y;
   }

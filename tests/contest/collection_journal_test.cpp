@@ -27,25 +27,75 @@ Bytes WholeJournal(std::vector<size_t>* ends) {
     Append(j, r);
     ends->push_back(j.size());
   };
-  add(JournalStartRecord(-1234, 31000, 3));
+  add(JournalStartRecord(-1234, 31000, 3, 0xDEADBEEFu));
   add(JournalDownloadedRecord(1, 32767, Table(1)));
   add(JournalPassedRecord(1));
   add(JournalOmittedRecord(2, 2));
   add(JournalDownloadedRecord(3, 250, Table(100)));
   add(JournalPassedRecord(3));
-  add(JournalFinishingRecord(-32768));
+  add(JournalFinishingRecord(-32768, 0x12345678u));
   return j;
 }
 
 TEST(CollectionJournal, RecordsAreLittleEndianWithTheirOwnCrc) {
   EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-  const Bytes start = JournalStartRecord(-2, 0x1234, 30);
-  const Bytes want = {'S', 7, 1, 0xFE, 0xFF, 0x34, 0x12, 30, 0};
+  const Bytes start = JournalStartRecord(-2, 0x1234, 30, 0x04030201u);
+  const Bytes want = {'S', 11, 2, 0xFE, 0xFF, 0x34, 0x12, 30, 0, 1, 2, 3, 4};
   ASSERT_EQ(start.size(), want.size() + 4);
-  EXPECT_EQ(Bytes(start.begin(), start.begin() + 9), want);
-  const uint32_t crc = Crc32(start.data(), 9);
-  EXPECT_EQ(start[9] | start[10] << 8 | start[11] << 16 | static_cast<uint32_t>(start[12]) << 24,
+  EXPECT_EQ(Bytes(start.begin(), start.begin() + 13), want);
+  const uint32_t crc = Crc32(start.data(), 13);
+  EXPECT_EQ(start[13] | start[14] << 8 | start[15] << 16 | static_cast<uint32_t>(start[16]) << 24,
             crc);
+  const Bytes finish = JournalFinishingRecord(7, 0xA0B0C0D0u);
+  EXPECT_EQ(Bytes(finish.begin(), finish.begin() + 8),
+            (Bytes{'F', 6, 7, 0, 0xD0, 0xC0, 0xB0, 0xA0}));
+}
+
+// A record as a version 1 journal wrote it: no contest checks in 'S' and 'F'.
+Bytes OldRecord(uint8_t kind, const Bytes& body) {
+  Bytes r = {kind, static_cast<uint8_t>(body.size())};
+  Append(r, body);
+  const uint32_t crc = Crc32(r.data(), r.size());
+  for (int i = 0; i < 4; ++i) r.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return r;
+}
+
+TEST(CollectionJournal, AVersion1JournalIsStillRead) {
+  Bytes j = OldRecord('S', {1, 0x2E, 0xFB, 0x18, 0x79, 2, 0});  // -1234, 31000, 2 pilots
+  Append(j, JournalOmittedRecord(1, 1));
+  Append(j, JournalDownloadedRecord(2, 40, Table(3)));
+  Append(j, JournalPassedRecord(2));
+  Append(j, OldRecord('F', {9, 0}));
+  const CollectionJournal d = DecodeCollectionJournal(j);
+  ASSERT_EQ(d.State, CollectionJournal::Status::Usable) << d.Problem;
+  EXPECT_EQ(d.Version, 1);
+  EXPECT_EQ(d.StartCode, -1234);
+  EXPECT_EQ(d.NextCode, 31000);
+  EXPECT_EQ(d.PilotCount, 2);
+  EXPECT_TRUE(d.Finishing);
+  EXPECT_EQ(d.ResultsNumber, 9);
+  // A version 2 'F' in a version 1 journal is of the wrong length.
+  Bytes mixed(j.begin(), j.end() - 8);
+  Append(mixed, JournalFinishingRecord(9, 0));
+  EXPECT_EQ(DecodeCollectionJournal(mixed).State, CollectionJournal::Status::Damaged);
+}
+
+// A unit downloaded whose reset did not take, and then omitted: an 'O' after his 'C'.
+TEST(CollectionJournal, APilotOmittedAfterHisDownloadIsOmittedAndPassed) {
+  Bytes j = JournalStartRecord(5, 6, 2, 0);
+  Append(j, JournalDownloadedRecord(1, 40, Table(3)));
+  Append(j, JournalOmittedRecord(1, 2));
+  const CollectionJournal d = DecodeCollectionJournal(j);
+  ASSERT_EQ(d.State, CollectionJournal::Status::Usable) << d.Problem;
+  ASSERT_EQ(d.Pilots.size(), 1u);
+  EXPECT_TRUE(d.Pilots[0].Omitted);
+  EXPECT_TRUE(d.Pilots[0].ResetDone);
+  EXPECT_EQ(d.ResponseFailures, 2);
+  EXPECT_EQ(d.NextPilot(), 2);
+  Bytes other = JournalStartRecord(5, 6, 2, 0);
+  Append(other, JournalDownloadedRecord(1, 40, Table(3)));
+  Append(other, JournalOmittedRecord(2, 0));
+  EXPECT_EQ(DecodeCollectionJournal(other).State, CollectionJournal::Status::Damaged);
 }
 
 TEST(CollectionJournal, AWholeJournalGivesBackEveryPilotInOrder) {
@@ -118,7 +168,7 @@ TEST(CollectionJournal, AnyChangedByteMakesItDamaged) {
 }
 
 TEST(CollectionJournal, RecordsOutOfOrderMakeItDamaged) {
-  const Bytes start = JournalStartRecord(1, 2, 3);
+  const Bytes start = JournalStartRecord(1, 2, 3, 0);
   struct Case {
     std::string what;
     std::vector<Bytes> records;
@@ -134,12 +184,12 @@ TEST(CollectionJournal, RecordsOutOfOrderMakeItDamaged) {
        {start, JournalOmittedRecord(1, 0), JournalOmittedRecord(2, 0), JournalOmittedRecord(3, 0),
         JournalOmittedRecord(4, 0)}},
       {"the end before the last pilot",
-       {start, JournalOmittedRecord(1, 0), JournalFinishingRecord(1)}},
+       {start, JournalOmittedRecord(1, 0), JournalFinishingRecord(1, 0)}},
       {"a record after the end",
        {start, JournalOmittedRecord(1, 0), JournalOmittedRecord(2, 0), JournalOmittedRecord(3, 0),
-        JournalFinishingRecord(1), JournalFinishingRecord(1)}},
-      {"a list of 31 pilots", {JournalStartRecord(1, 2, 31)}},
-      {"an empty list", {JournalStartRecord(1, 2, 0)}},
+        JournalFinishingRecord(1, 0), JournalFinishingRecord(1, 0)}},
+      {"a list of 31 pilots", {JournalStartRecord(1, 2, 31, 0)}},
+      {"an empty list", {JournalStartRecord(1, 2, 0, 0)}},
   };
   for (const Case& c : cases) {
     Bytes j;

@@ -94,12 +94,12 @@ bool Exists(const std::string& name) {
 }
 
 // A collection of two pilots, as far as the journal has it before each step.
-const Bytes kStart = JournalStartRecord(-1234, 31000, 2);
+const Bytes kStart = JournalStartRecord(-1234, 31000, 2, 0x89ABCDEFu);
 const Bytes kPilot1 =
     Joined({kStart, JournalDownloadedRecord(1, 40, Table(1)), JournalPassedRecord(1)});
 const Bytes kPilot2Read = JournalDownloadedRecord(2, 32767, Table(50));
 const Bytes kAllPassed = Joined({kPilot1, kPilot2Read, JournalPassedRecord(2)});
-const Bytes kFinishing = Joined({kAllPassed, JournalFinishingRecord(8)});
+const Bytes kFinishing = Joined({kAllPassed, JournalFinishingRecord(8, 0x01234567u)});
 
 struct Step {
   const char* name;
@@ -130,7 +130,7 @@ void HoldsAtLeast(const Bytes& before, const Bytes& record) {
 }
 
 TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
-  const Bytes finish = JournalFinishingRecord(8);
+  const Bytes finish = JournalFinishingRecord(8, 0x01234567u);
   const Step steps[] = {
       {"start a collection",
        {},

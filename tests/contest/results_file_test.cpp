@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/headless.h"
 #include "contest/contest_record.h"
@@ -35,7 +36,6 @@ TEST_F(ResultsFile, ReportForTheFixtureContestMatchesByteForByte) {
   InstallClock("2024-03-09T09:05");
   std::filesystem::copy_file(ContestFixture("results_fixture.zol"), "Active.zol");
   WriteFileBytes("TFile.num", "6\r\n");
-  WriteFileBytes("ZOL0007.txt", "an older report of the same name");
 
   LoadContestRecord();
   OrderOfMerit();
@@ -81,6 +81,44 @@ TEST_F(ResultsFile, CounterIsIncrementedAndNamesTheReport) {
     RestoreResultsFileName();  // reads back what was written, without changing it
     EXPECT_EQ(ResultsFileName, c.name);
     EXPECT_EQ(ReadFileBytes("TFile.num"), c.after);
+    std::filesystem::remove(c.name);  // the next case's counter may name it again
+  }
+}
+
+// A counter put back (a re-install, an old copy of the folder) never makes a report replace an
+// earlier one: the report takes the first free number and the counter follows it.
+TEST_F(ResultsFile, AnExistingReportIsNeverOverwritten) {
+  struct Case {
+    std::string what;
+    std::string counter;
+    std::vector<std::string> existing;
+    std::string after;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"the next report exists", "0", {"ZOL0001.txt"}, "2", "ZOL0002.txt"},
+      {"a run of them, in another case",
+       "6",
+       {"ZOL0007.txt", "zol0008.TXT", "ZOL0009.txt"},
+       "10",
+       "ZOL0010.txt"},
+      {"a gap is not filled", "1", {"ZOL0003.txt"}, "2", "ZOL0002.txt"},
+      {"across the 16-bit wrap", "32766", {"ZOL32767.txt"}, "-32768", "ZOL-32768.txt"},
+  };
+  InstallClock("2024-01-01T00:00");
+  CurrentContest = ContestRecord{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFileBytes("TFile.num", c.counter);
+    for (const std::string& name : c.existing) WriteFileBytes(name, "an earlier report");
+    WriteResultsFile();
+    EXPECT_EQ(ResultsFileName, c.name);
+    EXPECT_EQ(ReadFileBytes("TFile.num"), c.after);
+    EXPECT_NE(ReadFileBytes(c.name).find("Combat Session file " + c.name), std::string::npos);
+    for (const std::string& name : c.existing) {
+      EXPECT_EQ(ReadFileBytes(name), "an earlier report") << name;
+    }
   }
 }
 

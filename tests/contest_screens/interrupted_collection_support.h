@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,43 @@ inline void FinishCollection(const ContestFolder& f, const std::string& what,
   while (!plugged.empty() && (plugged.back() == '\n' || plugged.back() == ' ')) plugged.pop_back();
   const auto b = f.Kstx(ResumeScript(next, plugged, pilots), kSeed);
   ASSERT_EQ(b.exit_code, 0) << what << ": " << b.err;
+}
+
+// The kill points of the crash-test hook (KSTX_TEST_KILL_AFTER): every port access and every
+// step of a journal write or a save.
+struct KillPoints {
+  unsigned long total = 0;
+  std::vector<std::pair<unsigned long, std::string>>
+      steps;  // the points that are not port accesses
+};
+
+// The kill points a run passes, as the hook armed beyond its end lists them.
+inline KillPoints PointsOf(const ContestFolder& f, const std::string& script) {
+  const auto r = f.Kstx(script, kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  KillPoints points;
+  std::istringstream in(r.err);
+  std::string line;
+  while (std::getline(in, line)) {
+    unsigned long n = 0;
+    char what[64] = {};
+    if (std::sscanf(line.c_str(), "kill point %lu %63[^\n]", &n, what) == 2) {
+      points.steps.emplace_back(n, what);
+    } else if (std::sscanf(line.c_str(), "kill points: %lu", &n) == 1) {
+      points.total = n;
+    }
+  }
+  EXPECT_GT(points.total, 0u) << r.err;
+  return points;
+}
+
+// The kill points of an uninterrupted collection.
+inline KillPoints CollectionKillPoints() {
+  ContestFolder f;
+  Restore(f, BeforeCollection());
+  const KillPoints points = PointsOf(f, CollectionScript());
+  ExpectSameFiles(Take(f), ReferenceCollection(), "the armed hook alone");
+  return points;
 }
 
 }  // namespace crash

@@ -25,40 +25,9 @@ using kstx_test::RunCommand;
 
 constexpr int kKilled = 128 + 9;
 
-struct KillPoints {
-  unsigned long total = 0;
-  std::vector<std::pair<unsigned long, std::string>>
-      steps;  // the points that are not port accesses
-};
-
-// The kill points a run passes, as the hook armed beyond its end lists them.
-KillPoints PointsOf(const ContestFolder& f, const std::string& script) {
-  const auto r = f.Kstx(script, crash::kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  KillPoints points;
-  std::istringstream in(r.err);
-  std::string line;
-  while (std::getline(in, line)) {
-    unsigned long n = 0;
-    char what[64] = {};
-    if (std::sscanf(line.c_str(), "kill point %lu %63[^\n]", &n, what) == 2) {
-      points.steps.emplace_back(n, what);
-    } else if (std::sscanf(line.c_str(), "kill points: %lu", &n) == 1) {
-      points.total = n;
-    }
-  }
-  EXPECT_GT(points.total, 0u) << r.err;
-  return points;
-}
-
-// The kill points of an uninterrupted collection.
-KillPoints CollectionKillPoints() {
-  ContestFolder f;
-  crash::Restore(f, crash::BeforeCollection());
-  const KillPoints points = PointsOf(f, crash::CollectionScript());
-  crash::ExpectSameFiles(crash::Take(f), crash::ReferenceCollection(), "the armed hook alone");
-  return points;
-}
+using crash::CollectionKillPoints;
+using crash::KillPoints;
+using crash::PointsOf;
 
 // Kills the collection at each point, takes it up in a second run, and compares.
 void KillAndTakeUp(const std::vector<std::pair<unsigned long, std::string>>& kills) {

@@ -37,8 +37,12 @@ else
   tar -C "$src" --exclude='./build*' --exclude=./play --exclude=./.git -cf - . |
     tar -C "$work/src" -xf -
 fi
-# The tests are left out of the package build: this test runs among them.
-(cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+# The tests are left out of the package build: this test runs among them. The build
+# dependencies were installed and checked against debian/control by tools/setup_deps.sh --test
+# before the tests started (-d): the test does not read the package database, which another
+# program's apt may have left half way.
+(cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
+  dpkg-buildpackage -us -uc -b -d) \
   >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; echo "FAIL: dpkg-buildpackage"; exit 1; }
 # The build is built with the package's flags (hardening, fortify): the compiler has nothing to
 # say about it either.
@@ -83,8 +87,11 @@ for lib in libsdl2 libpng16 libncursesw6 libpangocairo fonts-dejavu-core; do
 done
 
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  # --reinstall: the same version left installed by an earlier run is replaced, not kept.
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" >"$work/apt.log" 2>&1 ||
+  # --reinstall: the same version left installed by an earlier run is replaced, not kept. What
+  # the package depends on is installed already (tools/setup_deps.sh): apt fetches nothing and
+  # waits for another apt run to end rather than fail.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; say_fail "apt-get install of the package"; }
   root=""
 else

@@ -151,14 +151,14 @@ check "a missing script" 64 "^kstx: --script: cannot read nothing.txt: No such f
   "$kstx" --headless --script=nothing.txt --port=sim --sim-dir=units
 fresh
 rm "$dir/Active.zol" && mkfifo "$dir/Active.zol"
-kstx_case "a named pipe as Active.zol" 5 "^Runtime error 5 \(file access denied\): Active.zol" \
+kstx_case "a named pipe as Active.zol" 5 "^kstx: Runtime error 5 \(file access denied\): Active.zol" \
   "$quit"
 fresh
 rm "$dir/Rules.dat" && mkdir "$dir/Rules.dat"
-kstx_case "a folder as Rules.dat" 5 "^Runtime error 5 \(file access denied\): Rules.dat" "$quit"
+kstx_case "a folder as Rules.dat" 5 "^kstx: Runtime error 5 \(file access denied\): Rules.dat" "$quit"
 fresh
 rm "$dir/Port.num" && mkfifo "$dir/Port.num"
-kstx_case "a named pipe as Port.num" 5 "^Runtime error 5 \(file access denied\): Port.num" "$quit"
+kstx_case "a named pipe as Port.num" 5 "^kstx: Runtime error 5 \(file access denied\): Port.num" "$quit"
 
 fresh
 mkfifo "$dir/units/PIPE.unit"

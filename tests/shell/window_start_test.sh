@@ -23,7 +23,8 @@ expect_box() {  # NAME CODE TEXT ARGS...
   # The box is a window of its own named KSTX (xdotool's search does not list it).
   win=""
   if ! wt_wait_for 'win=$(xwininfo -root -tree | awk "/\"KSTX\": / {print \$1; exit}"); [ -n "$win" ]'; then
-    wt_fail "$name: no message box; stderr: $(cat "$work/err.txt")"
+    wt_fail "$name: no message box"
+    wt_no_window "$work/err.txt"
     kill "$pid"
     pid=""
     return
@@ -57,7 +58,8 @@ for sound in on off; do
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=5 \
     "$build/kstx" "${args[@]}" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  wt_find_window "KSTX - simulated units" || { wt_fail "sound $sound: no window"; break; }
+  wt_find_window "KSTX - simulated units" ||
+    { wt_fail "sound $sound: no window"; wt_no_window "$work/err.txt"; break; }
   xdotool windowfocus --sync "$win" 2>/dev/null
   wt_settle menu
   for key in Down Down Down Down Down Down Down Down Down; do
@@ -65,12 +67,14 @@ for sound in on off; do
     wt_wait_for 'wt_capture now; [ "$(wt_sum now)" != "$(wt_sum menu)" ]' || wt_fail "$key did nothing"
     wt_settle menu
   done
+  main=$(wt_sum menu)
   xdotool key --window "$win" Return 2>/dev/null
   wt_wait_for 'grep -qE "^[0-9]+ 2000$" "$work/sound.log" 2>/dev/null' ||
     wt_fail "sound $sound: no acknowledge signal in the sound log"
-  sleep 0.5
+  wt_settle port
   xdotool key --window "$win" Escape  # back to the main menu, where a quit request is taken
-  sleep 0.5
+  wt_wait_for 'wt_capture now; [ "$(wt_sum now)" = "$main" ]' ||
+    wt_fail "sound $sound: Escape did not return to the main menu"
   kill -TERM "$pid"
   wt_wait_for '! kill -0 $pid 2>/dev/null' || { wt_fail "sound $sound: kstx did not end"; kill -9 "$pid"; }
   pid=""

@@ -159,7 +159,8 @@ TEST(KstxSim, HelpNamesEveryCommand) {
   EXPECT_EQ(r.exit_code, 0);
   for (const char* word :
        {"new", "list", "show", "plug", "unplug", "fly", "set", "fault", "stuck-writes",
-        "flaky-writes=N", "bad-response", "wrong-type=T", "bad-check", "--sim-dir"}) {
+        "flaky-writes=N", "bad-response", "wrong-type=T", "bad-check", "no-pull-up",
+        "data-stuck-low", "clock-open", "--sim-dir"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

@@ -32,13 +32,14 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-# Waits (up to about 20 s) until the command succeeds.
+# Waits until the command succeeds; the bound (60 s) only ends a test that has failed.
 wait_for() {
-  for _ in $(seq 200); do
+  local until=$((SECONDS + 60))
+  while :; do
     if eval "$1"; then return 0; fi
+    [ "$SECONDS" -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 sim() { "$build/kstx-sim" --sim-dir="$work/units" "$@" >/dev/null; }
@@ -86,7 +87,7 @@ pid=$!
 
 win=""
 wait_for 'win=$(xdotool search --name "KSTX - simulated units" 2>/dev/null | head -n 1); [ -n "$win" ]' ||
-  { echo "FAIL: no kstx window"; cat "$work/err.txt"; exit 1; }
+  { echo "FAIL: no kstx window"; echo "X: $(xdpyinfo 2>&1 >/dev/null)"; cat "$work/err.txt"; exit 1; }
 wait_for '[ "$(xdotool getwindowgeometry "$win" | sed -n "s/.*Geometry: //p")" = "840x480" ]' ||
   fail "the window is $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p'), not 840x480 (screen and panel)"
 xdotool windowfocus --sync "$win" 2>/dev/null

@@ -149,8 +149,8 @@ TEST_F(Fleet, ARoundCountsShotsAndHitsByTheShootersIdent) {
 TEST(FaultFile, RoundTripsEveryMode) {
   ScratchUnits units;
   units.NewUnit("F");
-  for (const char* text :
-       {"stuck-writes", "flaky-writes=3", "bad-response", "wrong-type=-7", "bad-check"}) {
+  for (const char* text : {"stuck-writes", "flaky-writes=3", "bad-response", "wrong-type=-7",
+                           "bad-check", "no-pull-up", "data-stuck-low", "clock-open"}) {
     sim::Fault fault;
     std::string error;
     ASSERT_TRUE(sim::ParseFault(text, &fault, &error)) << error;

@@ -44,7 +44,7 @@ wt_start_kstx() {
   (cd "$work/contest" && exec "$build/kstx" "$@") >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
   wt_find_window "KSTX - simulated units" ||
-    { echo "FAIL: no kstx window"; cat "$work/err.txt"; exit 1; }
+    { echo "FAIL: no kstx window"; wt_no_window "$work/err.txt"; exit 1; }
 }
 
 # Ends kstx with a quit request (it is at the main menu).
@@ -62,13 +62,27 @@ wt_fail() {
   wt_failures=$((wt_failures + 1))
 }
 
-# Waits (up to about 20 s) until the command succeeds.
-wt_wait_for() {
-  for _ in $(seq 200); do
+# Waits until the command succeeds, polling every 0.1 s. The bound (SECONDS, 60 unless given)
+# is only there to end a test that has already failed: on a loaded machine a window or a frame
+# may take many times what it takes on an idle one.
+wt_wait_for() {  # COMMAND [SECONDS]
+  local until=$((SECONDS + ${2:-60}))
+  while :; do
     if eval "$1"; then return 0; fi
+    [ "$SECONDS" -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
+}
+
+# Says why there is no window: what an X client gets from the server, and kstx's stderr (FILE).
+wt_no_window() {  # FILE
+  local probe
+  if probe=$(xdpyinfo 2>&1 >/dev/null); then
+    echo "  the X server on $DISPLAY takes connections"
+  else
+    echo "  X: $probe"
+  fi
+  echo "  kstx's stderr: $(cat "$1" 2>/dev/null)"
 }
 
 # Sets `win` to the first window whose name matches.

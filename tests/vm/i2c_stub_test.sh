@@ -6,6 +6,10 @@
 # without permission and on an adapter that offers neither plain I2C messages nor SMBus
 # I2C-block transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
 # the test with the reason.
+#   i2c_stub_test.sh BUILD SRC [arm64 ARM64_BUILD]
+# With arm64 the VM is the arm64 one (vm_run.sh --arch arm64) with ARM64_BUILD's programs, and
+# the adapter the test module kstx_24c02 (plain I2C messages to a 24C02) in place of i2c-stub;
+# the simulated run, the reference, is BUILD's (tests/vm/i2c_arm64_test.sh).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -13,6 +17,22 @@ scripts="$src/tests/vm/i2c_stub"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
+vm_arch=amd64
+vm_build=$build
+adapter_name="SMBus stub driver"
+# How kstx speaks to the adapter: i2c-stub offers SMBus block transfers only, the test module
+# plain I2C messages.
+adapter_transfers="SMBus I2C-block transfers"
+case_dir=$scripts
+if [ "${3:-}" = arm64 ]; then
+  vm_arch=arm64
+  vm_build=$(cd "$4" && pwd)
+  adapter_name="kstx 24C02 test adapter"
+  adapter_transfers="plain I2C messages"
+  case_dir="$work/case"
+  cp -a "$scripts/." "$case_dir/"
+  echo kstx_24c02 >"$case_dir/adapter"
+fi
 
 # The simulated run: a unit whose memory is all zeros, as the stub's is, plugged in without a
 # power-up; the power-up comes before the collection, as in the VM.
@@ -37,7 +57,7 @@ hex "$sim/units/U.unit" >"$sim/powered.hex"
 run_sim 5_collect
 
 vm="$work/vm"
-if ! "$src/tests/vm/vm_run.sh" "$build" "$scripts" "$vm"; then
+if ! "$src/tests/vm/vm_run.sh" --arch "$vm_arch" "$vm_build" "$case_dir" "$vm"; then
   echo "FAIL: the test VM did not run (see above)"
   exit 1
 fi
@@ -57,9 +77,32 @@ refused() {  # NAME TEXT: the start was refused with exit status 1 and a message
 }
 refused no_i2c_dev "the i2c-dev kernel module is not loaded"
 refused no_adapter "/dev/i2c-9 does not exist"
-refused no_adapter "(SMBus stub driver)"
+refused no_adapter "($adapter_name)"
 refused permission "permission denied. Add your user to the group i2c"
 refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
+
+# kstx --check-link on the adapter.
+check_line() {  # NAME STATUS LINE
+  if [ "$(cat "$vm/check_$1.status" 2>/dev/null)" != "$2" ] ||
+     ! grep -qF -- "$3" "$vm/check_$1.out" 2>/dev/null; then
+    echo "FAIL: --check-link $1: not status $2 with the line \"$3\":"
+    cat "$vm/check_$1.out" "$vm/check_$1.err" 2>/dev/null
+    fail=1
+  fi
+}
+check_line blank 1 "identity  FAULT the check word reads 0x0000, not 0x64E6"
+check_line restored 0 "port      ok    the I2C adapter /dev/i2c-"
+check_line restored 0 "($adapter_name) opened, $adapter_transfers"
+check_line restored 0 "lines     skip  not visible: the adapter drives its lines itself"
+check_line restored 0 "unit      ok    a memory acknowledges at address 0x50"
+check_line restored 0 "write     ok    byte 100 written as"
+check_line restored 0 "timing    ok    one byte read takes"
+for name in blank restored; do  # the lines, for the log
+  echo "kstx --check-link, $name:"
+  cat "$vm/check_$name.out" 2>/dev/null
+done
+cmp -s "$vm/powered.hex" "$vm/check_after.hex" ||
+  { echo "FAIL: --check-link --write-test changed the stub's memory"; fail=1; }
 
 for step in 1_factory 2_setup 3_name 4_register 5_collect; do
   if [ "$(cat "$vm/$step.status" 2>/dev/null)" != 0 ]; then
@@ -68,13 +111,13 @@ for step in 1_factory 2_setup 3_name 4_register 5_collect; do
     fail=1
   fi
   if ! cmp -s "$sim/$step.hex" "$vm/$step.hex"; then
-    echo "FAIL: after $step the stub's memory differs from the simulated unit's:"
+    echo "FAIL: after $step the $vm_arch VM's memory differs from the simulated unit's:"
     diff <(nl -v0 "$sim/$step.hex") <(nl -v0 "$vm/$step.hex") | head -20
     fail=1
   fi
 done
 cmp -s "$sim/powered.hex" "$vm/powered.hex" ||
-  { echo "FAIL: the powered-up memory was not written back into the stub"; fail=1; }
+  { echo "FAIL: the powered-up memory was not written back into the VM's memory"; fail=1; }
 # The factory restore wrote the check word, so the unit answered every screen after it.
 grep -q '^0x01$' <(sed -n 125p "$vm/1_factory.hex") ||
   { echo "FAIL: no type number 1 after the factory restore"; fail=1; }

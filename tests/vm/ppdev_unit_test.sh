@@ -57,6 +57,24 @@ check 'grep -q "Carol" "$vm/flow/6_collection/ZOL0001.txt"' "the results file na
 check '[ "$(cat "$vm/refused" 2>/dev/null)" = 0 ]' \
   "the memory refused no control byte: every write had its pause (refused: $(cat "$vm/refused" 2>/dev/null))"
 
+# kstx --check-link through the kernel's ppdev.
+check '[ "$(cat "$vm/check_working.rc" 2>/dev/null)" = 0 ]' \
+  "--check-link passes a working unit: $(cat "$vm/check_working.out" "$vm/check_working.err" 2>/dev/null)"
+check '[ "$(awk "{print \$1, \$2}" "$vm/check_working.out" 2>/dev/null | tr "\n" " ")" = "port ok lines ok unit ok identity ok write ok timing ok " ]' \
+  "--check-link passes every step: $(cat "$vm/check_working.out" 2>/dev/null)"
+check 'grep -q "^port      ok    /dev/parport0 (LPT1, 0x378) opened and claimed" "$vm/check_working.out"' \
+  "--check-link names the port it claimed"
+check 'grep -q "^identity  ok    unit number 1234, type 1" "$vm/check_working.out"' "--check-link reads the unit number"
+check 'grep -q "^timing    ok    one byte read takes .*; the clock stays high .*, the memory needs at least 4.7 us" "$vm/check_working.out"' \
+  "--check-link times the clock against the memory's needs"
+check 'cmp -s "$vm/check.before" "$vm/check.after"' "--write-test puts the unit's memory back as it was"
+check '[ "$(cat "$vm/check_unplugged.rc" 2>/dev/null)" = 1 ]' "--check-link without a unit ends with 1"
+check 'grep -q "^lines     FAULT the data line does not follow when driven low: nothing joins" "$vm/check_unplugged.out"' \
+  "--check-link without a unit says that nothing is connected: $(cat "$vm/check_unplugged.out" 2>/dev/null)"
+check '[ "$(cat "$vm/check_busy.rc" 2>/dev/null)" = 1 ]' "--check-link on a held port ends with 1"
+check 'grep -q "^port      FAULT The parallel port /dev/parport0 (LPT1, 0x378) is busy: hold_port (process [0-9]*) has it" "$vm/check_busy.out"' \
+  "--check-link names the holder of a busy port: $(cat "$vm/check_busy.out" 2>/dev/null)"
+
 check '[ "$(cat "$vm/exclusive.rc" 2>/dev/null)" = 1 ]' "a port held exclusively stops kstx with 1"
 check 'grep -q "/dev/parport0 (LPT1, 0x378) is busy: hold_port (process [0-9]*) has it" "$vm/exclusive.err"' \
   "a port held exclusively is busy, naming the holder: $(cat "$vm/exclusive.err" 2>/dev/null)"

@@ -9,9 +9,14 @@
 #   case.log     its stdout and stderr
 #   console.log  the VM's serial console (kernel messages)
 #
-#   tests/vm/vm_run.sh [--printer FILE] [--timeout SECONDS] BUILD_DIR CASE_DIR OUT_DIR
+#   tests/vm/vm_run.sh [--arch amd64|arm64] [--printer FILE] [--timeout SECONDS] BUILD_DIR CASE_DIR OUT_DIR
 #
-#   --printer FILE     give the VM QEMU's own printer port (at 0x378), printing into FILE
+#   --arch ARCH        amd64 (the default): a PC (qemu-system-x86_64 -machine pc); arm64: the
+#                      arm64 programs of BUILD_DIR on Debian's arm64 kernel, on QEMU's virt
+#                      board (qemu-system-aarch64 -machine virt), with i2c-dev and the test
+#                      module kstx_24c02 in place of the PC's port and i2c-stub modules (see
+#                      vm_image.sh)
+#   --printer FILE     give the VM QEMU's own printer port (at 0x378), printing into FILE (amd64)
 #   --timeout SECONDS  the longest the case may run (default 300)
 #
 # A case is a shell script; one for the I2C stack might read
@@ -24,10 +29,12 @@
 # VM could not be built, booted or brought back, with the reason on stderr.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+arch=amd64
 printer=""
 timeout=300
 while [ $# -gt 0 ]; do
   case "$1" in
+    --arch) arch=$2; shift 2 ;;
     --printer) printer=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --) shift; break ;;
@@ -35,7 +42,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-[ $# -eq 3 ] || { echo "usage: vm_run.sh [--printer FILE] [--timeout SECONDS] BUILD_DIR CASE_DIR OUT_DIR" >&2; exit 64; }
+[ $# -eq 3 ] || { echo "usage: vm_run.sh [--arch amd64|arm64] [--printer FILE] [--timeout SECONDS] BUILD_DIR CASE_DIR OUT_DIR" >&2; exit 64; }
 build=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
 out=$3
@@ -44,9 +51,21 @@ fail() {
   exit 1
 }
 [ -f "$case_dir/case.sh" ] || fail "$case_dir has no case.sh"
-command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is missing (qemu-system-x86)"
+case "$arch" in
+  # no_timer_check: on a loaded machine the software CPU can be too slow for the kernel's check
+  # of the PC's timer interrupt, which then panics ("IO-APIC + timer doesn't work").
+  amd64) qemu=(qemu-system-x86_64 -machine pc -cpu max) kernel_args="console=ttyS0 no_timer_check"
+    qemu_package=qemu-system-x86 ;;
+  # The pointer authentication of QEMU's own algorithm: under the software CPU the architected
+  # one takes two thirds of the boot.
+  arm64) qemu=(qemu-system-aarch64 -machine virt -cpu max,pauth-impdef=on) kernel_args=console=ttyAMA0
+    qemu_package=qemu-system-arm
+    [ -z "$printer" ] || fail "the arm64 VM has no printer port" ;;
+  *) fail "unknown architecture $arch (amd64 or arm64)" ;;
+esac
+command -v "${qemu[0]}" >/dev/null || fail "${qemu[0]} is missing ($qemu_package)"
 
-"$here/vm_image.sh" "$build" >/dev/null || fail "the VM image could not be built"
+"$here/vm_image.sh" --arch "$arch" "$build" >/dev/null || fail "the VM image could not be built"
 vm="$build/vm"
 
 mkdir -p "$out"
@@ -60,19 +79,19 @@ cp -a "$case_dir/." "$work/root/case/"
 cat "$vm/base.cpio" "$work/case.cpio" >"$work/initrd"
 truncate -s 64M "$work/out.img"
 
-args=(-accel tcg -machine pc -cpu max -m 768 -smp 2 -nodefaults -display none -no-reboot
+args=(-accel tcg -m 768 -smp 2 -nodefaults -display none -no-reboot
   -kernel "$vm/kernel" -initrd "$work/initrd"
-  -append "console=ttyS0 panic=-1 quiet loglevel=4 kstx_timeout=$timeout"
+  -append "$kernel_args panic=-1 quiet loglevel=4 kstx_timeout=$timeout"
   -serial "file:$out/console.log"
   -drive "file=$work/out.img,format=raw,if=virtio")
 [ -n "$printer" ] && args+=(-parallel "file:$printer")
 
 rc=0
-timeout $((timeout + 120)) qemu-system-x86_64 "${args[@]}" >"$work/qemu.log" 2>&1 || rc=$?
+timeout $((timeout + 120)) "${qemu[@]}" "${args[@]}" >"$work/qemu.log" 2>&1 || rc=$?
 if [ $rc -eq 124 ]; then
   fail "the VM did not power off within $((timeout + 120)) s; console: $(tail -20 "$out/console.log" 2>/dev/null)"
 fi
-[ $rc -eq 0 ] || fail "qemu-system-x86_64 failed ($rc): $(cat "$work/qemu.log")"
+[ $rc -eq 0 ] || fail "${qemu[0]} failed ($rc): $(cat "$work/qemu.log")"
 tar -xf "$work/out.img" -C "$out" 2>/dev/null ||
   fail "the VM brought nothing back; console: $(tail -30 "$out/console.log" 2>/dev/null)"
 [ -f "$out/status" ] || fail "the case did not finish; console: $(tail -30 "$out/console.log")"

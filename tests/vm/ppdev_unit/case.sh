@@ -8,6 +8,9 @@
 #   exclusive.*   kstx while another program holds the port for its exclusive use
 #   exclusive_idle.*   the same while that program has let go of it but keeps exclusive use
 #   first/, first.*, second.*   a second kstx started while a first one restores a unit
+#   check_*       kstx --check-link: a working unit (with --write-test), no unit on the
+#                 connector, and the port held by another program; check.before and
+#                 check.after the memory round the write test
 set -u
 rig=/sys/kernel/debug/kstx_unit
 active=/proc/sys/dev/parport/parport0/devices/active
@@ -34,12 +37,34 @@ cp -a /case/contest /tmp/contest
 /case/flows.sh /tmp/contest /case/runs /out/flow kstx --port=ppdev --unit-dock=$rig
 cat $rig/refused >/out/refused
 
+check_link() { # OUT_NAME [OPTION]...: kstx --check-link in a copy of the starting folder
+  name=$1
+  shift
+  rm -rf /tmp/check
+  cp -a /case/contest /tmp/check
+  (cd /tmp/check && timeout 60 kstx --check-link --port=ppdev "$@" \
+    >"/out/check_$name.out" 2>"/out/check_$name.err"; echo $? >"/out/check_$name.rc")
+}
+# A unit in factory state on the connector, powered up.
+mkdir -p /tmp/factory
+kstx-sim --sim-dir=/tmp/factory new f --number=1234 >/dev/null
+cat /tmp/factory/f.unit >$rig/image
+echo 1 >$rig/plugged
+echo 1 >$rig/power
+cat $rig/image >/out/check.before
+check_link working --write-test
+cat $rig/image >/out/check.after
+echo 0 >$rig/plugged
+check_link unplugged
+echo 1 >$rig/plugged
+
 # Exclusive use (PPEXCL) is granted only on a port no other device is registered on.
 rmmod lp
 hold_port --exclusive /dev/parport0 60 /tmp/held 2>/out/holder.err &
 holder=$!
 wait_for '[ -e /tmp/held ]' || echo "hold_port never held the port" >>/out/holder.err
 kstx_quit exclusive
+check_link busy
 kill $holder
 wait $holder
 rm -f /tmp/held

@@ -1,0 +1,337 @@
+#include "link/link_check.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "link/bus.h"
+#include "platform/port.h"
+#include "records/unit_map.h"
+
+namespace {
+
+// The longest wait for a released data line to come up, in the lines' delay units: some
+// 250 times the bus's clock phase. A line that is up by then has a pull-up too weak for the
+// bus (or none, and only the input's own leakage lifts it); one still low is held low.
+constexpr int kSettleUnits = 40000;
+// A 24C-family memory at its standard 100 kHz: the clock high at least 4.0 us and low at least
+// 4.7 us. The bus holds the clock high for one long delay and low for longer, so a long delay
+// of 4.7 us meets both.
+constexpr double kMemoryClockPhaseUs = 4.7;
+constexpr int kTimedDelays = 50;  // long delays timed together for the clock phase
+
+// What kind of link carries the bus: the words of each step's advice depend on it.
+enum class Link { PrinterPort, OwnLines, Adapter };
+
+Link LinkInUse() {
+  platform::PortBackend& port = platform::CurrentPort();
+  if (port.Transactions() != nullptr) return Link::Adapter;
+  return port.Lines() != nullptr ? Link::OwnLines : Link::PrinterPort;
+}
+
+std::string Hex2(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
+  return buf;
+}
+
+std::string Hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%04X", v & 0xFFFF);
+  return buf;
+}
+
+std::string Micro(double us) {
+  char buf[32];
+  if (us >= 1000) {
+    std::snprintf(buf, sizeof buf, "%.1f ms", us / 1000);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f us", us);
+  }
+  return buf;
+}
+
+CheckStep Ok(const std::string& name, const std::string& text) {
+  return {name, CheckResult::Ok, text};
+}
+
+CheckStep Fault(const std::string& name, const std::string& what, const std::string& fix) {
+  return {name, CheckResult::Fault, what + ". Fix: " + fix};
+}
+
+// --- The lines ----------------------------------------------------------------------------------
+
+// The data line after the bus's clock phase.
+bool DataUp(platform::BusLines& lines) {
+  LongBusDelay();
+  return lines.ReadData();
+}
+
+// A memory left in the middle of sending a byte (the program stopped during a read) holds the
+// data line low until it has clocked the byte out: nine clocks with the line released, then a
+// stop.
+void ClearBus() {
+  DataHigh();
+  for (int i = 0; i < 9; ++i) ClockPulse();
+  BusStop();
+}
+
+CheckStep CheckLines(platform::BusLines& lines, Link link) {
+  const bool lpt = link == Link::PrinterPort;
+  const std::string data_wire = lpt ? "the data wire (pins 2 and 13)" : "the data wire";
+  DataHigh();
+  bool up = DataUp(lines);
+  bool cleared = false;
+  if (!up) {
+    ClearBus();
+    up = cleared = DataUp(lines);
+  }
+  if (!up) {
+    lines.Delay(kSettleUnits);
+    if (lines.ReadData()) {
+      return Fault("lines",
+                   "the data line comes up only long after it is released (low after the bus's "
+                   "clock phase, high after a long wait): its pull-up is missing or too weak",
+                   "fit the data line's pull-up resistor (a few kilohms to the unit's supply) "
+                   "and check that it is soldered");
+    }
+    return Fault("lines",
+                 "the data line stays low when released, even after a bus clear and a long wait: "
+                 "something holds it at ground",
+                 "look for a short between " + data_wire +
+                     " and ground, a wire on a ground pin, or a bent pin in the connector");
+  }
+  DataLow();
+  ShortBusDelay();
+  const bool follows = !lines.ReadData();
+  DataHigh();
+  if (!follows) {
+    if (lpt) {
+      return Fault("lines",
+                   "the data line does not follow when driven low: nothing joins the port's data "
+                   "output (pin 2) to its input (pin 13), so no unit is connected",
+                   "plug the unit's lead into this port, the one the port setting names, and "
+                   "check that it sits fully home");
+    }
+    return Fault("lines",
+                 "the data line does not follow when driven low: it is not joined to its input",
+                 "check the data wire between the link and the unit");
+  }
+  if (!DataUp(lines)) {
+    return Fault("lines",
+                 "the data line comes back up only slowly after being driven low: its pull-up is "
+                 "missing or too weak",
+                 "fit the data line's pull-up resistor (a few kilohms to the unit's supply)");
+  }
+  std::string text = std::string("the data line reads high when released") +
+                     (cleared ? " (after a bus clear: a memory was holding it)" : "") +
+                     " and follows when driven low";
+  if (!lines.CanReadClock()) {
+    return Ok("lines", text + (lpt ? "; a printer port cannot read the clock back"
+                                   : "; this link cannot read the clock back"));
+  }
+  ClockHigh();
+  LongBusDelay();
+  const bool clock_up = lines.ReadClock();
+  ClockLow();
+  ShortBusDelay();
+  const bool clock_follows = !lines.ReadClock();
+  if (!clock_up) {
+    return Fault("lines", "the clock line stays low when released: it is held at ground",
+                 "look for a short between the clock wire and ground");
+  }
+  if (!clock_follows) {
+    return Fault("lines", "the clock line does not follow when driven low: it is open",
+                 "check the clock wire between the link and the unit");
+  }
+  return Ok("lines", text + "; so does the clock");
+}
+
+// --- The unit -----------------------------------------------------------------------------------
+
+CheckStep CheckAcknowledge(Link link) {
+  if (MemoryAcknowledges()) {
+    return Ok("unit", link == Link::Adapter ? "a memory acknowledges at address 0x50"
+                                            : "a memory acknowledges its control byte 0xA0");
+  }
+  switch (link) {
+    case Link::PrinterPort:
+      return Fault("unit",
+                   "no memory acknowledges its control byte 0xA0, though the unit's lead joins "
+                   "the data line: the clock line (pins 6 to 9) is open, or the unit's memory "
+                   "has no power",
+                   "check the clock wire in the lead and connector, and that the unit is "
+                   "powered up (its receiver battery)");
+    case Link::OwnLines:
+      return Fault("unit",
+                   "no memory acknowledges its control byte 0xA0: no unit is connected, it has "
+                   "no power, or its clock line is open",
+                   "connect and power the unit, and check the clock wire");
+    case Link::Adapter:
+      break;
+  }
+  return Fault("unit",
+               "no memory acknowledges at address 0x50: no unit is connected to the adapter, it "
+               "has no power, or SDA and SCL are swapped or open",
+               "connect the unit (SDA, SCL and ground) and power it up");
+}
+
+// The words that say which unit this is and whether it belongs to its contest.
+struct Identity {
+  uint16_t check = 0;
+  int16_t type = 0;
+  int16_t number = 0;
+  int16_t session = 0;
+  uint16_t response = 0;
+  bool operator==(const Identity& o) const {
+    return check == o.check && type == o.type && number == o.number && session == o.session &&
+           response == o.response;
+  }
+};
+
+Identity ReadIdentity() {
+  Identity id;
+  id.check = ReadMemoryWord(unit_addr::kCheckWord);
+  id.type = static_cast<int16_t>(ReadMemoryWord(unit_addr::kTypeNumber));
+  id.number = static_cast<int16_t>(ReadMemoryWord(unit_addr::kUnitNumber));
+  id.session = static_cast<int16_t>(ReadMemoryWord(unit_addr::kSessionCode));
+  id.response = ReadMemoryWord(unit_addr::kResponseWord);
+  return id;
+}
+
+CheckStep CheckIdentity() {
+  const Identity id = ReadIdentity();
+  const Identity again = ReadIdentity();
+  if (!(id == again)) {
+    return Fault("identity",
+                 "two reads of the same words differ (check word " + Hex4(id.check) + " then " +
+                     Hex4(again.check) + ", unit number " + std::to_string(id.number) + " then " +
+                     std::to_string(again.number) + "): bits are lost on the way",
+                 "use a shorter lead, check the connector, and keep the lead away from the "
+                 "transmitter and motor wires");
+  }
+  if (id.check != kCheckWordValue) {
+    return Fault("identity",
+                 "the check word reads " + Hex4(id.check) + ", not " + Hex4(kCheckWordValue) +
+                     ": the memory answers but does not hold a Kestrix unit's identity",
+                 "RESTORE DEFAULT SETTINGS (main menu) writes it; that also clears the unit");
+  }
+  if (id.type != kUnitTypeNumber) {
+    return Fault("identity",
+                 "the unit is type " + std::to_string(id.type) + " (unit number " +
+                     std::to_string(id.number) + "); this program works with type " +
+                     std::to_string(kUnitTypeNumber) + " units only",
+                 "use the program made for that type; a type " + std::to_string(kUnitTypeNumber) +
+                     " unit that shows another number is put right by RESTORE DEFAULT SETTINGS "
+                     "(main menu)");
+  }
+  if (!ResponseMatches(id.session, id.response)) {
+    return Fault("identity",
+                 "unit number " + std::to_string(id.number) + ", type " + std::to_string(id.type) +
+                     ", but its response word " + Hex4(id.response) +
+                     " does not answer its session code " + std::to_string(id.session) +
+                     ": result collection would refuse it",
+                 "power the unit off and on (it works the word out at power-up); if it stays "
+                 "wrong the unit's firmware needs service");
+  }
+  return Ok("identity", "unit number " + std::to_string(id.number) + ", type " +
+                            std::to_string(id.type) + ", check word " + Hex4(id.check) +
+                            "; its response word answers its session code " +
+                            std::to_string(id.session));
+}
+
+CheckStep CheckWrite(bool write_test) {
+  const int16_t at = unit_addr::kScratchByte;
+  const std::string byte = "byte " + std::to_string(at);
+  if (!write_test) {
+    return {
+        "write", CheckResult::Skipped,
+        "not tried: --write-test writes " + byte + ", which units do not use, and puts it back"};
+  }
+  const uint8_t old_value = ReadMemoryByte(at);
+  const auto test = static_cast<uint8_t>(~old_value);  // every bit changes
+  WriteMemoryByte(at, test);
+  const uint8_t back = ReadMemoryByte(at);
+  WriteMemoryByte(at, old_value);
+  const uint8_t restored = ReadMemoryByte(at);
+  if (back == old_value) {
+    return Fault("write",
+                 "the unit took the write of " + Hex2(test) + " to " + byte + " but kept " +
+                     Hex2(old_value) + ": its memory stores no writes",
+                 "the unit's memory is worn out or write-protected and needs replacing; it cannot "
+                 "be registered or cleared as it is");
+  }
+  if (back != test) {
+    return Fault("write",
+                 byte + " reads back as " + Hex2(back) + " after a write of " + Hex2(test) +
+                     ": bits are lost",
+                 "check the lead and connector, then run the check again");
+  }
+  if (restored != old_value) {
+    return Fault("write",
+                 byte + " was written and read back, but could not be put back: it holds " +
+                     Hex2(restored) + ", it held " + Hex2(old_value) +
+                     " (units do not use it): the memory loses writes now and then",
+                 "run the check again; a unit that keeps losing writes needs service");
+  }
+  return Ok("write",
+            byte + " written as " + Hex2(test) + ", read back, and put back to " + Hex2(old_value));
+}
+
+CheckStep CheckTiming(Link link) {
+  using Clock = std::chrono::steady_clock;
+  auto micros = [](Clock::time_point from) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
+  };
+  const Clock::time_point read_start = Clock::now();
+  ReadMemoryByte(unit_addr::kCheckWord);
+  const std::string read = "one byte read takes " + Micro(micros(read_start));
+  if (link == Link::Adapter) return Ok("timing", read + "; the adapter makes the clock itself");
+  const Clock::time_point delay_start = Clock::now();
+  for (int i = 0; i < kTimedDelays; ++i) LongBusDelay();
+  const double phase = micros(delay_start) / kTimedDelays;
+  if (!platform::CurrentPort().RealTime()) {
+    return Ok("timing", read + "; simulated units keep their own time, there is none to meet");
+  }
+  const std::string phases = "the clock stays high " + Micro(phase) +
+                             ", the memory needs at least " + Micro(kMemoryClockPhaseUs);
+  if (phase < kMemoryClockPhaseUs) {
+    return Fault("timing", read + ", but " + phases + ": this port is too quick for the bus",
+                 "use another port or an I2C adapter (--port=i2c:DEVICE)");
+  }
+  return Ok("timing", read + "; " + phases);
+}
+
+}  // namespace
+
+bool RunLinkCheck(const LinkCheckOptions& options,
+                  const std::function<void(const CheckStep&)>& report) {
+  const Link link = LinkInUse();
+  // The start-up sequence: the bus idle and the enable line on, as the program starts a run.
+  ResetBus();
+  std::vector<std::function<CheckStep()>> steps;
+  if (platform::BusLines* lines = BusLinesInUse()) {
+    steps.emplace_back([lines, link] { return CheckLines(*lines, link); });
+  } else {
+    steps.emplace_back([] {
+      return CheckStep{"lines", CheckResult::Skipped,
+                       "not visible: the adapter drives its lines itself"};
+    });
+  }
+  steps.emplace_back([link] { return CheckAcknowledge(link); });
+  steps.emplace_back(CheckIdentity);
+  steps.emplace_back([&options] { return CheckWrite(options.write_test); });
+  steps.emplace_back([link] { return CheckTiming(link); });
+  bool ok = true;
+  for (const auto& step : steps) {
+    const CheckStep done = step();
+    report(done);
+    if (done.result == CheckResult::Fault) {
+      ok = false;
+      break;
+    }
+  }
+  // The lines as the program leaves them at its end.
+  ReleaseBus();
+  return ok;
+}
