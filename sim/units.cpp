@@ -239,7 +239,7 @@ HeldLock* OpenLockFile(const std::string& path, std::pair<dev_t, ino_t>* key) {
 }
 
 // Takes the lock, waiting while another program has it; false when a quit request came first.
-bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy) {
+bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy, bool wait) {
   auto say = [&](bool gave_up) {
     const std::string text = UnitsLock::BusyText(dir, gave_up);
     if (busy) {
@@ -253,6 +253,7 @@ bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;  // a lock the file system cannot give: unguarded
+    if (!wait) return false;
     if (platform::QuitRequested()) {
       say(true);
       return false;
@@ -377,11 +378,11 @@ bool HeldFile::Store(const uint8_t* data, size_t size) {
 
 // --- The units lock -----------------------------------------------------------------------------
 
-UnitsLock::UnitsLock(const std::string& dir, const Notice& busy) {
+UnitsLock::UnitsLock(const std::string& dir, const Notice& busy, bool wait) {
   HeldLock* lock = OpenLockFile(dir + "/" + kLockFile, &key_);
   if (lock == nullptr) return;  // no lock file to be had: the folder is used without
   if (lock->holds == 0) {
-    if (!TakeLock(lock->fd, dir, busy)) {
+    if (!TakeLock(lock->fd, dir, busy, wait)) {
       gave_up_ = true;
       return;
     }
@@ -630,8 +631,10 @@ bool PlugUnit(const std::string& dir, const std::string& name, std::string* erro
 bool UnplugUnit(const std::string& dir, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
-  const UnitsLock lock(dir);
-  return CheckHeld(lock, dir, error) && folder.SetPlugged("", error);
+  // A unit is pulled out whenever the hand pulls it, also in the middle of a transaction that
+  // holds the lock (a program stopped there): the plugged file is then written without it.
+  const UnitsLock lock(dir, nullptr, false);
+  return folder.SetPlugged("", error);
 }
 
 uint64_t RoundRandom::Next() {

@@ -165,7 +165,8 @@ class HeldFile {
 
 // While a program reads, changes and writes the images of a units folder it holds the folder's
 // units lock, so that no other program (kstx, its units panel, kstx-sim) stores an image in
-// between and loses that change; every file the programs save in the folder is saved under it.
+// between and loses that change; every file the programs save in the folder is saved under it
+// (an unplug takes it only when it is free: a unit is pulled whenever the hand pulls it).
 // The lock is an advisory lock (flock) on the file ".lock" in the folder, which the system
 // drops when the program ends, so a killed program never leaves it held. Within one program the
 // lock is held once: a second hold on the same folder only counts. A folder that has no lock
@@ -180,7 +181,9 @@ class HeldFile {
 class UnitsLock {
  public:
   using Notice = std::function<void(const std::string&)>;
-  explicit UnitsLock(const std::string& dir, const Notice& busy = nullptr);
+  // wait false: a lock another program holds is not waited for (Held() is false at once,
+  // without a notice).
+  explicit UnitsLock(const std::string& dir, const Notice& busy = nullptr, bool wait = true);
   ~UnitsLock();
   UnitsLock(const UnitsLock&) = delete;
   UnitsLock& operator=(const UnitsLock&) = delete;

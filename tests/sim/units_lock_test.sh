@@ -78,6 +78,16 @@ else
   ok "kstx says the units folder is busy and quits on SIGTERM (status $status)"
 fi
 
+# A unit is pulled out at once, lock or no lock.
+if timeout -k 2 5 "$sim" --sim-dir=units unplug >"$work/unplug.out" 2>&1 &&
+  [ ! -s units/plugged ]; then
+  ok "an unplug does not wait for the lock"
+else
+  bad "an unplug waited for the lock or failed: $(cat "$work/unplug.out")"
+fi
+"$sim" --sim-dir=units plug A >/dev/null 2>&1 &
+plug=$!
+
 # With kstx-sim running again kstx waits for the round and goes on.
 timeout -k 5 30 "$kstx" --headless --script=quit.txt --port=sim --sim-dir=units \
   >"$work/kstx2.out" 2>&1 </dev/null &
@@ -87,6 +97,7 @@ kill -CONT "$stopped"
 wait "$stopped"
 fly_status=$?
 stopped=""
+wait "$plug"
 wait "$kstx_pid"
 status=$?
 if [ "$fly_status" -ne 0 ] || ! grep -q "combat round, seed 5" "$work/fly.out"; then
