@@ -9,10 +9,6 @@ RulesRecord CurrentRules;
 
 namespace {
 
-const char* const kRulesFile = "Rules.dat";
-const char* const kDefaultRulesFile = "DefRules.dat";
-const char* const kPortFile = "Port.num";
-
 void LoadRulesFrom(const char* name) {
   const std::vector<uint8_t> bytes = platform::ReadFirstRecord(name, kRulesRecordSize);
   CurrentRules = DecodeRules(bytes.data());

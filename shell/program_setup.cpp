@@ -15,12 +15,14 @@
 #include "backends/sdl_backend.h"
 #include "backends/trace_port.h"
 #include "contest/contest_record.h"
+#include "contest/results_file.h"
 #include "platform/files.h"
 #include "platform/kill_point.h"
 #include "platform/output_file.h"
 #include "platform/port.h"
 #include "platform/system.h"
 #include "platform/usage.h"
+#include "records/settings.h"
 #include "screen/emblem_icon.h"
 #include "shell/interface_program.h"
 #include "shell/port_open.h"
@@ -224,17 +226,26 @@ int LockContestFolder(const platform::Options& options) {
                                         folder + "; only one may work in a folder at a time")) {
     return code;
   }
-  // A contest file that is a link into another folder is saved there: that folder is held
-  // too, so that two kstx never work on one contest through a link.
-  std::string target;
-  if (!platform::FollowLinks(platform::ResolveFileName(kContestFileName), &target)) return 0;
-  const std::string linked = platform::FolderOf(target);
-  char real[PATH_MAX];
-  const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) + "/" +
-                            target.substr(target.find_last_of('/') + 1);
-  return LockFolderOf(options, linked,
-                      "another kstx is already working on the contest file " + named +
-                          "; only one may work on a contest at a time");
+  // A file the program saves that is a link into another folder is saved there, and so is
+  // what a killed save leaves: that folder is held too (and its leftovers cleared), so that two
+  // kstx never work on one contest through a link.
+  for (const char* name : {kContestFileName, kCounterFileName, kRulesFile, kPortFile}) {
+    const std::string file = platform::ResolveFileName(name);
+    std::string target;
+    if (!platform::FollowLinks(file, &target) || target == file) continue;  // not a link
+    const std::string linked = platform::FolderOf(target);
+    char real[PATH_MAX];
+    const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) +
+                              "/" + target.substr(target.find_last_of('/') + 1);
+    const std::string in_use = name == kContestFileName
+                                   ? "another kstx is already working on the contest file " +
+                                         named + "; only one may work on a contest at a time"
+                                   : "another kstx is already working in the folder of " + named +
+                                         ", which " + name +
+                                         " links to; only one may work there at a time";
+    if (const int code = LockFolderOf(options, linked, in_use)) return code;
+  }
+  return 0;
 }
 
 int SetUpPlatform(const platform::Options& options) {
