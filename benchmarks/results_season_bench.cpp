@@ -6,6 +6,7 @@
 // BM_ResultsSheet: one contest's A4 sheet. The counter "max_rss_MB" is the process's peak
 // resident memory so far.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -53,20 +54,34 @@ contest::ContestRecord ContestOf(int c) {
   return r;
 }
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    const std::string dir = std::filesystem::temp_directory_path() / "kstx-season-bench";
-    std::filesystem::create_directories(dir);
+// The season's files, in a folder of this run's own, removed when the run ends.
+class SeasonFolder {
+ public:
+  SeasonFolder() {
+    dir_ = (std::filesystem::temp_directory_path() / "kstx-season-bench-XXXXXX").string();
+    if (::mkdtemp(dir_.data()) == nullptr) std::abort();
     for (int c = 1; c <= kContests; ++c) {
       const std::string name = contest::ResultsFileNameFor(static_cast<int16_t>(c));
       files::WriteWholeFile(
-          dir + "/" + name,
-          contest::ResultsReportText(ContestOf(c), name,
-                                     platform::DateTime{2026, 5, c % 28 + 1, 0, 14, 7}));
+          dir_ + "/" + name,
+          ResultsReportText(ContestOf(c), name, platform::DateTime{2026, 5, c % 28 + 1, 0, 14, 7}));
     }
-    return dir;
-  }();
-  return folder;
+  }
+  ~SeasonFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  SeasonFolder(const SeasonFolder&) = delete;
+  SeasonFolder& operator=(const SeasonFolder&) = delete;
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+const std::string& Folder() {
+  static const SeasonFolder folder;
+  return folder.Dir();
 }
 
 std::vector<contest::SeasonContest> ReadSeason() {

@@ -11,10 +11,6 @@ RulesRecord CurrentRules;
 
 namespace {
 
-const char* const kRulesFile = "Rules.dat";
-const char* const kDefaultRulesFile = "DefRules.dat";
-const char* const kPortFile = "Port.num";
-
 void LoadRulesFrom(const char* name) {
   const std::vector<uint8_t> bytes = files::ReadFirstRecord(name, kRulesRecordSize);
   CurrentRules = DecodeRules(bytes.data());

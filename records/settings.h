@@ -10,6 +10,11 @@
 
 namespace records {
 
+// The files, in the contest folder.
+constexpr const char* kRulesFile = "Rules.dat";
+constexpr const char* kDefaultRulesFile = "DefRules.dat";
+constexpr const char* kPortFile = "Port.num";
+
 // The 11-byte rules record of the rules files: the fields in order, words low byte first.
 constexpr size_t kRulesRecordSize = 11;
 

@@ -20,8 +20,10 @@
 #include "backends/kill_point_port.h"
 #endif
 #include "cmdline/usage.h"
+#include "contest/results_file.h"
 #include "files/output_file.h"
 #include "platform/port.h"
+#include "records/settings.h"
 #include "runtime/system.h"
 #include "screen/emblem_icon.h"
 #include "shell/interface_program.h"
@@ -229,17 +231,27 @@ int LockContestFolder(const shell::Options& options) {
                                         folder + "; only one may work in a folder at a time")) {
     return code;
   }
-  // A contest file that is a link into another folder is saved there: that folder is held
-  // too, so that two kstx never work on one contest through a link.
-  std::string target;
-  if (!files::FollowLinks(files::ResolveFileName(contest::kContestFileName), &target)) return 0;
-  const std::string linked = files::FolderOf(target);
-  char real[PATH_MAX];
-  const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) + "/" +
-                            target.substr(target.find_last_of('/') + 1);
-  return LockFolderOf(options, linked,
-                      "another kstx is already working on the contest file " + named +
-                          "; only one may work on a contest at a time");
+  // A file the program saves that is a link into another folder is saved there, and so is
+  // what a killed save leaves: that folder is held too (and its leftovers cleared), so that two
+  // kstx never work on one contest through a link.
+  for (const char* name : {contest::kContestFileName, contest::kCounterFileName,
+                           records::kRulesFile, records::kPortFile}) {
+    const std::string file = files::ResolveFileName(name);
+    std::string target;
+    if (!files::FollowLinks(file, &target) || target == file) continue;  // not a link
+    const std::string linked = files::FolderOf(target);
+    char real[PATH_MAX];
+    const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) +
+                              "/" + target.substr(target.find_last_of('/') + 1);
+    const std::string in_use = name == contest::kContestFileName
+                                   ? "another kstx is already working on the contest file " +
+                                         named + "; only one may work on a contest at a time"
+                                   : "another kstx is already working in the folder of " + named +
+                                         ", which " + name +
+                                         " links to; only one may work there at a time";
+    if (const int code = LockFolderOf(options, linked, in_use)) return code;
+  }
+  return 0;
 }
 
 int SetUpPlatform(const shell::Options& options) {

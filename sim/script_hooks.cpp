@@ -104,6 +104,9 @@ platform::ScriptHooks DockScriptHooks(const std::string& sim_dir, const std::str
   platform::ScriptHooks hooks;
   hooks.plug = [dock](const std::string& name) {
     std::string error;
+    const sim::UnitsLock lock(dock->Folder().Dir());
+    if (!lock.Held())
+      return Report("plug " + name, sim::UnitsLock::BusyText(dock->Folder().Dir(), true));
     if (!dock->TakeBack(&error) || !dock->Put(name, true, &error) ||
         !dock->Folder().SetPlugged(name, &error)) {
       Report("plug " + name, error);
@@ -111,6 +114,8 @@ platform::ScriptHooks DockScriptHooks(const std::string& sim_dir, const std::str
   };
   hooks.unplug = [dock] {
     std::string error;
+    const sim::UnitsLock lock(dock->Folder().Dir());
+    if (!lock.Held()) return Report("unplug", sim::UnitsLock::BusyText(dock->Folder().Dir(), true));
     if (!dock->TakeBack(&error) || !dock->Remove(&error) ||
         !dock->Folder().SetPlugged("", &error)) {
       Report("unplug", error);
@@ -118,6 +123,8 @@ platform::ScriptHooks DockScriptHooks(const std::string& sim_dir, const std::str
   };
   hooks.fly = [dock, sim_dir](std::optional<uint64_t> seed) {
     std::string error;
+    const sim::UnitsLock lock(dock->Folder().Dir());
+    if (!lock.Held()) return Report("fly", sim::UnitsLock::BusyText(dock->Folder().Dir(), true));
     const std::string name = dock->Folder().PluggedName();
     if (!dock->TakeBack(&error) || !sim::FlyRound(sim_dir, RoundSeed(seed), nullptr, &error) ||
         (!name.empty() && !dock->Put(name, false, &error))) {

@@ -119,6 +119,7 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args,
     throw UsageError{"a unit name is 1 to 40 letters, digits, '_' or '-' (and not \"plugged\")"};
   }
   const UnitsLock lock(folder.Dir());
+  if (!lock.Held()) return kCliFailed;
   if (folder.HasUnit(name)) {
     err << "kstx-sim: a unit named " << name << " already exists in " << folder.Dir() << "\n";
     return kCliFailed;
@@ -147,7 +148,9 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args,
 
 int CmdList(const UnitsFolder& folder, std::ostream& out) {
   const std::string plugged = folder.PluggedName();
-  for (const std::string& name : folder.UnitNames()) {
+  const std::vector<std::string> names = folder.UnitNamesInNaturalOrder();
+  if (names.empty()) out << "no units in " << folder.Dir() << " (kstx-sim new NAME makes one)\n";
+  for (const std::string& name : names) {
     Image image;
     size_t size = 0;
     out << name;
@@ -269,6 +272,7 @@ int CmdSet(const UnitsFolder& folder, const std::vector<std::string>& args, std:
                      std::to_string(address) + " run past the end of the memory (255)"};
   }
   const UnitsLock lock(folder.Dir());
+  if (!lock.Held()) return kCliFailed;
   Image image;
   if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
   for (size_t i = 0; i < bytes.size(); ++i) image[static_cast<size_t>(address) + i] = bytes[i];
@@ -288,6 +292,8 @@ int CmdFault(const UnitsFolder& folder, const std::vector<std::string>& args, st
   Fault fault;
   std::string error;
   if (!ParseFault(args[1], &fault, &error)) throw UsageError{error};
+  const UnitsLock lock(folder.Dir());
+  if (!lock.Held()) return kCliFailed;
   if (!folder.HasUnit(args[0])) {
     err << "kstx-sim: no unit named " << args[0] << " in " << folder.Dir() << "\n";
     return kCliFailed;

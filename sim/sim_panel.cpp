@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -115,33 +116,6 @@ std::vector<std::string> Wrap(const std::string& text, int cells, int max_lines)
 
 }  // namespace
 
-bool NaturalLess(const std::string& a, const std::string& b) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (digit(a[i]) && digit(b[j])) {
-      size_t ei = i, ej = j;
-      while (ei < a.size() && digit(a[ei])) ++ei;
-      while (ej < b.size() && digit(b[ej])) ++ej;
-      // The numbers without their leading zeros: the longer is the larger, else digit by digit.
-      size_t si = i, sj = j;
-      while (si + 1 < ei && a[si] == '0') ++si;
-      while (sj + 1 < ej && b[sj] == '0') ++sj;
-      const std::string na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
-      if (na.size() != nb.size()) return na.size() < nb.size();
-      if (na != nb) return na < nb;
-      i = ei;
-      j = ej;
-    } else {
-      if (a[i] != b[j]) return a[i] < b[j];
-      ++i;
-      ++j;
-    }
-  }
-  if ((i < a.size()) != (j < b.size())) return j < b.size();
-  return a < b;  // the same in natural order (P02 and P2): character order decides
-}
-
 std::string RoundMessage(const std::vector<Flight>& flights, const std::string& plugged,
                          uint64_t seed) {
   const std::string seed_text = "Seed " + std::to_string(seed) + ": ";
@@ -180,23 +154,93 @@ uint64_t FreshRoundSeed() {
   return mixed % 1000000000ULL;
 }
 
-SimPanel::SimPanel(std::string dir, Clock clock, SeedSource seeds)
+SimPanel::SimPanel(std::string dir, Clock clock, SeedSource seeds, bool watch)
     : folder_(std::move(dir)),
       clock_(clock ? std::move(clock) : Clock(SteadyMs)),
       seeds_(seeds ? std::move(seeds) : SeedSource(FreshRoundSeed)),
-      pixels_(static_cast<size_t>(kWidth * kHeight), kBackground) {
+      pixels_(static_cast<size_t>(kWidth * kHeight), kBackground),
+      watch_wanted_(watch) {
   last_scan_ms_ = clock_();
+  StartWatch();
   Rescan(true);
   Draw();
   stale_ = false;
   dirty_ = true;
 }
 
+SimPanel::~SimPanel() {
+  if (inotify_fd_ >= 0) ::close(inotify_fd_);
+}
+
+void SimPanel::StartWatch() {
+  if (!watch_wanted_ || watch_ >= 0) return;
+  if (inotify_fd_ < 0) inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_fd_ < 0) {
+    watch_wanted_ = false;  // no inotify here: the clock it is
+    return;
+  }
+  struct stat st {};
+  if (::stat(folder_.Dir().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  watched_ = {st.st_dev, st.st_ino};
+  watch_ = ::inotify_add_watch(inotify_fd_, folder_.Dir().c_str(),
+                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                   IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                   IN_ONLYDIR);
+}
+
+bool SimPanel::WatchSawChange() {
+  bool changed = false;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(inotify_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        changed = true;  // events were lost: everything may have changed
+        continue;
+      }
+      if (e->wd != watch_) continue;  // what is left of an earlier watch
+      if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        changed = true;
+        // The folder itself went (or was renamed away): the name may come back as another
+        // folder, which needs a watch of its own; until then the clock decides.
+        if (watch_ >= 0) ::inotify_rm_watch(inotify_fd_, watch_);
+        watch_ = -1;
+        continue;
+      }
+      const std::string name = e->len > 0 ? std::string(e->name) : std::string();
+      if (name == "plugged" || EndsWith(name, ".unit") || EndsWith(name, ".fault")) changed = true;
+    }
+  }
+  return changed;
+}
+
 bool SimPanel::Refresh() {
   const uint64_t now = clock_();
-  if (now - last_scan_ms_ >= static_cast<uint64_t>(kRescanMs)) {
+  if (watch_ >= 0 && now - last_scan_ms_ >= static_cast<uint64_t>(kRescanMs)) {
+    // A folder removed says so only once nothing in it is open any more (the units lock file
+    // stays open): its name is looked at by the clock too.
     last_scan_ms_ = now;
-    if (Rescan(false)) stale_ = true;
+    struct stat st {};
+    if (::stat(folder_.Dir().c_str(), &st) != 0 || st.st_dev != watched_.first ||
+        st.st_ino != watched_.second) {
+      ::inotify_rm_watch(inotify_fd_, watch_);
+      watch_ = -1;
+      StartWatch();
+      if (watch_ >= 0) WatchSawChange();  // what the old watch left; the look below sees all
+      if (Rescan(true)) stale_ = true;
+    }
+  }
+  if (watch_ >= 0) {
+    if (WatchSawChange() && Rescan(true)) stale_ = true;
+  } else if (now - last_scan_ms_ >= static_cast<uint64_t>(kRescanMs)) {
+    last_scan_ms_ = now;
+    StartWatch();
+    if (watch_ >= 0) WatchSawChange();  // what an earlier watch left; the look below sees all
+    if (Rescan(watch_ >= 0)) stale_ = true;
   }
   if (stale_) {
     Draw();
@@ -216,13 +260,12 @@ bool SimPanel::Rescan(bool force) {
   const bool trusted = !recent_writes_;
   recent_writes_ = recent;
   if (scanned_ && !force && trusted && signature == signature_) return false;
+  const bool first_look = !scanned_;
   scanned_ = true;
   signature_ = std::move(signature);
   std::vector<Row> rows;
   const std::string plugged = folder_.PluggedName();
-  std::vector<std::string> names = folder_.UnitNames();
-  std::sort(names.begin(), names.end(), NaturalLess);
-  for (const std::string& name : names) {
+  for (const std::string& name : folder_.UnitNamesInNaturalOrder()) {
     Row row;
     row.name = name;
     row.plugged = name == plugged;
@@ -255,6 +298,10 @@ bool SimPanel::Rescan(bool force) {
   }
   const bool changed = plugged != plugged_name_ || rows.size() != rows_.size() ||
                        !std::equal(rows.begin(), rows.end(), rows_.begin(), SameRow);
+  // A plug or unplug from outside (kstx-sim, a script) is told as the panel's own are.
+  if (!first_look && plugged != plugged_name_) {
+    Say(plugged.empty() ? "unplugged " + plugged_name_ : "plugged in " + plugged);
+  }
   rows_ = std::move(rows);
   plugged_name_ = plugged;
   Scroll(0);
@@ -361,12 +408,9 @@ void SimPanel::PlugOrUnplug(int row) {
     return;
   }
   std::string error;
-  if (PlugUnit(folder_.Dir(), r.name, &error)) {
-    Say("plugged in " + r.name);
-  } else {
-    Say(error);
-  }
+  const bool plugged = PlugUnit(folder_.Dir(), r.name, &error);
   Rescan(true);
+  Say(plugged ? "plugged in " + r.name : error);
 }
 
 void SimPanel::Unplug() {
@@ -376,24 +420,18 @@ void SimPanel::Unplug() {
     return;
   }
   std::string error;
-  if (UnplugUnit(folder_.Dir(), &error)) {
-    Say("unplugged " + was);
-  } else {
-    Say(error);
-  }
+  const bool unplugged = UnplugUnit(folder_.Dir(), &error);
   Rescan(true);
+  Say(unplugged ? "unplugged " + was : error);
 }
 
 void SimPanel::FlyOnce() {
   const uint64_t seed = seeds_();
   std::vector<Flight> flights;
   std::string error;
-  if (FlyRound(folder_.Dir(), seed, nullptr, &error, &flights)) {
-    Say(RoundMessage(flights, folder_.PluggedName(), seed));
-  } else {
-    Say(error);
-  }
+  const bool flown = FlyRound(folder_.Dir(), seed, nullptr, &error, &flights);
   Rescan(true);
+  Say(flown ? RoundMessage(flights, plugged_name_, seed) : error);
 }
 
 std::string SimPanel::NextFreeName() const {
@@ -429,14 +467,18 @@ void SimPanel::NewUnit() {
   }
   std::string error;
   const UnitsLock lock(folder_.Dir());
+  if (!lock.Held()) {
+    Say(UnitsLock::BusyText(folder_.Dir(), true));
+    return;
+  }
   const std::string name = NextFreeName();
   const int16_t number = NextFreeNumber();
   if (!folder_.SaveImage(name, FactoryImage(number), &error)) {
     Say(error);
     return;
   }
-  Say("new unit " + name + ", unit number " + std::to_string(number));
   Rescan(true);
+  Say("new unit " + name + ", unit number " + std::to_string(number));
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].name != name) continue;
     const int index = static_cast<int>(i);

@@ -2,14 +2,17 @@
 // units folder (name, unit number, ident, pilot name, plugged mark) and, by mouse, plugs and
 // unplugs them, flies a combat round and makes a new unit. It works on the units folder exactly
 // as kstx-sim does, so the program sees its changes through the sim port and the panel sees
-// changes made from outside (kstx-sim, the program's own writes) when it looks at the folder
-// again, at most every kRescanMs.
+// changes made from outside (kstx-sim, the program's own writes): it watches the folder with
+// inotify and reads it again when one of its units, fault files or the plugged file changed.
+// Where no watch can be had (no units folder yet, or the system refuses one) it looks at the
+// folder every kRescanMs instead, and tries the watch again each time.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/side_panel.h"
@@ -37,8 +40,13 @@ class SimPanel : public platform::SidePanel {
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
   using SeedSource = std::function<uint64_t()>;
 
-  // clock and seeds default to the steady clock and a fresh seed for every round.
-  explicit SimPanel(std::string dir, Clock clock = nullptr, SeedSource seeds = nullptr);
+  // clock and seeds default to the steady clock and a fresh seed for every round. watch: false
+  // looks at the folder by the clock only.
+  explicit SimPanel(std::string dir, Clock clock = nullptr, SeedSource seeds = nullptr,
+                    bool watch = true);
+  ~SimPanel() override;
+  SimPanel(const SimPanel&) = delete;
+  SimPanel& operator=(const SimPanel&) = delete;
 
   int Width() const override { return kWidth; }
   bool Refresh() override;
@@ -67,6 +75,7 @@ class SimPanel : public platform::SidePanel {
   int FirstShownRow() const { return first_row_; }
   Hit HitTest(int x, int y) const;
   const std::string& Status() const { return status_; }
+  bool Watching() const { return watch_ >= 0; }  // inotify watches the folder
   // Where a row and a button are drawn (top y; buttons span the panel's width less a margin).
   static int RowTop(int shown_index) { return kHeaderHeight + shown_index * kRowHeight; }
   static int ButtonTop(Target button);
@@ -82,6 +91,8 @@ class SimPanel : public platform::SidePanel {
 
  private:
   bool Rescan(bool force);  // true when the rows differ
+  void StartWatch();        // a watch on the folder, when the panel watches and has none
+  bool WatchSawChange();    // events of the watch that touch what the panel shows
   void Draw();
   void Say(const std::string& text);
   void Scroll(int by);
@@ -96,6 +107,10 @@ class SimPanel : public platform::SidePanel {
   bool recent_writes_ = false;  // a file was written shortly before the last scan
   bool scanned_ = false;
   uint64_t last_scan_ms_ = 0;
+  bool watch_wanted_ = true;
+  int inotify_fd_ = -1;
+  int watch_ = -1;                     // the folder's watch, -1 while the panel polls
+  std::pair<dev_t, ino_t> watched_{};  // the folder it watches
   int first_row_ = 0;
   std::string status_;
   bool dirty_ = true;  // pixels drawn but not yet reported by Refresh
@@ -104,9 +119,6 @@ class SimPanel : public platform::SidePanel {
 
 // A fresh seed for every call: the clock, the process and a counter.
 uint64_t FreshRoundSeed();
-
-// Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
-bool NaturalLess(const std::string& a, const std::string& b);
 
 // What the panel says after a round: the seed that repeats it (first, so that it is never cut
 // off), how many units flew, the shots they fired and the hits they made, and those of the

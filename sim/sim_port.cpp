@@ -1,5 +1,6 @@
 #include "sim/sim_port.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "records/unit_map.h"
@@ -13,7 +14,10 @@ constexpr uint8_t kStatusOtherBits = 0xEF;  // the printer inputs float high
 }  // namespace
 
 SimPort::SimPort(std::string dir, WarningSink warn, uint16_t data_port)
-    : folder_(std::move(dir)), warn_(std::move(warn)), data_port_(data_port) {
+    : folder_(std::move(dir)),
+      plugged_file_(folder_.PluggedPath()),
+      warn_(std::move(warn)),
+      data_port_(data_port) {
   if (!folder_.Exists()) {
     Warn("the units folder " + folder_.Dir() + " does not exist: no unit is plugged in");
   }
@@ -31,12 +35,20 @@ void SimPort::Warn(const std::string& message) {
 }
 
 void SimPort::TransactionStarting() {
-  lock_ = std::make_unique<UnitsLock>(folder_.Dir());
+  lock_ = std::make_unique<UnitsLock>(folder_.Dir(), [this](const std::string& m) { Warn(m); });
+  if (!lock_->Held()) {
+    // Given up for a quit request while another program keeps the folder: nothing answers.
+    lock_.reset();
+    usable_ = false;
+    return;
+  }
   Refresh();
 }
 
 void SimPort::Refresh() {
-  const std::string name = folder_.PluggedName();
+  const std::string name = plugged_file_.Read(UnitsFolder::kSmallFileMax) == HeldFile::Look::Ok
+                               ? UnitsFolder::PluggedNameIn(plugged_file_.Bytes())
+                               : std::string();
   if (name != unit_) {
     memory_.Reset();  // another memory on the bus
     writes_ = 0;
@@ -45,27 +57,35 @@ void SimPort::Refresh() {
   usable_ = false;
   fault_ = Fault{};
   if (name.empty()) return;
-  if (!folder_.HasUnit(name)) {
+  HeldFile::Look look = HeldFile::Look::Missing;
+  if (UnitsFolder::ValidName(name)) {
+    if (image_file_.Path() != folder_.ImagePath(name)) {
+      image_file_.Reset(folder_.ImagePath(name));
+      fault_file_.Reset(folder_.FaultPath(name));
+    }
+    look = image_file_.Read(kImageSize + 1);  // one byte more, to tell a longer file
+  }
+  if (look == HeldFile::Look::Missing || look == HeldFile::Look::NotAFile) {
     Warn("the plugged file names " + name + ", but " + folder_.Dir() +
          " holds no such unit: no unit is plugged in");
     return;
   }
   unit_ = name;
-  size_t size = 0;
-  switch (const UnitsFolder::Load load = folder_.LoadImage(name, &image_, &size)) {
-    case UnitsFolder::Load::Ok:
-      usable_ = true;
-      fault_ = folder_.LoadFault(name);
-      last_warning_.clear();
-      return;
-    case UnitsFolder::Load::BadSize:
-    case UnitsFolder::Load::NotAFile:
-      Warn(folder_.UnusableText(name, load, size));
-      return;
-    default:
-      Warn("unit " + name + " is unusable: cannot read " + folder_.ImagePath(name));
-      return;
+  if (look == HeldFile::Look::Unreadable) {
+    Warn("unit " + name + " is unusable: cannot read " + folder_.ImagePath(name));
+    return;
   }
+  const std::vector<uint8_t>& bytes = image_file_.Bytes();
+  if (bytes.size() != kImageSize) {
+    Warn(folder_.UnusableText(name, UnitsFolder::Load::BadSize, image_file_.Size()));
+    return;
+  }
+  std::copy(bytes.begin(), bytes.end(), image_.begin());
+  usable_ = true;
+  if (fault_file_.Read(UnitsFolder::kSmallFileMax) == HeldFile::Look::Ok) {
+    fault_ = UnitsFolder::FaultIn(fault_file_.Bytes());
+  }
+  last_warning_.clear();
 }
 
 bool SimPort::LeadLine() {
@@ -141,8 +161,11 @@ void SimPort::StoreCells(const std::vector<Write>& writes) {
     return;
   }
   for (const Write& w : writes) image_[w.address] = w.value;
+  // Into the open image file (read at this transaction's start, under the lock: a 256-byte
+  // image); only when that cannot be written, through a new file renamed over it.
+  if (image_file_.Store(image_.data(), image_.size())) return;
   std::string error;
-  if (!folder_.StoreImage(unit_, image_, &error)) Warn(error);
+  if (!folder_.SaveImage(unit_, image_, &error)) Warn(error);
 }
 
 }  // namespace sim

@@ -1,6 +1,8 @@
 // The "sim" printer-port back end: a simulated unit behind the port. The unit named in the units
 // folder's "plugged" file is looked at again whenever a transaction starts, so units can be
-// plugged and unplugged (by kstx-sim or a script) while the program runs. Its memory is the
+// plugged and unplugged (by kstx-sim or a script) while the program runs. The port keeps the
+// plugged file, the unit's image and its fault file open between transactions (HeldFile) and
+// reads them again only when they changed. Its memory is the
 // line-level model of sim/memory_model.h; every write transaction that ends with its stop is
 // stored in the unit's image file at once. The unit sits on one printer port (LPT1 unless told
 // otherwise): on the others nothing is connected, so their data-in bit rests high and nothing
@@ -61,6 +63,9 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   static constexpr int64_t kSlowRiseUs = 8000;
 
   UnitsFolder folder_;
+  HeldFile plugged_file_;
+  HeldFile image_file_;  // of the plugged unit
+  HeldFile fault_file_;
   std::unique_ptr<UnitsLock> lock_;  // held during a transaction
   WarningSink warn_;
   uint16_t data_port_;

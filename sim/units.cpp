@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "files/files.h"
 #include "records/little_endian.h"
 #include "records/unit_map.h"
+#include "runtime/system.h"
 
 namespace sim {
 namespace {
@@ -56,14 +58,6 @@ bool ParseInt(const std::string& text, long min, long max, long* out) {
   const long v = std::strtol(text.c_str(), &end, 10);
   if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
   *out = v;
-  return true;
-}
-
-// Only a regular file is read, so that a named pipe in the folder never holds anything up.
-bool ReadSmallFile(const std::string& path, std::string* text) {
-  std::vector<uint8_t> bytes;
-  if (!files::ReadRegularFile(path, bytes, 4096, nullptr)) return false;
-  text->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -192,12 +186,13 @@ namespace {
 
 constexpr const char* kLockFile = ".lock";
 
-// The program's holds on units locks: the open lock file of each folder it holds, by the lock
-// file's device and inode (one folder may be named in several ways), and how many holds there
-// are.
+// The program's holds on units locks: the open lock file of each folder it has held, by the lock
+// file's device and inode (one folder may be named in several ways), how many holds there are
+// now, and whether the folder's leftovers are gone. The file stays open between holds.
 struct HeldLock {
   int fd = -1;
   int holds = 0;
+  bool cleared = false;
 };
 
 struct UnitsLockRecord {
@@ -205,6 +200,71 @@ struct UnitsLockRecord {
 };
 
 UnitsLockRecord UnitsLocks;
+
+constexpr int kBusyRetryMs = 20;
+
+// The lock file of the folder, opened (and made) unless the program has it open already.
+HeldLock* OpenLockFile(const std::string& path, std::pair<dev_t, ino_t>* key) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    const auto it = UnitsLocks.held.find({st.st_dev, st.st_ino});
+    if (it != UnitsLocks.held.end()) {
+      *key = it->first;
+      return &it->second;
+    }
+  }
+  // Lock files removed since (their folder went) are let go.
+  for (auto it = UnitsLocks.held.begin(); it != UnitsLocks.held.end();) {
+    struct stat held {};
+    if (it->second.holds == 0 && ::fstat(it->second.fd, &held) == 0 && held.st_nlink == 0) {
+      ::close(it->second.fd);
+      it = UnitsLocks.held.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  *key = {st.st_dev, st.st_ino};
+  HeldLock& lock = UnitsLocks.held[*key];
+  if (lock.fd >= 0) {
+    ::close(fd);  // the same file, reached by another name
+  } else {
+    lock.fd = fd;
+  }
+  return &lock;
+}
+
+// Takes the lock, waiting while another program has it; false when a quit request came first.
+bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy, bool wait) {
+  auto say = [&](bool gave_up) {
+    const std::string text = UnitsLock::BusyText(dir, gave_up);
+    if (busy) {
+      busy(text);
+    } else {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    }
+  };
+  bool told = false;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;  // a lock the file system cannot give: unguarded
+    if (!wait) return false;
+    if (runtime::QuitRequested()) {
+      say(true);
+      return false;
+    }
+    if (!told) say(false);
+    told = true;
+    const timespec pause{0, kBusyRetryMs * 1000000L};
+    ::nanosleep(&pause, nullptr);  // a signal ends it early, for a quick look at the request
+  }
+}
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
@@ -219,33 +279,134 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 }  // namespace
 
-UnitsLock::UnitsLock(const std::string& dir) {
-  const std::string path = dir + "/" + kLockFile;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+// --- Held files -----------------------------------------------------------------------------
+
+namespace {
+
+// How far a change time must lie behind the clock to be trusted: a file system keeps times in
+// ticks, of up to two seconds (FAT), and a second change within one tick leaves the time as it
+// was.
+constexpr time_t kSettleSeconds = 2;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+void HeldFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+  bytes_.clear();
+  size_ = 0;
+}
+
+void HeldFile::Reset(std::string path) {
+  Close();
+  path_ = std::move(path);
+}
+
+HeldFile::Look HeldFile::Read(size_t max_bytes) {
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    if (fd >= 0) ::close(fd);
-    return;
+  if (::stat(path_.c_str(), &st) != 0) {
+    const int err = errno;
+    Close();
+    errno = err;
+    return err == ENOENT || err == ENOTDIR ? Look::Missing : Look::Unreadable;
   }
-  key_ = {st.st_dev, st.st_ino};
+  if (!S_ISREG(st.st_mode)) {
+    Close();
+    return Look::NotAFile;
+  }
+  if (fd_ < 0 || st.st_dev != dev_ || st.st_ino != ino_) {
+    // Another file under the name: opened without waiting, and checked to be the regular file
+    // just seen, so that a named pipe put in its place never holds anything up.
+    Close();
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    writable_ = fd_ >= 0;
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+      const int err = errno;
+      Close();
+      errno = err;
+      return err == ENOENT ? Look::Missing : Look::Unreadable;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      return Look::NotAFile;
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  } else if (settled_ && SameTime(st.st_ctim, ctime_) && static_cast<size_t>(st.st_size) == size_) {
+    return Look::Ok;  // unchanged since the last look
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  ctime_ = st.st_ctim;
+  size_ = static_cast<size_t>(st.st_size);
+  settled_ = st.st_ctim.tv_sec < now.tv_sec - kSettleSeconds;
+  bytes_.resize(max_bytes);
+  size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t n = ::pread(fd_, bytes_.data() + got, max_bytes - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Close();
+      errno = err;
+      return Look::Unreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes_.resize(got);
+  return Look::Ok;
+}
+
+bool HeldFile::Store(const uint8_t* data, size_t size) {
+  if (fd_ < 0 || !writable_) return false;
+  ssize_t n;
+  do {
+    n = ::pwrite(fd_, data, size, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(size)) return false;
+  if (bytes_.size() < size) bytes_.resize(size);
+  std::copy(data, data + size, bytes_.begin());
+  settled_ = false;  // the write's change time may be the one of the last look
+  return true;
+}
+
+// --- The units lock -----------------------------------------------------------------------------
+
+UnitsLock::UnitsLock(const std::string& dir, const Notice& busy, bool wait) {
+  HeldLock* lock = OpenLockFile(dir + "/" + kLockFile, &key_);
+  if (lock == nullptr) return;  // no lock file to be had: the folder is used without
+  if (lock->holds == 0) {
+    if (!TakeLock(lock->fd, dir, busy, wait)) {
+      gave_up_ = true;
+      return;
+    }
+    if (!lock->cleared) {
+      lock->cleared = true;
+      files::RemoveSaveLeftovers(dir);
+    }
+  }
+  ++lock->holds;
   held_ = true;
-  HeldLock& lock = UnitsLocks.held[key_];
-  if (lock.holds++ > 0) {
-    ::close(fd);  // held already: a second lock of this program's own would wait for ever
-    return;
-  }
-  lock.fd = fd;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
 }
 
 UnitsLock::~UnitsLock() {
   if (!held_) return;
   auto it = UnitsLocks.held.find(key_);
   if (it == UnitsLocks.held.end() || --it->second.holds > 0) return;
-  ::close(it->second.fd);  // closing the file drops the lock
-  UnitsLocks.held.erase(it);
+  ::flock(it->second.fd, LOCK_UN);
+}
+
+std::string UnitsLock::BusyText(const std::string& dir, bool gave_up) {
+  return "units folder busy: " + dir +
+         (gave_up ? " (another program holds its lock; given up, as the program is to quit)"
+                  : " (another program holds its lock; waiting for it)");
 }
 
 bool UnitsFolder::Exists() const {
@@ -283,6 +444,39 @@ std::vector<std::string> UnitsFolder::UnitNames() const {
   }
   ::closedir(d);
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      // The numbers without their leading zeros: the longer is the larger, else digit by digit.
+      size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      const std::string na = a.substr(si, ei - si), nb = b.substr(sj, ej - sj);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();
+  return a < b;  // the same in natural order (P02 and P2): character order decides
+}
+
+std::vector<std::string> UnitsFolder::UnitNamesInNaturalOrder() const {
+  std::vector<std::string> names = UnitNames();
+  std::stable_sort(names.begin(), names.end(), NaturalLess);
   return names;
 }
 
@@ -345,10 +539,15 @@ bool UnitsFolder::StoreImage(const std::string& name, const Image& image,
   return SaveImage(name, image, error);
 }
 
-std::string UnitsFolder::PluggedName() const {
-  std::string text;
-  if (!ReadSmallFile(PluggedPath(), &text)) return "";
+std::string UnitsFolder::PluggedNameIn(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
   return Trim(text.substr(0, text.find('\n')));
+}
+
+std::string UnitsFolder::PluggedName() const {
+  std::vector<uint8_t> bytes;
+  if (!files::ReadRegularFile(PluggedPath(), bytes, kSmallFileMax, nullptr)) return "";
+  return PluggedNameIn(bytes);
 }
 
 bool UnitsFolder::SetPlugged(const std::string& name, std::string* error) const {
@@ -356,12 +555,17 @@ bool UnitsFolder::SetPlugged(const std::string& name, std::string* error) const 
   return WriteFileAtomically(PluggedPath(), text.data(), text.size(), error);
 }
 
-Fault UnitsFolder::LoadFault(const std::string& name) const {
-  std::string text;
+Fault UnitsFolder::FaultIn(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
   Fault fault;
-  if (!ReadSmallFile(FaultPath(name), &text)) return fault;
   if (!ParseFault(text.substr(0, text.find('\n')), &fault, nullptr)) return Fault{};
   return fault;
+}
+
+Fault UnitsFolder::LoadFault(const std::string& name) const {
+  std::vector<uint8_t> bytes;
+  if (!files::ReadRegularFile(FaultPath(name), bytes, kSmallFileMax, nullptr)) return Fault{};
+  return FaultIn(bytes);
 }
 
 bool UnitsFolder::SaveFault(const std::string& name, const Fault& fault, std::string* error) const {
@@ -406,12 +610,19 @@ bool CheckFolder(const UnitsFolder& folder, std::string* error) {
   return false;
 }
 
+bool CheckHeld(const UnitsLock& lock, const std::string& dir, std::string* error) {
+  if (lock.Held()) return true;
+  if (error) *error = UnitsLock::BusyText(dir, true);
+  return false;
+}
+
 }  // namespace
 
 bool PlugUnit(const std::string& dir, const std::string& name, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
   const UnitsLock lock(dir);
+  if (!CheckHeld(lock, dir, error)) return false;
   Image image;
   if (!LoadUsable(folder, name, &image, error)) return false;
   PowerUp(image, folder.LoadFault(name));
@@ -421,6 +632,9 @@ bool PlugUnit(const std::string& dir, const std::string& name, std::string* erro
 bool UnplugUnit(const std::string& dir, std::string* error) {
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
+  // A unit is pulled out whenever the hand pulls it, also in the middle of a transaction that
+  // holds the lock (a program stopped there): the plugged file is then written without it.
+  const UnitsLock lock(dir, nullptr, false);
   return folder.SetPlugged("", error);
 }
 
@@ -442,6 +656,7 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
   const UnitsFolder folder(dir);
   if (!CheckFolder(folder, error)) return false;
   const UnitsLock lock(dir);
+  if (!CheckHeld(lock, dir, error)) return false;
   struct Flyer {
     std::string name;
     Image image;

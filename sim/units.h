@@ -7,9 +7,11 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,8 +68,15 @@ void PowerUp(Image& image, const Fault& fault);
 
 // --- The units folder ---------------------------------------------------------------------------
 
+// Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
+bool NaturalLess(const std::string& a, const std::string& b);
+
 class UnitsFolder {
  public:
+  // The most that is read of the plugged file and of a fault file. Only regular files are
+  // read, so that a named pipe in the folder never holds anything up.
+  static constexpr size_t kSmallFileMax = 4096;
+
   explicit UnitsFolder(std::string dir) : dir_(std::move(dir)) {}
   const std::string& Dir() const { return dir_; }
   bool Exists() const;
@@ -77,7 +86,10 @@ class UnitsFolder {
   std::string FaultPath(const std::string& name) const;
   std::string PluggedPath() const;
 
-  std::vector<std::string> UnitNames() const;  // every NAME.unit, sorted
+  // Every NAME.unit, in character order (the order a combat round flies them in, which a seed
+  // repeats), and in natural order (as people read them: the panel and kstx-sim list).
+  std::vector<std::string> UnitNames() const;
+  std::vector<std::string> UnitNamesInNaturalOrder() const;
   bool HasUnit(const std::string& name) const;
 
   // NotAFile: NAME.unit is a folder, a named pipe or a device, which is never read.
@@ -96,7 +108,10 @@ class UnitsFolder {
   // not a 256-byte image or the write comes up short.
   bool StoreImage(const std::string& name, const Image& image, std::string* error) const;
 
-  std::string PluggedName() const;                                     // "" when none
+  std::string PluggedName() const;  // "" when none
+  // What the plugged file's and a fault file's bytes say.
+  static std::string PluggedNameIn(const std::vector<uint8_t>& bytes);
+  static Fault FaultIn(const std::vector<uint8_t>& bytes);
   bool SetPlugged(const std::string& name, std::string* error) const;  // "" unplugs
 
   Fault LoadFault(const std::string& name) const;  // a missing or unreadable file: none
@@ -106,23 +121,83 @@ class UnitsFolder {
   std::string dir_;
 };
 
+// A file of the units folder that a program looking at it again and again (the sim port, at
+// every transaction) keeps open, so that a look costs no opening: each look checks the name
+// (a save through a rename puts a new file there, which is then opened) and the open file's
+// change time and size. Only when those changed, or the change time was so recent at the last
+// look that a later change may have kept it (file times are coarse), are the bytes read
+// again, from the open file. A write into the open file (Store) changes its change time, so
+// the next look reads it back.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  explicit HeldFile(std::string path) : path_(std::move(path)) {}
+  ~HeldFile() { Close(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Another file (the fd of the one before is closed).
+  void Reset(std::string path);
+  const std::string& Path() const { return path_; }
+
+  enum class Look { Ok, Missing, NotAFile, Unreadable };
+  // Up to max_bytes of the file as it is now; errno is kept for Unreadable.
+  Look Read(size_t max_bytes);
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  size_t Size() const { return size_; }  // the file's size at the last look
+  // Writes the bytes over the start of the file as read last, in one write; false when the
+  // file is not open for writing or the write came up short.
+  bool Store(const uint8_t* data, size_t size);
+
+ private:
+  void Close();
+
+  std::string path_;
+  int fd_ = -1;
+  bool writable_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec ctime_ {};
+  size_t size_ = 0;
+  bool settled_ = false;  // ctime_ was older than the file clock's coarseness at the last look
+  std::vector<uint8_t> bytes_;
+};
+
 // While a program reads, changes and writes the images of a units folder it holds the folder's
 // units lock, so that no other program (kstx, its units panel, kstx-sim) stores an image in
-// between and loses that change. The lock is an advisory lock (flock) on the file ".lock" in
-// the folder, which the system drops when the program ends, so a killed program never leaves
-// it held. Waits while another program holds it. Within one program the lock is held once: a
-// second hold on the same folder only counts. A folder that has no lock file and cannot get
-// one (it is read-only) is used without the lock.
+// between and loses that change; every file the programs save in the folder is saved under it
+// (an unplug takes it only when it is free: a unit is pulled whenever the hand pulls it).
+// The lock is an advisory lock (flock) on the file ".lock" in the folder, which the system
+// drops when the program ends, so a killed program never leaves it held. Within one program the
+// lock is held once: a second hold on the same folder only counts. A folder that has no lock
+// file and cannot get one (it is read-only) is used without the lock.
+//
+// While another program holds it (a kstx-sim stopped with Ctrl+Z, say) the lock is tried again
+// every few milliseconds, after a notice "units folder busy: DIR ..." (to stderr, or to the
+// notice given), until it is free or a quit request comes: then the hold gives up, and Held()
+// is false. The first time the program holds a folder's lock it removes what saves that were
+// interrupted there (a kill, a power cut) left behind. The lock file stays open when the last
+// hold ends, so that holding it again costs no opening.
 class UnitsLock {
  public:
-  explicit UnitsLock(const std::string& dir);
+  using Notice = std::function<void(const std::string&)>;
+  // wait false: a lock another program holds is not waited for (Held() is false at once,
+  // without a notice).
+  explicit UnitsLock(const std::string& dir, const Notice& busy = nullptr, bool wait = true);
   ~UnitsLock();
   UnitsLock(const UnitsLock&) = delete;
   UnitsLock& operator=(const UnitsLock&) = delete;
 
+  // False only when it gave up waiting for another program (a folder without a lock file
+  // counts as held).
+  bool Held() const { return !gave_up_; }
+  // "units folder busy: DIR (...)", for a hold that gave up.
+  static std::string BusyText(const std::string& dir, bool gave_up);
+
  private:
   std::pair<dev_t, ino_t> key_{};
   bool held_ = false;
+  bool gave_up_ = false;
 };
 
 // --- Commands shared by kstx-sim and the input scripts of kstx

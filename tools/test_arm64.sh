@@ -44,7 +44,7 @@ echo "arm64 tests under qemu-user: $((tested - built)) s"
 
 # The arm64 package, from a scratch copy of the source tree as git sees it (tracked and new
 # files, nothing ignored). Its tests have just run above, so the package build leaves them out.
-work=$(mktemp -d /tmp/kstx-arm64-package.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-arm64-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/src"
 (cd "$here" && git ls-files -z --cached --others --exclude-standard |

@@ -9,11 +9,16 @@ program="$build/installer/installer"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 [ -x "$program" ] || { echo "no installer at $program"; exit 1; }
 
-work=$(mktemp -d /tmp/kstx_installer_tty.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx_installer_tty.XXXXXX")
 socket="kstx-installer-$$"
 printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
 t() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
+# tmux leaves its socket behind in its folder in /tmp when the server is killed.
+cleanup() {
+  t kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 failures=0

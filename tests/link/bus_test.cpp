@@ -1,4 +1,6 @@
 // The two-wire bus against the simulated memory, and its line sequences on a recording port.
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,54 @@ TEST_F(BusOnUnit, DataRegisterBitsOneAndThreeStayClear) {
       EXPECT_EQ(a.address, 0x379);
     }
   }
+}
+
+// The port keeps the unit's files open between transactions: every change made between two of
+// them from outside is seen by the next, however it is made (a save through a rename, as
+// kstx-sim makes it, a write in place, as another port's store, the unit's fault, a removal,
+// another unit plugged in), and a write is in the file as soon as its transaction ends.
+TEST_F(BusOnUnit, ChangesFromOutsideBetweenTransactionsAreSeenAtTheNext) {
+  units_.NewUnit("B", 1002);
+  EXPECT_EQ(unit_link::ReadMemoryWord(122), 1001);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int address;
+    uint16_t want;
+  };
+  auto set = [this](const char* name, int address, uint8_t value, bool in_place) {
+    sim::Image image = units_.Image(name);
+    image[static_cast<size_t>(address)] = value;
+    if (in_place) {
+      ASSERT_TRUE(units_.Folder().StoreImage(name, image, nullptr));
+    } else {
+      units_.SetImage(name, image);
+    }
+  };
+  const Case cases[] = {
+      {"saved through a rename", [&] { set("A", 38, 7, false); }, 38,
+       0x3207},  // ident 7, fire burst 50,
+      {"written in place", [&] { set("A", 38, 9, true); }, 38, 0x3209},
+      {"written in place again", [&] { set("A", 38, 10, true); }, 38, 0x320A},
+      {"a fault", [&] { units_.WriteRaw("A.fault", "wrong-type=5\n"); }, 124, 5},
+      {"the fault gone", [&] { std::filesystem::remove(units_.Dir() + "/A.fault"); }, 124, 1},
+      {"another unit plugged in", [&] { units_.Plug("B"); }, 122, 1002},
+      {"the plugged file written in place", [&] { units_.WriteRaw("plugged", "A\n"); }, 122, 1001},
+      {"the image removed", [&] { std::filesystem::remove(units_.Dir() + "/A.unit"); }, 122,
+       0xFFFF},
+      {"the image back", [&] { units_.NewUnit("A", 1003); }, 122, 1003},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(unit_link::ReadMemoryWord(c.address), c.want) << c.what;
+    EXPECT_EQ(unit_link::ReadMemoryWord(c.address), c.want) << c.what << ", looked at again";
+  }
+  unit_link::WriteMemoryByte(40, 0x5A);
+  EXPECT_EQ(units_.Image("A")[40], 0x5A);
+  set("A", 40, 0x11, false);  // replaced by a rename: the next write goes into the new file
+  unit_link::WriteMemoryByte(41, 0x22);
+  EXPECT_EQ(units_.Image("A")[40], 0x11);
+  EXPECT_EQ(units_.Image("A")[41], 0x22);
 }
 
 class BusWithoutUnit : public SimBusFixture {};

@@ -13,7 +13,7 @@ for tool in desktop-file-validate appstreamcli file; do
   echo "skipped: $tool is not installed"
   exit 77
 done
-work=$(mktemp -d /tmp/kstx-desktop-files.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-desktop-files.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }

@@ -21,23 +21,20 @@ for tool in dpkg-buildpackage dpkg-deb dh lintian tmux strings; do
   [ "${CI:-}" = true ] && { echo "FAIL: $tool is not installed"; exit 1; }
   echo "skipped: $tool is not installed"; exit 77
 done
-work=$(mktemp -d /tmp/kstx-package.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-package.XXXXXX")
 socket="kstx-package-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
+  rm -rf "$work"
+}
 trap cleanup EXIT
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }
 
-# A scratch copy of the source tree as git sees it (tracked and new files, nothing ignored), so
-# that the build folders and anything else ignored stay out.
-mkdir "$work/src"
-if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$src" && git ls-files -z --cached --others --exclude-standard |
-     tar --null --ignore-failed-read -T - -cf -) | tar -C "$work/src" -xf -
-else
-  tar -C "$src" --exclude='./build*' --exclude=./play --exclude=./.git -cf - . |
-    tar -C "$work/src" -xf -
-fi
+# A scratch copy of the source tree.
+. "$src/tests/packaging/source_copy.sh"
+source_copy "$src" "$work/src"
 # The tests are left out of the package build: this test runs among them. The build
 # dependencies were installed and checked against debian/control by tools/setup_deps.sh --test
 # before the tests started (-d): the test does not read the package database, which another

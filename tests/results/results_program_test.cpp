@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -516,13 +517,19 @@ TEST(ResultsPictures, SheetAndPageFor4And30Pilots) {
       EXPECT_LE(pages, n == 4 ? 1u : 3u) << "30 pilots go on to further pages, 4 fit on one";
     }
     if (chromium) {
+      // Chromium makes a socket in $TMPDIR, and a socket's path has at most 107 bytes: the
+      // test's own temporary folder, deep in the build folder, may be longer. It gets a short
+      // folder of its own in /tmp, removed afterwards.
+      std::string socket_dir = "/tmp/kstx-chromium-XXXXXX";
+      ASSERT_NE(::mkdtemp(socket_dir.data()), nullptr);
       for (const int width : {1280, 390}) {
         const std::string profile = f.Path("chromium-profile");
         const std::string png = shots + "/" + tag + "_page_" + std::to_string(width) + ".png";
         const auto r = RunCommand(
-            std::string("chromium --headless --disable-gpu --no-first-run "
-                        "--disable-background-networking --disable-component-update "
-                        "--disable-sync --hide-scrollbars ") +
+            "TMPDIR=" + Quote(socket_dir) +
+            " chromium --headless --disable-gpu --no-first-run "
+            "--disable-background-networking --disable-component-update "
+            "--disable-sync --hide-scrollbars " +
             (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + Quote(profile) +
             " --window-size=" + std::to_string(width) + ",1600 --screenshot=" + Quote(png) + " " +
             Quote("file://" + f.Path("ZOL0001.html")) + " 2>&1");
@@ -530,6 +537,8 @@ TEST(ResultsPictures, SheetAndPageFor4And30Pilots) {
         struct stat st;
         EXPECT_EQ(::stat(png.c_str(), &st), 0) << r.out;
       }
+      std::error_code ec;
+      std::filesystem::remove_all(socket_dir, ec);
     }
   }
 }

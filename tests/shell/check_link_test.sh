@@ -6,7 +6,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/kstx-check-link-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-check-link-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail=0
 

@@ -7,7 +7,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d /tmp/kstx-cli-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-cli-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail=0
 

@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 kstx="$build/kstx"
 sim="$build/kstx-sim"
-work=$(mktemp -d /tmp/kstx-edges-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-edges-XXXXXX")
 full="$work/full"
 cleanup() {
   mountpoint -q "$full" && umount "$full"

@@ -381,3 +381,38 @@ TEST(Program, OneKstxPerContestThroughALinkedContestFile) {
 #endif  // KSTX_TEST_HOOKS
 
 }  // namespace
+
+#if KSTX_TEST_HOOKS
+// The other files kstx saves, each a link into another contest folder: that folder is held as a
+// linked contest file's is (a kstx working there stops this one), and once it is free the
+// leftover of a save killed through the link goes.
+TEST(Program, OneKstxPerFolderThatASavedFileLinksInto) {
+  for (const char* name : {"TFile.num", "Rules.dat", "Port.num"}) {
+    SCOPED_TRACE(name);
+    ContestFolder f;
+    ContestFolder linked;
+    ASSERT_EQ(std::remove(linked.Path(name).c_str()), 0);
+    ASSERT_EQ(symlink(f.Path(name).c_str(), linked.Path(name).c_str()), 0);
+    const std::string before = ReadFile(f.Path(name));
+
+    const pid_t first = StoppedKstx(f);
+    ASSERT_GT(first, 0);
+    const auto second = linked.Kstx(QuitKeys());
+    EXPECT_EQ(second.exit_code, 75);
+    EXPECT_NE(second.err.find("another kstx is already working in the folder of " + f.Path(name) +
+                              ", which " + name + " links to"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "");
+    KillStopped(first);
+
+    WriteFile(f.Path(".kstx-save-Ij56Kl"), "left by a save killed through the link");
+    const auto third = linked.Kstx(QuitKeys());
+    EXPECT_EQ(third.exit_code, 0) << third.err;
+    EXPECT_EQ(third.out, kClosing);
+    EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ij56Kl")));
+    EXPECT_EQ(ReadFile(f.Path(name)), before);
+    EXPECT_TRUE(kstx_test::Exists(linked.Path(name)));
+  }
+}
+#endif  // KSTX_TEST_HOOKS

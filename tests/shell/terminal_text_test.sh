@@ -7,7 +7,9 @@ src=$(cd "$2" && pwd)
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 work=$(mktemp -d)
 socket="kstx-text-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# tmux leaves its socket behind in its folder in /tmp when the server is killed.
+trap 'tmux -L "$socket" kill-server 2>/dev/null
+      rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
 cp "$src"/data/* "$work"/
 mkdir -p "$work/units"
 { for _ in $(seq 11); do echo "key DOWN"; done; echo "key ENTER"; } >"$work/quit.txt"

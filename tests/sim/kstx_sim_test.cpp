@@ -135,6 +135,24 @@ TEST(KstxSim, ErrorsAreClearAndCarryTheirExitCodes) {
   EXPECT_NE(Line(list.out, "BAD").find("unusable"), std::string::npos);
 }
 
+// An empty folder says so; units come in the panel's natural order (P2 before P10).
+TEST(KstxSim, ListSaysWhenThereAreNoUnitsAndGoesInNaturalOrder) {
+  ContestFolder f;
+  const RunResult empty = f.Sim("list");
+  EXPECT_EQ(empty.exit_code, 0);
+  EXPECT_EQ(empty.out, "no units in " + f.Path("units") + " (kstx-sim new NAME makes one)\n");
+  for (const char* n : {"P10", "P2", "P1", "B", "P02", "P1A", "A10B"}) {
+    ASSERT_EQ(f.Sim(std::string("new ") + n).exit_code, 0);
+  }
+  const RunResult list = f.Sim("list");
+  ASSERT_EQ(list.exit_code, 0);
+  std::vector<std::string> names;
+  std::istringstream in(list.out);
+  std::string line;
+  while (std::getline(in, line)) names.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(names, (std::vector<std::string>{"A10B", "B", "P1", "P1A", "P02", "P2", "P10"}));
+}
+
 TEST(KstxSim, HelpNamesEveryCommand) {
   ContestFolder f;
   const RunResult r = f.Sim("--help");

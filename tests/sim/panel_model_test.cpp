@@ -29,13 +29,15 @@ struct PanelModel : ::testing::Test {
   std::vector<uint64_t> seeds_used;
   std::unique_ptr<SimPanel> panel;
 
-  void Open() {
+  // watch: false looks at the folder by the clock only, as where inotify cannot watch it.
+  void Open(bool watch = true) {
     panel = std::make_unique<SimPanel>(
         units.Dir(), [this] { return now; },
         [this] {
           seeds_used.push_back(next_seed);
           return next_seed++;
-        });
+        },
+        watch);
   }
   void SetIdent(const std::string& name, uint8_t ident) {
     sim::Image image = units.Image(name);
@@ -350,7 +352,8 @@ TEST(RoundMessage, SaysWhatTheRoundDidAndCallsTheSeedASeed) {
 
 TEST_F(PanelModel, ChangesFromOutsideShowAtTheNextLookAtTheFolder) {
   units.NewUnit("A");
-  Open();
+  Open(false);
+  EXPECT_FALSE(panel->Watching());
   EXPECT_TRUE(panel->Refresh());  // the first frame
   EXPECT_FALSE(panel->Refresh());
   const std::vector<uint32_t> first(panel->Pixels(), panel->Pixels() + 200 * 480);
@@ -380,11 +383,77 @@ TEST_F(PanelModel, ChangesFromOutsideShowAtTheNextLookAtTheFolder) {
   EXPECT_FALSE(panel->Refresh());
 }
 
+// With the folder watched a change shows at the next refresh, the clock standing still, and
+// nothing is read while nothing changes (files the panel does not show included). A folder
+// that is not there yet is looked at by the clock, and watched once it is there; a folder
+// removed and made again is watched again.
+TEST_F(PanelModel, AWatchedFolderShowsChangesAtOnceAndFallsBackToTheClock) {
+  units.NewUnit("A");
+  Open();
+  ASSERT_TRUE(panel->Watching());
+  EXPECT_TRUE(panel->Refresh());  // the first frame
+  EXPECT_FALSE(panel->Refresh());
+  units.WriteRaw(".kstx-save-abcdef", "not shown");
+  units.WriteRaw("notes.txt", "not shown");
+  EXPECT_FALSE(panel->Refresh());
+  units.NewUnit("B", 1002);
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
+  sim::Image image = units.Image("B");
+  image[records::unit_addr::kIdent] = 9;
+  for (uint8_t ident : {9, 10}) {  // two stores in place, likely within one tick of the file clock
+    image[records::unit_addr::kIdent] = ident;
+    ASSERT_TRUE(units.Folder().StoreImage("B", image, nullptr));
+    EXPECT_TRUE(panel->Refresh());
+    EXPECT_EQ(panel->Rows()[1].ident, ident);
+  }
+  units.Plug("A");
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_TRUE(panel->Rows()[0].plugged);
+
+  // The folder removed and made again: the clock, then a watch on the new folder.
+  std::filesystem::remove_all(units.Dir());
+  EXPECT_TRUE(panel->Refresh());  // its units went
+  EXPECT_TRUE(Names().empty());
+  now += SimPanel::kRescanMs;
+  panel->Refresh();
+  EXPECT_FALSE(panel->Watching());
+  std::filesystem::create_directory(units.Dir());
+  units.NewUnit("C", 1003);
+  EXPECT_FALSE(panel->Refresh());  // not looked at yet
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_TRUE(panel->Watching());
+  EXPECT_EQ(Names(), std::vector<std::string>{"C"});
+  units.NewUnit("D", 1004);
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "D"}));
+}
+
+// A plug and an unplug from outside (kstx-sim in a terminal) show on the status line, as the
+// panel's own clicks do.
+TEST_F(PanelModel, TheStatusLineFollowsPlugsFromOutside) {
+  units.NewUnit("CHARLIE");
+  units.NewUnit("DELTA", 1002);
+  Open();
+  ClickRow(0);
+  EXPECT_EQ(panel->Status(), "plugged in CHARLIE");
+  units.Plug("DELTA");
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Status(), "plugged in DELTA");
+  std::string error;
+  ASSERT_TRUE(sim::UnplugUnit(units.Dir(), &error)) << error;
+  now += SimPanel::kRescanMs;
+  EXPECT_TRUE(panel->Refresh());
+  EXPECT_EQ(panel->Status(), "unplugged DELTA");
+}
+
 TEST_F(PanelModel, InPlaceStoresShowEvenWhenTheFileTimeStaysTheSame) {
   // The port stores a unit's image in place; two stores within one tick of the file clock
   // leave size, time and file number as they were.
   units.NewUnit("A");
-  Open();
+  Open(false);
   const std::string path = units.Dir() + "/A.unit";
   sim::Image image = units.Image("A");
   image[records::unit_addr::kIdent] = 9;

@@ -19,7 +19,7 @@ fi
 convert=/usr/bin/convert  # ImageMagick itself (it crops the captures)
 [ -x "$convert" ] || convert=""
 
-work=$(mktemp -d /tmp/kstx-panel-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-panel-XXXXXX")
 pid=""
 finish() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,29 +38,16 @@ inline bool Exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
 
+// The folder this test keeps its temporary files in: $TMPDIR, a folder of the test's own (the
+// test main makes one for each test), else /tmp.
+inline std::string TempFolder() {
+  return std::filesystem::temp_directory_path().string();
+}
+
 struct RunResult {
   int exit_code = -1;
   std::string out, err;
 };
-
-// Runs a shell command line; stdout and stderr are captured.
-inline RunResult RunCommand(const std::string& command) {
-  char out_name[] = "/tmp/kstx-out-XXXXXX";
-  char err_name[] = "/tmp/kstx-err-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  const int err_fd = mkstemp(err_name);
-  close(out_fd);
-  close(err_fd);
-  const std::string full = command + " </dev/null >" + out_name + " 2>" + err_name;
-  const int status = std::system(full.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ReadFile(out_name);
-  r.err = ReadFile(err_name);
-  unlink(out_name);
-  unlink(err_name);
-  return r;
-}
 
 inline std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -73,12 +61,38 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Runs a shell command line; stdout and stderr are captured.
+inline RunResult RunCommand(const std::string& command) {
+  std::string out_name = TempFolder() + "/kstx-out-XXXXXX";
+  std::string err_name = TempFolder() + "/kstx-err-XXXXXX";
+  const int out_fd = mkstemp(out_name.data());
+  const int err_fd = mkstemp(err_name.data());
+  if (out_fd < 0 || err_fd < 0) {
+    std::fprintf(stderr, "no temporary file in %s\n", TempFolder().c_str());
+    std::abort();
+  }
+  close(out_fd);
+  close(err_fd);
+  const std::string full = command + " </dev/null >" + Quote(out_name) + " 2>" + Quote(err_name);
+  const int status = std::system(full.c_str());
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ReadFile(out_name);
+  r.err = ReadFile(err_name);
+  unlink(out_name.c_str());
+  unlink(err_name.c_str());
+  return r;
+}
+
 // A contest folder of its own with the delivered files and a units folder, removed afterwards.
 class ContestFolder {
  public:
   ContestFolder() {
-    char templ[] = "/tmp/kstx-contest-XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
+    std::string templ = TempFolder() + "/kstx-contest-XXXXXX";
+    if (!mkdtemp(templ.data())) {
+      std::fprintf(stderr, "no temporary folder in %s\n", TempFolder().c_str());
+      std::abort();
+    }
     dir_ = templ;
     chmod(dir_.c_str(), 0755);
     if (std::system(("cp " + Quote(SourceDir()) + "/data/* " + Quote(dir_)).c_str()) != 0) {

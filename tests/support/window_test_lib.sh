@@ -31,7 +31,7 @@ wt_under_xvfb() {  # SIZE SCRIPT ARGS...
 # A scratch folder `work` holding a contest folder made from data/ (work/contest, with an empty
 # units folder); at the end it goes, with the kstx (pid) and window manager (wm) still running.
 wt_contest() {
-  work=$(mktemp -d /tmp/kstx-window-XXXXXX)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kstx-window-XXXXXX")
   pid=""
   wm=""
   trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm"; rm -rf "$work"' EXIT

@@ -16,7 +16,7 @@ shift
 for tool in Xvfb xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
-work=$(mktemp -d /tmp/kstx_xvfb.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kstx_xvfb.XXXXXX")
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" 2>"$work/server.log" &
 server=$!
