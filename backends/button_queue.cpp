@@ -1,6 +1,6 @@
 #include "backends/button_queue.h"
 
-namespace platform {
+namespace backends {
 
 void ButtonQueue::Change(int16_t bit, bool down, int16_t x, int16_t y, uint64_t /*now*/) {
   const auto buttons = static_cast<int16_t>(down ? (held_ | bit) : (held_ & ~bit));
@@ -39,4 +39,4 @@ ButtonQueue::Reading ButtonQueue::Read(uint64_t now) {
   return r;
 }
 
-}  // namespace platform
+}  // namespace backends

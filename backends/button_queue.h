@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace platform {
+namespace backends {
 
 class ButtonQueue {
  public:
@@ -51,4 +51,4 @@ class ButtonQueue {
   bool shown_read_ = true;  // the state on show has been read at least once
 };
 
-}  // namespace platform
+}  // namespace backends

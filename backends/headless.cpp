@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "backends/png_writer.h"
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
-namespace platform {
+namespace backends {
 
 namespace {
 
@@ -22,7 +22,7 @@ bool StartClock(const std::string& clock, int64_t* base_s, std::string* error) {
     *base_s = static_cast<int64_t>(t) + local.tm_gmtoff;
     return true;
   }
-  if (ParseClockText(clock, base_s)) return true;
+  if (runtime::ParseClockText(clock, base_s)) return true;
   if (error) *error = "bad clock '" + clock + "' (expected YYYY-MM-DDTHH:MM)";
   return false;
 }
@@ -95,7 +95,7 @@ void HeadlessBackend::Advance(bool from_blocking_read) {
   if (config_.throw_on_script_end) throw ScriptExhausted();
   std::fprintf(stderr, "kstx: %s: the script ended while the program waits for input\n",
                config_.script_name.c_str());
-  ProgramExit(kExitScriptEnded);
+  runtime::ProgramExit(kExitScriptEnded);
 }
 
 // Typed keys come one per input wait.
@@ -145,10 +145,11 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
       const std::string path = config_.shots_dir + "/" + c.arg;
       std::string error;
       const bool written = c.op == ScriptCommand::Op::Shot
-                               ? gfx::WritePng(path, &error)
-                               : WriteOutput(path, gfx::TextInventoryDump(), &error);
+                               ? backends::WritePng(path, &error)
+                               : files::WriteOutput(path, surface::TextInventoryDump(), &error);
       if (!written)
-        FailOutput("kstx: " + config_.script_name + ":" + std::to_string(c.line) + ": " + error);
+        runtime::FailOutput("kstx: " + config_.script_name + ":" + std::to_string(c.line) + ": " +
+                            error);
       break;
     }
     case ScriptCommand::Op::Plug:
@@ -233,11 +234,11 @@ void HeadlessBackend::Delay(int ms) {
   now_ms_ += static_cast<uint64_t>(ms);
 }
 
-DateTime HeadlessBackend::Now() {
+platform::DateTime HeadlessBackend::Now() {
   const auto t = static_cast<std::time_t>(clock_base_s_ + static_cast<int64_t>(now_ms_ / 1000));
   std::tm tm{};
   gmtime_r(&t, &tm);
-  return DateTimeFromTm(tm, static_cast<int>((now_ms_ % 1000) / 10));
+  return runtime::DateTimeFromTm(tm, static_cast<int>((now_ms_ % 1000) / 10));
 }
 
-}  // namespace platform
+}  // namespace backends

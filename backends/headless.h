@@ -12,11 +12,11 @@
 
 #include "backends/mouse_driver.h"
 #include "backends/script.h"
-#include "platform/output_file.h"
+#include "files/output_file.h"
 #include "platform/script_hooks.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 
-namespace platform {
+namespace backends {
 
 // Thrown instead of ending the program when the script runs out (tests ask for this).
 struct ScriptExhausted : std::runtime_error {
@@ -29,10 +29,10 @@ struct HeadlessConfig {
   std::string script_text;             // the script itself
   std::string script_name = "script";  // for messages
   std::string shots_dir = ".";
-  std::shared_ptr<OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
-  std::string clock;                      // YYYY-MM-DDTHH:MM; empty: the system clock
-  bool throw_on_script_end = false;       // tests: throw ScriptExhausted instead of exit 125
-  bool mouse_driver = true;               // a mouse driver is installed
+  std::shared_ptr<files::OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
+  std::string clock;                             // YYYY-MM-DDTHH:MM; empty: the system clock
+  bool throw_on_script_end = false;              // tests: throw ScriptExhausted instead of exit 125
+  bool mouse_driver = true;                      // a mouse driver is installed
 };
 
 struct SoundEvent {
@@ -57,12 +57,12 @@ class HeadlessBackend : public MouseDriverBackend {
   void NoSound() override;
   void Delay(int ms) override;
   uint64_t Milliseconds() override { return now_ms_; }
-  DateTime Now() override;
+  platform::DateTime Now() override;
   void Present() override {}
 
-  void SetHooks(ScriptHooks hooks) { hooks_ = std::move(hooks); }
+  void SetHooks(platform::ScriptHooks hooks) { hooks_ = std::move(hooks); }
   // The sound log is created after the script was read and checked.
-  void SetSoundLog(std::shared_ptr<OutputFile> log) { config_.sound_log = std::move(log); }
+  void SetSoundLog(std::shared_ptr<files::OutputFile> log) { config_.sound_log = std::move(log); }
   const std::vector<SoundEvent>& Sounds() const { return sounds_; }
   bool ScriptFinished() const;
   int16_t ButtonsDown() const { return buttons_; }
@@ -93,7 +93,7 @@ class HeadlessBackend : public MouseDriverBackend {
   int64_t clock_base_s_;        // seconds since the epoch, local time, at ms 0
   int current_hz_ = 0;
   std::vector<SoundEvent> sounds_;
-  ScriptHooks hooks_;
+  platform::ScriptHooks hooks_;
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace platform {
+namespace backends {
 namespace {
 
 // N of "i2c-N"; -1 for any other name.
@@ -297,4 +297,4 @@ uint16_t I2cPort::ReadMemoryWord(int16_t address) {
   return static_cast<uint16_t>(bytes[1] * 256 + bytes[0]);
 }
 
-}  // namespace platform
+}  // namespace backends

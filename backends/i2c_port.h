@@ -18,7 +18,7 @@
 #include "platform/memory_bus.h"
 #include "platform/port.h"
 
-namespace platform {
+namespace backends {
 
 // The part of the kernel interface the back end uses, so that tests can stand in for it.
 class I2cDevSystem {
@@ -45,7 +45,7 @@ class I2cDevSystem {
 // The real thing, with /sys and /dev under root ("" for the system's own).
 std::unique_ptr<I2cDevSystem> MakeKernelI2cDevSystem(const std::string& root = "");
 
-class I2cPort : public PortBackend, public MemoryBus {
+class I2cPort : public platform::PortBackend, public platform::MemoryBus {
  public:
   enum class Mode { Closed, Plain, SmbusBlock };
   static constexpr int kMemoryAddress = 0x50;  // the 24C family's device code 1010, block 0
@@ -65,7 +65,7 @@ class I2cPort : public PortBackend, public MemoryBus {
   std::string Name() const override { return "i2c"; }
   void WriteData(uint16_t, uint8_t) override {}
   uint8_t ReadStatus(uint16_t) override { return 0xFF; }
-  MemoryBus* Transactions() override { return this; }
+  platform::MemoryBus* Transactions() override { return this; }
   bool RealTime() const override { return true; }  // a real memory behind the adapter
   void Release() override;
 
@@ -92,4 +92,4 @@ class I2cPort : public PortBackend, public MemoryBus {
   std::set<int> told_;  // errors already reported
 };
 
-}  // namespace platform
+}  // namespace backends

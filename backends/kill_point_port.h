@@ -1,33 +1,33 @@
 // A printer-port back end that passes every access on to another and makes each line access a
-// kill point of the crash-test hook (platform/kill_point.h).
+// kill point of the crash-test hook (runtime/kill_point.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/kill_point.h"
 #include "platform/port.h"
+#include "runtime/kill_point.h"
 
-namespace platform {
+namespace backends {
 
-class KillPointPort : public PortBackend {
+class KillPointPort : public platform::PortBackend {
  public:
   explicit KillPointPort(std::unique_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
   std::string Name() const override { return inner_->Name(); }
   void WriteData(uint16_t data_port, uint8_t value) override {
-    KillPoint("port");
+    runtime::KillPoint("port");
     inner_->WriteData(data_port, value);
   }
   uint8_t ReadStatus(uint16_t status_port) override {
-    KillPoint("port");
+    runtime::KillPoint("port");
     return inner_->ReadStatus(status_port);
   }
   void Pause(int ms) override { inner_->Pause(ms); }
   // A link that carries whole transactions or its own lines keeps them, and a real port its
   // real-time pauses.
-  MemoryBus* Transactions() override { return inner_->Transactions(); }
-  BusLines* Lines() override { return inner_->Lines(); }
+  platform::MemoryBus* Transactions() override { return inner_->Transactions(); }
+  platform::BusLines* Lines() override { return inner_->Lines(); }
   bool RealTime() const override { return inner_->RealTime(); }
   void Release() override { inner_->Release(); }
 
@@ -35,4 +35,4 @@ class KillPointPort : public PortBackend {
   std::unique_ptr<PortBackend> inner_;
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace backends {
 
 void MouseDriver::Reset() {
   *this = MouseDriver{};
@@ -40,4 +40,4 @@ uint16_t MouseDriverBackend::MouseReset() {
   return MouseDriverInstalled() ? 0xFFFF : 0;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
-namespace platform {
+namespace backends {
 
 class MouseDriver {
  public:
@@ -41,7 +41,7 @@ class MouseDriver {
 
 // A back end with that driver installed: it answers the driver calls that only set the position
 // and the range, and those that change nothing. MouseRead stays with each back end.
-class MouseDriverBackend : public Backend {
+class MouseDriverBackend : public platform::Backend {
  public:
   bool MouseDriverInstalled() override { return true; }
   // The driver's reset; 0xFFFF, the driver's answer, when one is installed.
@@ -58,4 +58,4 @@ class MouseDriverBackend : public Backend {
   MouseDriver mouse_;
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/output_file.h"
+#include "files/output_file.h"
+#include "surface/graphics.h"
 
-namespace gfx {
+namespace backends {
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
@@ -27,16 +27,17 @@ bool EncodePng(std::string* bytes) {
     return false;
   }
   png_set_write_fn(png, bytes, AppendBytes, NoFlush);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, surface::kWidth, surface::kHeight, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(kWidth * 3);
-  const bool shown = InGraphicsMode();
-  const auto& pixels = Framebuffer();
-  const auto& palette = Palette();
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb c = shown ? palette[pixels[static_cast<size_t>(y * kWidth + x)]] : Rgb{};
+  std::vector<png_byte> row(surface::kWidth * 3);
+  const bool shown = surface::InGraphicsMode();
+  const auto& pixels = surface::Framebuffer();
+  const auto& palette = surface::Palette();
+  for (int y = 0; y < surface::kHeight; ++y) {
+    for (int x = 0; x < surface::kWidth; ++x) {
+      const surface::Rgb c =
+          shown ? palette[pixels[static_cast<size_t>(y * surface::kWidth + x)]] : surface::Rgb{};
       row[static_cast<size_t>(x * 3)] = static_cast<png_byte>(c.r * 255 / 63);
       row[static_cast<size_t>(x * 3 + 1)] = static_cast<png_byte>(c.g * 255 / 63);
       row[static_cast<size_t>(x * 3 + 2)] = static_cast<png_byte>(c.b * 255 / 63);
@@ -56,7 +57,7 @@ bool WritePng(const std::string& path, std::string* error) {
     if (error) *error = "cannot encode the PNG image for " + path;
     return false;
   }
-  return platform::WriteOutput(path, bytes, error);
+  return files::WriteOutput(path, bytes, error);
 }
 
-}  // namespace gfx
+}  // namespace backends

@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace gfx {
+namespace backends {
 
 // Writes the screen as an 8-bit RGB PNG with the current palette (components scaled 0..63 to
 // 0..255); black while the surface is in text mode. Returns false with a reason when the file
 // cannot be written.
 bool WritePng(const std::string& path, std::string* error);
 
-}  // namespace gfx
+}  // namespace backends

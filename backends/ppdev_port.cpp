@@ -17,7 +17,7 @@
 #include <fstream>
 #include <set>
 
-namespace platform {
+namespace backends {
 namespace {
 
 std::string Hex(uint16_t v) {
@@ -231,12 +231,12 @@ bool PpdevPort::OpenFor(uint16_t data_port, std::string* error, bool* found) {
   for (const auto& p : ports) {
     if (p.base == data_port) chosen = &p;
   }
-  const int lpt = LptOfAddress(data_port);
+  const int lpt = platform::LptOfAddress(data_port);
   // Only an add-in card (a port at none of the standard addresses) stands in for a missing
   // standard port: a port at another standard address is that port's own, and opening it a
   // second time for this address would wait for ever on its own claim.
   if (chosen == nullptr && lpt >= 1 && static_cast<size_t>(lpt) <= ports.size() &&
-      LptOfAddress(ports[static_cast<size_t>(lpt - 1)].base) == 0) {
+      platform::LptOfAddress(ports[static_cast<size_t>(lpt - 1)].base) == 0) {
     chosen = &ports[static_cast<size_t>(lpt - 1)];
   }
   if (chosen == nullptr) return true;
@@ -339,4 +339,4 @@ std::vector<std::string> PpdevSystem::ListUsbPrinters(const std::string& dir) {
   return list;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -14,7 +14,7 @@
 #include "platform/lpt.h"
 #include "platform/port.h"
 
-namespace platform {
+namespace backends {
 
 // The part of the kernel interface the back end uses, so that tests can stand in for it.
 class PpdevSystem {
@@ -49,7 +49,7 @@ class PpdevSystem {
 // The real thing: /proc/sys/dev/parport and /dev/parportN with the ppdev ioctls.
 std::unique_ptr<PpdevSystem> MakeKernelPpdevSystem();
 
-class PpdevPort : public PortBackend {
+class PpdevPort : public platform::PortBackend {
  public:
   explicit PpdevPort(std::unique_ptr<PpdevSystem> system);
   ~PpdevPort() override;
@@ -87,4 +87,4 @@ class PpdevPort : public PortBackend {
   bool released_ = false;
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -7,10 +7,10 @@
 
 #include "platform/port.h"
 
-namespace platform {
+namespace backends {
 
 // A back end that records every access and answers status reads with a fixed value: for tests.
-class RecordingPort : public PortBackend {
+class RecordingPort : public platform::PortBackend {
  public:
   struct Access {
     bool write;
@@ -35,4 +35,4 @@ class RecordingPort : public PortBackend {
   std::vector<Access> log_;
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -7,7 +7,7 @@
 
 #include "platform/dos_keys.h"
 
-namespace platform {
+namespace backends {
 namespace {
 
 // A key by its name: one character is itself, a longer name is a key of the DOS key table.
@@ -16,9 +16,9 @@ bool KeyByName(const std::string& name, std::vector<uint8_t>& out) {
     out.push_back(static_cast<uint8_t>(name[0]));
     return true;
   }
-  DosKey key;
-  if (!DosKeyNamed(name, &key)) return false;
-  const std::vector<uint8_t> codes = DosKeyCodes(key);
+  platform::DosKey key;
+  if (!platform::DosKeyNamed(name, &key)) return false;
+  const std::vector<uint8_t> codes = platform::DosKeyCodes(key);
   out.insert(out.end(), codes.begin(), codes.end());
   return true;
 }
@@ -162,4 +162,4 @@ ParsedScript ParseScript(const std::string& text) {
   return parsed;
 }
 
-}  // namespace platform
+}  // namespace backends

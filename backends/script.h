@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace backends {
 
 constexpr uint64_t kLongestWaitMs = 24 * 60 * 60 * 1000;  // a script's wait: 24 hours at most
 
@@ -43,4 +43,4 @@ struct ParsedScript {
 
 ParsedScript ParseScript(const std::string& text);
 
-}  // namespace platform
+}  // namespace backends

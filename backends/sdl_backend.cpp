@@ -15,9 +15,9 @@
 #include "backends/sdl_video.h"
 #include "backends/stderr_capture.h"
 #include "backends/window_layout.h"
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
-namespace platform {
+namespace backends {
 namespace {
 
 constexpr int kFallbackRefreshHz = 60;  // when the display does not say
@@ -37,7 +37,8 @@ int IdleSleepMs(uint64_t idle_ms) {
 class SdlBackend : public MouseDriverBackend {
  public:
   ~SdlBackend() override;
-  bool Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel, std::string* error);
+  bool Open(const SdlConfig& config, std::unique_ptr<platform::SidePanel> panel,
+            std::string* error);
 
   std::string Name() const override { return "sdl"; }
   bool KeyPressed() override;
@@ -50,7 +51,7 @@ class SdlBackend : public MouseDriverBackend {
   void NoSound() override { speaker_->SetTone(0, Milliseconds()); }
   void Delay(int ms) override;
   uint64_t Milliseconds() override { return SDL_GetTicks64() - start_ms_; }
-  DateTime Now() override;
+  platform::DateTime Now() override;
   void Present() override { PresentChanges(true); }
 
  private:
@@ -82,7 +83,7 @@ class SdlBackend : public MouseDriverBackend {
   ButtonQueue buttons_;
   bool desktop_pointer_ = false;
   bool full_screen_ = false;
-  std::unique_ptr<SidePanel> panel_;
+  std::unique_ptr<platform::SidePanel> panel_;
 
   uint64_t last_poll_ = 0;
   int quick_polls_ = 0;
@@ -96,7 +97,7 @@ SdlBackend::~SdlBackend() {
   SDL_Quit();
 }
 
-bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
+bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<platform::SidePanel> panel,
                       std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C and SIGTERM are ours
   // The frame buffer the video driver itself offers (shared memory on X11) takes changed
@@ -112,10 +113,11 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<SidePanel> panel,
   // The whole window, panel included, centred in the part of the display that windows may use.
   // On a display too small for the panel beside the program screen, the panel folds to a tab
   // beside it, and the window opens no larger than the display.
-  SDL_Rect usable{0, 0, gfx::kWidth + panel_w, gfx::kHeight};
+  SDL_Rect usable{0, 0, surface::kWidth + panel_w, surface::kHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const bool folded = PanelFolds({gfx::kWidth, gfx::kHeight}, panel_w, {usable.w, usable.h});
-  const LayoutSize canvas{gfx::kWidth + (folded ? 0 : panel_w), gfx::kHeight};
+  const bool folded =
+      PanelFolds({surface::kWidth, surface::kHeight}, panel_w, {usable.w, usable.h});
+  const LayoutSize canvas{surface::kWidth + (folded ? 0 : panel_w), surface::kHeight};
   const int scale = config.scale > 0 ? config.scale : DefaultScale(canvas, {usable.w, usable.h});
   LayoutSize size{canvas.w * scale + (folded ? kTabWidth : 0), canvas.h * scale};
   if (folded && config.scale <= 0) size = {std::min(size.w, usable.w), std::min(size.h, usable.h)};
@@ -166,7 +168,7 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
   const WindowKey key = TranslateWindowKey(e.keysym.sym, e.keysym.mod, e.repeat != 0);
   switch (key.action) {
     case WindowKey::Action::kQuit:
-      RequestQuit();
+      runtime::RequestQuit();
       break;
     case WindowKey::Action::kFullScreen:
       ToggleFullScreen();
@@ -182,7 +184,7 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
 // The program's pointer follows the mouse over the program screen and stays at its edge while
 // the mouse is beside it.
 void SdlBackend::MoveProgramPointer(int cx, int cy) {
-  mouse_.MoveTo(std::min(cx, gfx::kMaxX), cy);
+  mouse_.MoveTo(std::min(cx, surface::kMaxX), cy);
 }
 
 // The program draws its own pointer on its screen; over the panel and the black bars round the
@@ -196,9 +198,9 @@ void SdlBackend::ShowDesktopPointer(bool show) {
 void SdlBackend::HandleMotion(int wx, int wy) {
   int cx = 0, cy = 0;
   const bool inside = presenter_->ToCanvas(wx, wy, &cx, &cy) && !presenter_->OnTab(wx, wy);
-  ShowDesktopPointer(!inside || cx >= gfx::kWidth);
+  ShowDesktopPointer(!inside || cx >= surface::kWidth);
   // Over the open panel the program's pointer stays where it was.
-  if (cx < gfx::kWidth || !presenter_->PanelOpen()) MoveProgramPointer(cx, cy);
+  if (cx < surface::kWidth || !presenter_->PanelOpen()) MoveProgramPointer(cx, cy);
 }
 
 void SdlBackend::HandleButton(const SDL_MouseButtonEvent& e) {
@@ -224,8 +226,8 @@ void SdlBackend::HandleButton(const SDL_MouseButtonEvent& e) {
   }
   int cx = 0, cy = 0;
   if (!presenter_->ToCanvas(e.x, e.y, &cx, &cy)) return;  // on the black bars
-  if (cx >= gfx::kWidth) {
-    if (panel_ && buttons_.Held() == 0) panel_->Click(cx - gfx::kWidth, cy, bit);
+  if (cx >= surface::kWidth) {
+    if (panel_ && buttons_.Held() == 0) panel_->Click(cx - surface::kWidth, cy, bit);
     return;
   }
   MoveProgramPointer(cx, cy);
@@ -237,7 +239,7 @@ void SdlBackend::HandleWheel(const SDL_MouseWheelEvent& e) {
   if (!panel_) return;
   const int steps = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
   int cx = 0, cy = 0;
-  if (steps != 0 && presenter_->ToCanvas(e.mouseX, e.mouseY, &cx, &cy) && cx >= gfx::kWidth) {
+  if (steps != 0 && presenter_->ToCanvas(e.mouseX, e.mouseY, &cx, &cy) && cx >= surface::kWidth) {
     panel_->Wheel(steps);
   }
 }
@@ -252,8 +254,8 @@ void SdlBackend::ToggleFullScreen() {
 
 void SdlBackend::Pump() {
   // A quit request that must wait for a safe point says so in the title meanwhile.
-  if (QuitRequested() != quit_titled_ && window_ != nullptr) {
-    quit_titled_ = QuitRequested();
+  if (runtime::QuitRequested() != quit_titled_ && window_ != nullptr) {
+    quit_titled_ = runtime::QuitRequested();
     SDL_SetWindowTitle(window_, TitleWhileQuitWaits(title_, quit_titled_).c_str());
   }
   SDL_Event e;
@@ -261,7 +263,7 @@ void SdlBackend::Pump() {
     last_activity_ = SDL_GetTicks64();
     switch (e.type) {
       case SDL_QUIT:
-        RequestQuit();
+        runtime::RequestQuit();
         break;
       case SDL_KEYDOWN:
         HandleKey(e.key);
@@ -354,7 +356,7 @@ uint8_t SdlBackend::ReadKey() {
     speaker_->CloseWhenSilent();
     SDL_WaitEventTimeout(nullptr, SleepLimit(IdleSleepMs(SDL_GetTicks64() - last_activity_)));
     Pump();
-    if (QuitAtInputWait()) break;
+    if (runtime::QuitAtInputWait()) break;
   }
   if (keys_.empty()) return 27;
   const uint8_t k = keys_.front();
@@ -390,12 +392,12 @@ void SdlBackend::Delay(int ms) {
   quick_polls_ = 0;
 }
 
-DateTime SdlBackend::Now() {
+platform::DateTime SdlBackend::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
   localtime_r(&ts.tv_sec, &tm);
-  return DateTimeFromTm(tm, static_cast<int>(ts.tv_nsec / 10000000));
+  return runtime::DateTimeFromTm(tm, static_cast<int>(ts.tv_nsec / 10000000));
 }
 
 }  // namespace
@@ -404,8 +406,8 @@ std::string TitleWhileQuitWaits(const std::string& title, bool quitWaiting) {
   return quitWaiting ? title + " - will close once nothing can be lost" : title;
 }
 
-std::unique_ptr<Backend> CreateSdlBackend(const SdlConfig& config, std::string* error,
-                                          std::unique_ptr<SidePanel> panel) {
+std::unique_ptr<platform::Backend> CreateSdlBackend(const SdlConfig& config, std::string* error,
+                                                    std::unique_ptr<platform::SidePanel> panel) {
   auto b = std::make_unique<SdlBackend>();
   if (!b->Open(config, std::move(panel), error)) return nullptr;
   return b;
@@ -416,4 +418,4 @@ bool ShowErrorBox(const std::string& title, const std::string& text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -6,7 +6,7 @@
 
 #include "platform/dos_keys.h"
 
-namespace platform {
+namespace backends {
 namespace {
 
 static_assert(std::is_same_v<SDL_Keycode, int32_t>, "SDL's key codes travel as int32_t");
@@ -14,29 +14,46 @@ static_assert(std::is_same_v<SDL_Keycode, int32_t>, "SDL's key codes travel as i
 // The keys the window hands on, beyond those that come as text.
 struct SdlKey {
   SDL_Keycode sdl;
-  DosKey key;
+  platform::DosKey key;
   bool keypad;  // a keypad key: a cursor key only while Num Lock is off
 };
 
 constexpr SdlKey kSdlKeys[] = {
-    {SDLK_RETURN, DosKey::kEnter, false},  {SDLK_KP_ENTER, DosKey::kEnter, false},
-    {SDLK_ESCAPE, DosKey::kEsc, false},    {SDLK_BACKSPACE, DosKey::kBackspace, false},
-    {SDLK_TAB, DosKey::kTab, false},       {SDLK_UP, DosKey::kUp, false},
-    {SDLK_DOWN, DosKey::kDown, false},     {SDLK_LEFT, DosKey::kLeft, false},
-    {SDLK_RIGHT, DosKey::kRight, false},   {SDLK_HOME, DosKey::kHome, false},
-    {SDLK_END, DosKey::kEnd, false},       {SDLK_PAGEUP, DosKey::kPgUp, false},
-    {SDLK_PAGEDOWN, DosKey::kPgDn, false}, {SDLK_INSERT, DosKey::kIns, false},
-    {SDLK_DELETE, DosKey::kDel, false},    {SDLK_F1, DosKey::kF1, false},
-    {SDLK_F2, DosKey::kF2, false},         {SDLK_F3, DosKey::kF3, false},
-    {SDLK_F4, DosKey::kF4, false},         {SDLK_F5, DosKey::kF5, false},
-    {SDLK_F6, DosKey::kF6, false},         {SDLK_F7, DosKey::kF7, false},
-    {SDLK_F8, DosKey::kF8, false},         {SDLK_F9, DosKey::kF9, false},
-    {SDLK_F10, DosKey::kF10, false},       {SDLK_KP_8, DosKey::kUp, true},
-    {SDLK_KP_2, DosKey::kDown, true},      {SDLK_KP_4, DosKey::kLeft, true},
-    {SDLK_KP_6, DosKey::kRight, true},     {SDLK_KP_7, DosKey::kHome, true},
-    {SDLK_KP_1, DosKey::kEnd, true},       {SDLK_KP_9, DosKey::kPgUp, true},
-    {SDLK_KP_3, DosKey::kPgDn, true},      {SDLK_KP_0, DosKey::kIns, true},
-    {SDLK_KP_PERIOD, DosKey::kDel, true},
+    {SDLK_RETURN, platform::DosKey::kEnter, false},
+    {SDLK_KP_ENTER, platform::DosKey::kEnter, false},
+    {SDLK_ESCAPE, platform::DosKey::kEsc, false},
+    {SDLK_BACKSPACE, platform::DosKey::kBackspace, false},
+    {SDLK_TAB, platform::DosKey::kTab, false},
+    {SDLK_UP, platform::DosKey::kUp, false},
+    {SDLK_DOWN, platform::DosKey::kDown, false},
+    {SDLK_LEFT, platform::DosKey::kLeft, false},
+    {SDLK_RIGHT, platform::DosKey::kRight, false},
+    {SDLK_HOME, platform::DosKey::kHome, false},
+    {SDLK_END, platform::DosKey::kEnd, false},
+    {SDLK_PAGEUP, platform::DosKey::kPgUp, false},
+    {SDLK_PAGEDOWN, platform::DosKey::kPgDn, false},
+    {SDLK_INSERT, platform::DosKey::kIns, false},
+    {SDLK_DELETE, platform::DosKey::kDel, false},
+    {SDLK_F1, platform::DosKey::kF1, false},
+    {SDLK_F2, platform::DosKey::kF2, false},
+    {SDLK_F3, platform::DosKey::kF3, false},
+    {SDLK_F4, platform::DosKey::kF4, false},
+    {SDLK_F5, platform::DosKey::kF5, false},
+    {SDLK_F6, platform::DosKey::kF6, false},
+    {SDLK_F7, platform::DosKey::kF7, false},
+    {SDLK_F8, platform::DosKey::kF8, false},
+    {SDLK_F9, platform::DosKey::kF9, false},
+    {SDLK_F10, platform::DosKey::kF10, false},
+    {SDLK_KP_8, platform::DosKey::kUp, true},
+    {SDLK_KP_2, platform::DosKey::kDown, true},
+    {SDLK_KP_4, platform::DosKey::kLeft, true},
+    {SDLK_KP_6, platform::DosKey::kRight, true},
+    {SDLK_KP_7, platform::DosKey::kHome, true},
+    {SDLK_KP_1, platform::DosKey::kEnd, true},
+    {SDLK_KP_9, platform::DosKey::kPgUp, true},
+    {SDLK_KP_3, platform::DosKey::kPgDn, true},
+    {SDLK_KP_0, platform::DosKey::kIns, true},
+    {SDLK_KP_PERIOD, platform::DosKey::kDel, true},
 };
 
 }  // namespace
@@ -56,11 +73,11 @@ WindowKey TranslateWindowKey(int32_t keycode, uint16_t mod, bool repeat) {
   for (const SdlKey& k : kSdlKeys) {
     if (k.sdl == keycode && !(k.keypad && num_lock)) {
       out.action = WindowKey::Action::kCodes;
-      out.codes = DosKeyCodes(k.key);
+      out.codes = platform::DosKeyCodes(k.key);
       return out;
     }
   }
   return out;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace backends {
 
 struct WindowKey {
   enum class Action {
@@ -23,4 +23,4 @@ struct WindowKey {
 // with it on they type digits, which come as text.
 WindowKey TranslateWindowKey(int32_t keycode, uint16_t mod, bool repeat);
 
-}  // namespace platform
+}  // namespace backends

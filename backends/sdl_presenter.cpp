@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace platform {
+namespace backends {
 namespace {
 
 constexpr uint64_t kNever = ~uint64_t{0};
@@ -22,13 +22,14 @@ inline uint32_t Blend(uint32_t a, uint32_t b, int w) {
 
 }  // namespace
 
-SdlPresenter::SdlPresenter(SDL_Window* window, SidePanel* panel, bool folded, uint64_t frame_ms)
+SdlPresenter::SdlPresenter(SDL_Window* window, platform::SidePanel* panel, bool folded,
+                           uint64_t frame_ms)
     : window_(window),
       panel_(panel),
-      canvas_w_(gfx::kWidth + (panel ? panel->Width() : 0)),
-      canvas_(static_cast<size_t>(canvas_w_ * gfx::kHeight), 0),
+      canvas_w_(surface::kWidth + (panel ? panel->Width() : 0)),
+      canvas_(static_cast<size_t>(canvas_w_ * surface::kHeight), 0),
       folded_(folded && panel != nullptr),
-      changes_({0, 0, canvas_w_, gfx::kHeight}),
+      changes_({0, 0, canvas_w_, surface::kHeight}),
       frame_ms_(frame_ms),
       pending_since_(kNever) {}
 
@@ -37,14 +38,14 @@ SdlPresenter::~SdlPresenter() {
 }
 
 void SdlPresenter::CollectChanges() {
-  gfx::RectList dirty = gfx::TakeDirty();
-  const bool graphics = gfx::InGraphicsMode();
+  surface::RectList dirty = surface::TakeDirty();
+  const bool graphics = surface::InGraphicsMode();
   if (graphics != shown_graphics_) {
     shown_graphics_ = graphics;
     dirty.AddWhole();
   }
   // A palette change shows in every pixel: the lookup table is made again, the screen redrawn.
-  const auto& palette = gfx::Palette();
+  const auto& palette = surface::Palette();
   if (!lut_valid_ || std::memcmp(palette.data(), lut_palette_.data(), sizeof lut_palette_) != 0) {
     lut_palette_ = palette;
     lut_valid_ = false;  // made for the target's format when the frame is drawn
@@ -52,11 +53,12 @@ void SdlPresenter::CollectChanges() {
   }
   if (!redraw_all_) {
     if (dirty.Whole()) {
-      changes_.Add({0, 0, gfx::kWidth, gfx::kHeight});
+      changes_.Add({0, 0, surface::kWidth, surface::kHeight});
     } else {
-      for (const gfx::Rect& r : dirty.Rects()) changes_.Add(r);
+      for (const surface::Rect& r : dirty.Rects()) changes_.Add(r);
     }
-    if (panel_ && panel_->Refresh()) changes_.Add({gfx::kWidth, 0, panel_->Width(), gfx::kHeight});
+    if (panel_ && panel_->Refresh())
+      changes_.Add({surface::kWidth, 0, panel_->Width(), surface::kHeight});
   } else if (panel_) {
     panel_->Refresh();  // drawn with the rest
   }
@@ -118,10 +120,10 @@ bool SdlPresenter::PrepareTarget() {
     target_w_ = window_surface->w;
     target_h_ = window_surface->h;
     target_format_ = window_surface->format->format;
-    layout_ = LayOutWindow({gfx::kWidth, gfx::kHeight}, canvas_w_ - gfx::kWidth, folded_,
-                           {target_w_, target_h_});
+    layout_ = LayOutWindow({surface::kWidth, surface::kHeight}, canvas_w_ - surface::kWidth,
+                           folded_, {target_w_, target_h_});
     picture_ = MakeView(layout_.picture, 0);
-    panel_view_ = MakeView(layout_.panel, gfx::kWidth);
+    panel_view_ = MakeView(layout_.panel, surface::kWidth);
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
     if (window_surface->format->BytesPerPixel != 4) {
@@ -134,7 +136,7 @@ bool SdlPresenter::PrepareTarget() {
   const SDL_Surface* target = shadow_ ? shadow_ : window_surface;
   if (!lut_valid_) {
     for (size_t i = 0; i < lut_.size(); ++i) {
-      const gfx::Rgb c = lut_palette_[i];
+      const surface::Rgb c = lut_palette_[i];
       lut_[i] = SDL_MapRGB(target->format, static_cast<Uint8>(c.r * 255 / 63),
                            static_cast<Uint8>(c.g * 255 / 63), static_cast<Uint8>(c.b * 255 / 63));
     }
@@ -149,20 +151,21 @@ bool SdlPresenter::PrepareTarget() {
 void SdlPresenter::Convert(const LayoutRect& r) {
   const SDL_Surface* target = shadow_ ? shadow_ : SDL_GetWindowSurface(window_);
   LayoutRect part;
-  if (gfx::Intersect(r, {0, 0, gfx::kWidth, gfx::kHeight}, &part)) {
-    const auto& fb = gfx::Framebuffer();
+  if (surface::Intersect(r, {0, 0, surface::kWidth, surface::kHeight}, &part)) {
+    const auto& fb = surface::Framebuffer();
     const uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
     for (int y = part.y; y < part.y + part.h; ++y) {
       uint32_t* out = &canvas_[static_cast<size_t>(y * canvas_w_ + part.x)];
-      const uint8_t* in = &fb[static_cast<size_t>(y * gfx::kWidth + part.x)];
+      const uint8_t* in = &fb[static_cast<size_t>(y * surface::kWidth + part.x)];
       for (int x = 0; x < part.w; ++x) out[x] = shown_graphics_ ? lut_[in[x]] : black;
     }
   }
-  if (panel_ && gfx::Intersect(r, {gfx::kWidth, 0, panel_->Width(), gfx::kHeight}, &part)) {
+  if (panel_ &&
+      surface::Intersect(r, {surface::kWidth, 0, panel_->Width(), surface::kHeight}, &part)) {
     const uint32_t* pixels = panel_->Pixels();
     for (int y = part.y; y < part.y + part.h; ++y) {
       for (int x = part.x; x < part.x + part.w; ++x) {
-        const uint32_t c = pixels[static_cast<size_t>(y * panel_->Width() + x - gfx::kWidth)];
+        const uint32_t c = pixels[static_cast<size_t>(y * panel_->Width() + x - surface::kWidth)];
         canvas_[static_cast<size_t>(y * canvas_w_ + x)] =
             SDL_MapRGB(target->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                        static_cast<Uint8>(c));
@@ -260,11 +263,12 @@ void SdlPresenter::Draw(const LayoutRect& r, SDL_Surface* target, std::vector<La
   };
   const bool over = folded_ && panel_open_;
   LayoutRect part;
-  if (gfx::Intersect(r, {0, 0, picture_.place.canvas.w, gfx::kHeight}, &part)) {
+  if (surface::Intersect(r, {0, 0, picture_.place.canvas.w, surface::kHeight}, &part)) {
     send(Scale(picture_, part, target, over ? panel_view_.place.dest.x : target_w_));
   }
-  if (over && gfx::Intersect(r, {gfx::kWidth, 0, canvas_w_ - gfx::kWidth, gfx::kHeight}, &part)) {
-    part.x -= gfx::kWidth;
+  if (over && surface::Intersect(
+                  r, {surface::kWidth, 0, canvas_w_ - surface::kWidth, surface::kHeight}, &part)) {
+    part.x -= surface::kWidth;
     send(Scale(panel_view_, part, target, target_w_));
   }
 }
@@ -303,7 +307,7 @@ bool SdlPresenter::Present(bool now) {
   SDL_Surface* target = shadow_ ? shadow_ : window_surface;
   std::vector<LayoutRect> drawn;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  const LayoutRect all{0, 0, canvas_w_, gfx::kHeight};
+  const LayoutRect all{0, 0, canvas_w_, surface::kHeight};
   if (redraw_all_) {
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     Convert(all);
@@ -351,4 +355,4 @@ bool SdlPresenter::PresentOverdue() {
   return false;
 }
 
-}  // namespace platform
+}  // namespace backends

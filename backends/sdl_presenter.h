@@ -1,6 +1,6 @@
 // The window's picture. The canvas is the program screen with the side panel to its right, in
 // logical pixels, kept converted to the window's pixel format. What the program draws is recorded
-// as changed rectangles (gfx::TakeDirty); only those are converted through the palette, scaled
+// as changed rectangles (surface::TakeDirty); only those are converted through the palette, scaled
 // into the window's frame buffer and sent to the display, at most once a display frame. Folded,
 // the panel is a tab at the window's right edge and, opened, is drawn over the picture.
 #pragma once
@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "backends/window_layout.h"
-#include "platform/graphics.h"
 #include "platform/side_panel.h"
+#include "surface/graphics.h"
 
 struct SDL_Window;
 struct SDL_Surface;
 
-namespace platform {
+namespace backends {
 
 class SdlPresenter {
  public:
   // The window stays the caller's; the panel (may be null) too.
-  SdlPresenter(SDL_Window* window, SidePanel* panel, bool folded, uint64_t frame_ms);
+  SdlPresenter(SDL_Window* window, platform::SidePanel* panel, bool folded, uint64_t frame_ms);
   ~SdlPresenter();
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -43,7 +43,7 @@ class SdlPresenter {
   // The canvas pixel under a window position (window coordinates are points; on a high-density
   // display the frame buffer has more pixels than the window has points). False outside the
   // canvas (the position is then clamped to its nearest pixel).
-  // Over the folded panel, when it is open, canvas columns from gfx::kWidth are the panel's.
+  // Over the folded panel, when it is open, canvas columns from surface::kWidth are the panel's.
   bool ToCanvas(int wx, int wy, int* cx, int* cy);
 
   // The folded panel's tab is under a window position.
@@ -71,7 +71,7 @@ class SdlPresenter {
   void DrawTab(SDL_Surface* target);
 
   SDL_Window* window_;
-  SidePanel* panel_;
+  platform::SidePanel* panel_;
   int canvas_w_;
   std::vector<uint32_t> canvas_;   // canvas_w_ x 480, in the target's pixel format
   SDL_Surface* shadow_ = nullptr;  // a 32-bit copy of a window surface of another depth
@@ -83,16 +83,16 @@ class SdlPresenter {
   View picture_, panel_view_;
   std::vector<uint32_t> blend_a_, blend_b_;  // canvas rows blended across, for the smooth scaler
   std::array<uint32_t, 256> lut_{};
-  std::array<gfx::Rgb, 256> lut_palette_{};
+  std::array<surface::Rgb, 256> lut_palette_{};
   bool lut_valid_ = false;
   bool shown_graphics_ = false;
 
-  gfx::RectList changes_;   // canvas rectangles not yet presented
-  bool redraw_all_ = true;  // the whole window: the canvas and the bars round it
-  bool push_all_ = false;   // the frame buffer is right but the display lost it
+  surface::RectList changes_;  // canvas rectangles not yet presented
+  bool redraw_all_ = true;     // the whole window: the canvas and the bars round it
+  bool push_all_ = false;      // the frame buffer is right but the display lost it
   uint64_t frame_ms_;
   uint64_t last_present_ = 0;
   uint64_t pending_since_;  // when the changes not yet presented began
 };
 
-}  // namespace platform
+}  // namespace backends

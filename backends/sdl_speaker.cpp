@@ -7,7 +7,7 @@
 
 #include "backends/stderr_capture.h"
 
-namespace platform {
+namespace backends {
 namespace {
 
 constexpr int kSampleRate = 44100;
@@ -15,7 +15,7 @@ constexpr uint64_t kAudioLingerMs = 3000;  // an audio device left open after th
 
 }  // namespace
 
-SdlSpeaker::SdlSpeaker(bool sound, std::shared_ptr<OutputFile> log) : log_(std::move(log)) {
+SdlSpeaker::SdlSpeaker(bool sound, std::shared_ptr<files::OutputFile> log) : log_(std::move(log)) {
   if (sound) {
     StderrCapture quiet;  // sound libraries complain on stderr when there is no sound card
     have_audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -71,4 +71,4 @@ void SdlSpeaker::Fill(void* self, uint8_t* stream, int len) {
   }
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/output_file.h"
+#include "files/output_file.h"
 
-namespace platform {
+namespace backends {
 
 class SdlSpeaker {
  public:
   // sound false: the speaker stays silent and only the log records.
-  SdlSpeaker(bool sound, std::shared_ptr<OutputFile> log);
+  SdlSpeaker(bool sound, std::shared_ptr<files::OutputFile> log);
   ~SdlSpeaker();
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
@@ -33,7 +33,7 @@ class SdlSpeaker {
   uint64_t silent_since_ = 0;
   std::atomic<int> tone_hz_{0};
   double phase_ = 0;
-  std::shared_ptr<OutputFile> log_;
+  std::shared_ptr<files::OutputFile> log_;
 };
 
-}  // namespace platform
+}  // namespace backends

@@ -10,7 +10,7 @@
 
 #include "backends/stderr_capture.h"
 
-namespace platform {
+namespace backends {
 namespace {
 
 std::string Environment(const char* name) {
@@ -95,4 +95,4 @@ bool StartSdlVideo(std::string* error) {
   return false;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace backends {
 
 // Starts SDL's video. When SDL_VIDEODRIVER names a driver, SDL uses that one or fails. Without
 // it, SDL tries its drivers in turn and, when none reaches a display, takes one that shows
@@ -18,4 +18,4 @@ bool StartSdlVideo(std::string* error);
 std::string SdlVideoFailure(const std::string& driver, const std::string& sdl_error,
                             const std::string& stderr_text);
 
-}  // namespace platform
+}  // namespace backends

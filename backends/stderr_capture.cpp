@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace backends {
 namespace {
 
 constexpr size_t kMostKept = 4096;  // bytes of what was written that Take() hands over
@@ -56,4 +56,4 @@ std::string StderrCapture::Take() {
   return joined;
 }
 
-}  // namespace platform
+}  // namespace backends

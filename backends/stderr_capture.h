@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace backends {
 
 class StderrCapture {
  public:
@@ -22,4 +22,4 @@ class StderrCapture {
   int kept_ = -1;   // the file that takes its place
 };
 
-}  // namespace platform
+}  // namespace backends

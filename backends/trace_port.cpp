@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace backends {
 namespace {
 
 constexpr uint8_t kDataBit = 0x01;
@@ -14,9 +14,9 @@ constexpr uint64_t kDrawnStepUs = 5;  // half a clock period at 100 kHz
 }  // namespace
 
 // Passes each transaction on to the wrapped port's and then draws it.
-class TracePort::DrawnTransactions : public MemoryBus {
+class TracePort::DrawnTransactions : public platform::MemoryBus {
  public:
-  DrawnTransactions(TracePort* trace, MemoryBus* inner) : trace_(trace), inner_(inner) {}
+  DrawnTransactions(TracePort* trace, platform::MemoryBus* inner) : trace_(trace), inner_(inner) {}
   void WriteMemoryByte(int16_t address, uint8_t value) override {
     inner_->WriteMemoryByte(address, value);
     trace_->DrawWrite(address, &value, 1, inner_->Acknowledged());
@@ -51,10 +51,11 @@ class TracePort::DrawnTransactions : public MemoryBus {
 
  private:
   TracePort* trace_;
-  MemoryBus* inner_;
+  platform::MemoryBus* inner_;
 };
 
-TracePort::TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file)
+TracePort::TracePort(std::unique_ptr<platform::PortBackend> inner,
+                     std::unique_ptr<files::OutputFile> file)
     : inner_(std::move(inner)), file_(std::move(file)) {
   file_->SetDescription("the trace file");
   file_->Write(
@@ -115,8 +116,8 @@ void TracePort::Pause(int ms) {
   if (ms > 0) now_us_ += static_cast<uint64_t>(ms) * 1000;
 }
 
-MemoryBus* TracePort::Transactions() {
-  MemoryBus* own = inner_ ? inner_->Transactions() : nullptr;
+platform::MemoryBus* TracePort::Transactions() {
+  platform::MemoryBus* own = inner_ ? inner_->Transactions() : nullptr;
   if (own == nullptr) return nullptr;
   if (!drawn_) drawn_ = std::make_unique<DrawnTransactions>(this, own);
   return drawn_.get();
@@ -198,16 +199,16 @@ void TracePort::Release() {
   if (inner_) inner_->Release();
 }
 
-}  // namespace platform
+}  // namespace backends
 
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
                                                      const std::string& file, std::string* error) {
-  auto output = platform::OutputFile::Create(file, error);
+  auto output = files::OutputFile::Create(file, error);
   if (!output) return nullptr;
   return MakeTracePort(std::move(inner), std::move(output));
 }
 
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
-                                                     std::unique_ptr<platform::OutputFile> file) {
-  return std::make_unique<platform::TracePort>(std::move(inner), std::move(file));
+                                                     std::unique_ptr<files::OutputFile> file) {
+  return std::make_unique<backends::TracePort>(std::move(inner), std::move(file));
 }

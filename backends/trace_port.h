@@ -13,15 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/output_file.h"
+#include "files/output_file.h"
 #include "platform/port.h"
 
-namespace platform {
+namespace backends {
 
-class TracePort : public PortBackend {
+class TracePort : public platform::PortBackend {
  public:
   // inner may be null: then writes go nowhere and the status register reads all ones.
-  TracePort(std::unique_ptr<PortBackend> inner, std::unique_ptr<OutputFile> file);
+  TracePort(std::unique_ptr<platform::PortBackend> inner, std::unique_ptr<files::OutputFile> file);
   ~TracePort() override;
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
@@ -30,9 +30,9 @@ class TracePort : public PortBackend {
   void WriteData(uint16_t data_port, uint8_t value) override;
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
-  MemoryBus* Transactions() override;
+  platform::MemoryBus* Transactions() override;
   // A link with lines of its own keeps them; they are not drawn.
-  BusLines* Lines() override { return inner_ ? inner_->Lines() : nullptr; }
+  platform::BusLines* Lines() override { return inner_ ? inner_->Lines() : nullptr; }
   bool RealTime() const override { return inner_ && inner_->RealTime(); }
   // Ends the file (one last timestamp, so that a complete trace is told from one cut short)
   // and releases the wrapped port.
@@ -53,9 +53,9 @@ class TracePort : public PortBackend {
   void DrawWrite(int16_t address, const uint8_t* data, int count, bool acknowledged);
   void DrawRead(int16_t address, const uint8_t* data, int count, bool acknowledged);
 
-  std::unique_ptr<PortBackend> inner_;
+  std::unique_ptr<platform::PortBackend> inner_;
   std::unique_ptr<DrawnTransactions> drawn_;
-  std::unique_ptr<OutputFile> file_;
+  std::unique_ptr<files::OutputFile> file_;
   uint64_t now_us_ = 0;
   uint64_t last_stamp_ = 0;
   bool pc_data_ = false;
@@ -65,7 +65,7 @@ class TracePort : public PortBackend {
   bool finished_ = false;
 };
 
-}  // namespace platform
+}  // namespace backends
 
 // Opens FILE for the trace and wraps the port in it; null with a message when it cannot be
 // created.
@@ -73,4 +73,4 @@ std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::P
                                                      const std::string& file, std::string* error);
 // The same with a file created before (at start-up, before the port was opened).
 std::unique_ptr<platform::PortBackend> MakeTracePort(std::unique_ptr<platform::PortBackend> inner,
-                                                     std::unique_ptr<platform::OutputFile> file);
+                                                     std::unique_ptr<files::OutputFile> file);

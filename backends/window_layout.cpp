@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace backends {
 namespace {
 
 // a * b / c rounded down, and rounded up, for the non-negative sizes met here.
@@ -164,4 +164,4 @@ WindowLayout LayOutWindow(LayoutSize picture, int panel_w, bool folded, LayoutSi
   return l;
 }
 
-}  // namespace platform
+}  // namespace backends

@@ -8,15 +8,15 @@
 // display.
 #pragma once
 
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
-namespace platform {
+namespace backends {
 
 struct LayoutSize {
   int w = 0, h = 0;
 };
 
-using LayoutRect = gfx::Rect;
+using LayoutRect = surface::Rect;
 
 // A fractional factor is a whole number of these steps: 20 makes every size of the canvas
 // (640, 840, 200 and 480 are multiples of 20) a whole number of pixels at every step.
@@ -79,4 +79,4 @@ struct WindowLayout {
 
 WindowLayout LayOutWindow(LayoutSize picture, int panel_w, bool folded, LayoutSize drawable);
 
-}  // namespace platform
+}  // namespace backends

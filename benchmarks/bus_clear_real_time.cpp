@@ -13,8 +13,8 @@
 #include "link/bus.h"
 #include "link/unit.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "real_clock.h"
+#include "runtime/system.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
 
@@ -27,18 +27,18 @@ void BM_ClearDataArea35RealTime(benchmark::State& state) {
   sim::UnitsFolder(dir).SaveImage("B", sim::FactoryImage(1), nullptr);
   sim::PlugUnit(dir, "B", nullptr);
   platform::InstallPort(std::make_unique<sim::SimPort>(dir));
-  platform::InstallBackend(std::make_unique<RealClock>());
-  ResetBusState();
-  SelectPort(1);
-  ResetBus();
+  runtime::InstallBackend(std::make_unique<RealClock>());
+  unit_link::ResetBusState();
+  unit_link::SelectPort(1);
+  unit_link::ResetBus();
   double total_s = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    ClearDataArea(35);
+    unit_link::ClearDataArea(35);
     total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["ratio"] = total_s / static_cast<double>(state.iterations()) / 0.720;
-  platform::ReleaseBackend();
+  runtime::ReleaseBackend();
   platform::TakePort();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -45,9 +45,9 @@ class SimUnit {
     auto port = std::make_unique<CountingPort>(std::make_unique<sim::SimPort>(dir_));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    ResetBusState();
-    SelectPort(1);
-    ResetBus();
+    unit_link::ResetBusState();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
   }
   ~SimUnit() {
     platform::TakePort();
@@ -69,7 +69,7 @@ void Report(benchmark::State& state, const CountingPort& port, uint64_t before) 
 void BM_ReadMemoryByte(benchmark::State& state) {
   SimUnit unit;
   const uint64_t before = unit.port_->accesses;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadMemoryByte(126));
+  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryByte(126));
   Report(state, *unit.port_, before);
 }
 BENCHMARK(BM_ReadMemoryByte);
@@ -77,7 +77,7 @@ BENCHMARK(BM_ReadMemoryByte);
 void BM_ReadMemoryWord(benchmark::State& state) {
   SimUnit unit;
   const uint64_t before = unit.port_->accesses;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadMemoryWord(126));
+  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryWord(126));
   Report(state, *unit.port_, before);
 }
 BENCHMARK(BM_ReadMemoryWord);
@@ -88,7 +88,7 @@ void BM_WriteMemoryByte(benchmark::State& state) {
   SimUnit unit;
   const uint64_t before = unit.port_->accesses;
   uint8_t v = 0;
-  for (auto _ : state) WriteMemoryByte(60, v++);
+  for (auto _ : state) unit_link::WriteMemoryByte(60, v++);
   Report(state, *unit.port_, before);
 }
 BENCHMARK(BM_WriteMemoryByte);

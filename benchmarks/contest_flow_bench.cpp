@@ -25,9 +25,9 @@
 #include "contest_screens/registration.h"
 #include "link/bus.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
 
@@ -99,23 +99,23 @@ class BenchContest {
       units.SaveImage("u" + std::to_string(i), image, nullptr);
     }
     std::ofstream("TFile.num") << "0";
-    CurrentContest = ContestRecord{};
-    SaveContestRecord();
-    CurrentRules = RulesRecord{10, 200, -25, 25, 3, 25, 25, 50};
+    contest::CurrentContest = contest::ContestRecord{};
+    contest::SaveContestRecord();
+    records::CurrentRules = records::RulesRecord{10, 200, -25, 25, 3, 25, 25, 50};
 
     auto backend = std::make_unique<ScriptedUnits>("units", real_time);
     backend_ = backend.get();
-    platform::InstallBackend(std::move(backend));
+    runtime::InstallBackend(std::move(backend));
     platform::InstallPort(std::make_unique<sim::SimPort>("units"));
-    PointerModuleStart();
-    PreparePointer();
-    ResetBusState();
-    SelectPort(1);
-    ResetBus();
+    pointer::PointerModuleStart();
+    pointer::PreparePointer();
+    unit_link::ResetBusState();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
     backend_->paused_ms = 0;  // only the screens' own pauses count
   }
   ~BenchContest() {
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
     platform::TakePort();
     std::filesystem::current_path(old_);
     std::error_code ec;
@@ -141,7 +141,7 @@ void BM_ThirtyUnitContestCpu(benchmark::State& state) {
     for (int i = 1; i <= 30; ++i) steps.push_back({"u" + std::to_string(i), platform::kKeyEnter});
     steps.push_back({"", platform::kKeyEsc});  // the full-list band
     double cpu = CpuSeconds();
-    RegisterPilots(RegistrationMode::New);
+    contest_screens::RegisterPilots(contest_screens::RegistrationMode::New);
     cpu = CpuSeconds() - cpu;
 
     sim::FlyRound("units", 4242, nullptr, nullptr);
@@ -149,9 +149,9 @@ void BM_ThirtyUnitContestCpu(benchmark::State& state) {
     steps.push_back({"", platform::kKeyEsc});  // "ALL DATA DOWNLOADED"
     steps.push_back({"", platform::kKeyEsc});  // the results screen
     const double start = CpuSeconds();
-    CollectResults();
+    contest_screens::CollectResults();
     cpu += CpuSeconds() - start;
-    if (CurrentContest.PilotCount != 30 || !steps.empty())
+    if (contest::CurrentContest.PilotCount != 30 || !steps.empty())
       state.SkipWithError("contest did not run");
     state.SetIterationTime(cpu);
   }
@@ -168,10 +168,10 @@ void BM_OneRegistrationRealTime(benchmark::State& state) {
     steps.push_back({"", platform::kKeyEsc});  // close the list
     steps.push_back({"", platform::kKeyEsc});  // the closing band
     const auto t0 = std::chrono::steady_clock::now();
-    RegisterPilots(RegistrationMode::Add);
+    contest_screens::RegisterPilots(contest_screens::RegistrationMode::Add);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     paused += contest.Units().paused_ms;
-    if (CurrentContest.PilotCount != 1) state.SkipWithError("the unit was not registered");
+    if (contest::CurrentContest.PilotCount != 1) state.SkipWithError("the unit was not registered");
   }
   state.counters["pauses_ms"] =
       static_cast<double>(paused) / static_cast<double>(state.iterations());

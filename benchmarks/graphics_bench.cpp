@@ -4,18 +4,18 @@
 
 #include <string>
 
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 static void ClearAndFiftyTextLines(benchmark::State& state) {
-  gfx::ResetSurface();
-  gfx::SetGraphMode(gfx::kDriverMode);
+  surface::ResetSurface();
+  surface::SetGraphMode(surface::kDriverMode);
   const std::string line = "Cursor to highlight required option  0123456789 ABCDEFGHIJKLMNOPQRS";
   for (auto _ : state) {
-    gfx::SetFillStyleSolid(7);
-    gfx::Bar(0, 0, gfx::kMaxX, gfx::kMaxY);
-    gfx::SetColor(0);
-    for (int i = 0; i < 50; ++i) gfx::OutTextXY(8, i * 9, line);
-    benchmark::DoNotOptimize(gfx::Framebuffer().data());
+    surface::SetFillStyleSolid(7);
+    surface::Bar(0, 0, surface::kMaxX, surface::kMaxY);
+    surface::SetColor(0);
+    for (int i = 0; i < 50; ++i) surface::OutTextXY(8, i * 9, line);
+    benchmark::DoNotOptimize(surface::Framebuffer().data());
   }
   state.SetLabel("goal: under 1 ms a frame");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 // Real time and nothing else: delays sleep, the clock is the steady clock.
 class RealClock : public platform::NullBackend {

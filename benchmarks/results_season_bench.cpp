@@ -18,7 +18,7 @@
 #include "contest/results_file.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "results/csv_export.h"
 #include "results/pdf_sheet.h"
 
@@ -34,8 +34,8 @@ double MaxRssMegabytes() {
 }
 
 // Contest c: pilots of a pool of 40 ranked in an order that changes from contest to contest.
-ContestRecord ContestOf(int c) {
-  ContestRecord r;
+contest::ContestRecord ContestOf(int c) {
+  contest::ContestRecord r;
   r.PilotCount = kPilots;
   for (int p = 1; p <= kPilots; ++p) {
     const int pilot = (p * 7 + c * 3) % 40;
@@ -61,8 +61,8 @@ class SeasonFolder {
     dir_ = (std::filesystem::temp_directory_path() / "kstx-season-bench-XXXXXX").string();
     if (::mkdtemp(dir_.data()) == nullptr) std::abort();
     for (int c = 1; c <= kContests; ++c) {
-      const std::string name = ResultsFileNameFor(static_cast<int16_t>(c));
-      platform::WriteWholeFile(
+      const std::string name = contest::ResultsFileNameFor(static_cast<int16_t>(c));
+      files::WriteWholeFile(
           dir_ + "/" + name,
           ResultsReportText(ContestOf(c), name, platform::DateTime{2026, 5, c % 28 + 1, 0, 14, 7}));
     }
@@ -84,14 +84,14 @@ const std::string& Folder() {
   return folder.Dir();
 }
 
-std::vector<SeasonContest> ReadSeason() {
-  std::vector<SeasonContest> contests;
+std::vector<contest::SeasonContest> ReadSeason() {
+  std::vector<contest::SeasonContest> contests;
   for (int c = 1; c <= kContests; ++c) {
-    const std::string name = ResultsFileNameFor(static_cast<int16_t>(c));
-    ReportProblem problem;
-    auto report = ReadResultsReport(Folder() + "/" + name, &problem);
+    const std::string name = contest::ResultsFileNameFor(static_cast<int16_t>(c));
+    contest::ReportProblem problem;
+    auto report = contest::ReadResultsReport(Folder() + "/" + name, &problem);
     if (!report) std::abort();
-    contests.push_back({ReportStem(name), std::move(*report)});
+    contests.push_back({contest::ReportStem(name), std::move(*report)});
   }
   return contests;
 }
@@ -99,32 +99,32 @@ std::vector<SeasonContest> ReadSeason() {
 void BM_SeasonFromFiles(benchmark::State& state) {
   Folder();
   for (auto _ : state) {
-    const SeasonStandings s = ComputeSeason(ReadSeason(), {});
-    benchmark::DoNotOptimize(SeasonCsv(s));
+    const contest::SeasonStandings s = ComputeSeason(ReadSeason(), {});
+    benchmark::DoNotOptimize(results::SeasonCsv(s));
   }
   state.counters["max_rss_MB"] = MaxRssMegabytes();
 }
 BENCHMARK(BM_SeasonFromFiles)->Unit(benchmark::kMillisecond);
 
 void BM_SeasonSheet(benchmark::State& state) {
-  SeasonRules rules;
+  contest::SeasonRules rules;
   rules.best = 10;
-  const SeasonStandings s = ComputeSeason(ReadSeason(), rules);
+  const contest::SeasonStandings s = ComputeSeason(ReadSeason(), rules);
   const std::string out = Folder() + "/Season.pdf";
   for (auto _ : state) {
     std::string error;
-    if (!WriteSeasonSheet(s, out, &error)) state.SkipWithError(error.c_str());
+    if (!results::WriteSeasonSheet(s, out, &error)) state.SkipWithError(error.c_str());
   }
   state.counters["max_rss_MB"] = MaxRssMegabytes();
 }
 BENCHMARK(BM_SeasonSheet)->Unit(benchmark::kMillisecond);
 
 void BM_ResultsSheet(benchmark::State& state) {
-  const std::vector<SeasonContest> contests = ReadSeason();
+  const std::vector<contest::SeasonContest> contests = ReadSeason();
   const std::string out = Folder() + "/ZOL0001.pdf";
   for (auto _ : state) {
     std::string error;
-    if (!WriteResultsSheet(contests[0].report, "ZOL0001", out, &error)) {
+    if (!results::WriteResultsSheet(contests[0].report, "ZOL0001", out, &error)) {
       state.SkipWithError(error.c_str());
     }
   }

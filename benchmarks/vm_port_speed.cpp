@@ -16,8 +16,8 @@
 #include "link/bus.h"
 #include "link/unit.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "real_clock.h"
+#include "runtime/system.h"
 #include "shell/port_open.h"
 #include "sim/units.h"
 
@@ -37,21 +37,21 @@ class BenchPort {
       sim::PlugUnit(dir_, "B", nullptr);
     }
     std::string error;
-    auto backend = OpenPortBackend(port, dir_, &error);
+    auto backend = shell::OpenPortBackend(port, dir_, &error);
     if (!backend) {
       std::fprintf(stderr, "vm_port_speed: %s\n", error.c_str());
       std::exit(1);
     }
     platform::InstallPort(std::move(backend));
-    platform::InstallBackend(std::make_unique<RealClock>());
-    ResetBusState();
-    SelectPort(1);
-    ResetBus();
+    runtime::InstallBackend(std::make_unique<RealClock>());
+    unit_link::ResetBusState();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
   }
   ~BenchPort() {
-    ReleaseBus();
+    unit_link::ReleaseBus();
     platform::CurrentPort().Release();
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
     platform::TakePort();
     if (!dir_.empty()) {
       std::error_code ec;
@@ -67,13 +67,13 @@ class BenchPort {
 
 void BM_ReadMemoryByte(benchmark::State& state) {
   BenchPort port;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadMemoryByte(126));
+  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryByte(126));
 }
 BENCHMARK(BM_ReadMemoryByte)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ClearDataArea35(benchmark::State& state) {
   BenchPort port;
-  for (auto _ : state) ClearDataArea(35);
+  for (auto _ : state) unit_link::ClearDataArea(35);
 }
 BENCHMARK(BM_ClearDataArea35)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

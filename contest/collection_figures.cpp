@@ -1,5 +1,7 @@
 #include "contest/collection_figures.h"
 
+namespace contest {
+
 void TakeFigures(ContestRecord& c, int16_t j, int16_t ammoUsed,
                  const std::array<uint8_t, 32>& table) {
   const int pilots = ListedPilotCount(c);
@@ -45,3 +47,5 @@ void BuildHitMatrix(ContestRecord& c) {
     }
   }
 }
+
+}  // namespace contest

@@ -7,6 +7,8 @@
 
 #include "contest/contest_record.h"
 
+namespace contest {
+
 // Pilot j's figures as his unit gave them: his shot count and his unit's hit table (byte s: the
 // hits from ident s). His own entry does not count; the hits from idents 0 to PilotCount are
 // added to the shooters' HitsMade and make his HitsAgainst.
@@ -24,3 +26,5 @@ void DropFigures(ContestRecord& record, int16_t j);
 
 // HitMatrix[s][t] := DownloadedHits[t][s] for s and t from 1 to the listed pilot count.
 void BuildHitMatrix(ContestRecord& record);
+
+}  // namespace contest

@@ -1,9 +1,11 @@
 #include "contest/collection_journal.h"
 
 #include "contest/contest_record.h"
-#include "platform/files.h"
-#include "platform/journal_file.h"
+#include "files/files.h"
+#include "files/journal_file.h"
 #include "records/little_endian.h"
+
+namespace contest {
 
 namespace {
 
@@ -50,12 +52,13 @@ size_t BodySize(uint8_t kind, uint8_t version) {
 }
 
 uint32_t GetLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(GetLe16(p)) | static_cast<uint32_t>(GetLe16(p + 2)) << 16;
+  return static_cast<uint32_t>(records::GetLe16(p)) | static_cast<uint32_t>(records::GetLe16(p + 2))
+                                                          << 16;
 }
 
 void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
-  AppendLe16(out, static_cast<uint16_t>(value & 0xFFFFu));
-  AppendLe16(out, static_cast<uint16_t>(value >> 16));
+  records::AppendLe16(out, static_cast<uint16_t>(value & 0xFFFFu));
+  records::AppendLe16(out, static_cast<uint16_t>(value >> 16));
 }
 
 CollectionJournal Damaged(const std::string& problem) {
@@ -117,9 +120,9 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
       if (kind != kStart) return Damaged("no start record");
       if (body[0] != version) return Damaged("unknown version");
       j.Version = version;
-      j.StartCode = static_cast<int16_t>(GetLe16(body + 1));
-      j.NextCode = static_cast<int16_t>(GetLe16(body + 3));
-      j.PilotCount = static_cast<int16_t>(GetLe16(body + 5));
+      j.StartCode = static_cast<int16_t>(records::GetLe16(body + 1));
+      j.NextCode = static_cast<int16_t>(records::GetLe16(body + 3));
+      j.PilotCount = static_cast<int16_t>(records::GetLe16(body + 5));
       if (version == kVersion) j.StartCheck = GetLe32(body + 7);
       if (j.PilotCount < 1 || j.PilotCount > kMaxPilots) return Damaged("pilot count out of range");
       started = true;
@@ -147,7 +150,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
         JournalPilot p;
         p.Pilot = next;
         if (kind == kDownloaded) {
-          p.AmmoUsed = static_cast<int16_t>(GetLe16(body + 1));
+          p.AmmoUsed = static_cast<int16_t>(records::GetLe16(body + 1));
           for (size_t s = 0; s < p.HitTable.size(); ++s) p.HitTable[s] = body[3 + s];
           j.ResponseFailures = 0;
         } else {
@@ -165,7 +168,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
       case kFinishing:
         if (j.NextPilot() != j.PilotCount + 1) return Damaged("end before the last pilot");
         j.Finishing = true;
-        j.ResultsNumber = static_cast<int16_t>(GetLe16(body));
+        j.ResultsNumber = static_cast<int16_t>(records::GetLe16(body));
         if (j.Version == kVersion) j.FinalCheck = GetLe32(body + 2);
         break;
       default:
@@ -181,9 +184,9 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount,
                                         uint32_t contestCheck) {
   std::vector<uint8_t> body = {kVersion};
-  AppendLe16(body, static_cast<uint16_t>(startCode));
-  AppendLe16(body, static_cast<uint16_t>(nextCode));
-  AppendLe16(body, static_cast<uint16_t>(pilotCount));
+  records::AppendLe16(body, static_cast<uint16_t>(startCode));
+  records::AppendLe16(body, static_cast<uint16_t>(nextCode));
+  records::AppendLe16(body, static_cast<uint16_t>(pilotCount));
   AppendLe32(body, contestCheck);
   return Record(kStart, body);
 }
@@ -191,7 +194,7 @@ std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int
 std::vector<uint8_t> JournalDownloadedRecord(int16_t pilot, int16_t ammoUsed,
                                              const std::array<uint8_t, 32>& hitTable) {
   std::vector<uint8_t> body = {static_cast<uint8_t>(pilot)};
-  AppendLe16(body, static_cast<uint16_t>(ammoUsed));
+  records::AppendLe16(body, static_cast<uint16_t>(ammoUsed));
   body.insert(body.end(), hitTable.begin(), hitTable.end());
   return Record(kDownloaded, body);
 }
@@ -206,28 +209,28 @@ std::vector<uint8_t> JournalOmittedRecord(int16_t pilot, int responseFailures) {
 
 std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber, uint32_t finalCheck) {
   std::vector<uint8_t> body;
-  AppendLe16(body, static_cast<uint16_t>(resultsNumber));
+  records::AppendLe16(body, static_cast<uint16_t>(resultsNumber));
   AppendLe32(body, finalCheck);
   return Record(kFinishing, body);
 }
 
 CollectionJournal ReadCollectionJournal() {
-  switch (platform::KindOfJournalFile(kJournalFileName)) {
-    case platform::JournalFileKind::Missing:
+  switch (files::KindOfJournalFile(kJournalFileName)) {
+    case files::JournalFileKind::Missing:
       return CollectionJournal{};
-    case platform::JournalFileKind::Other: {
+    case files::JournalFileKind::Other: {
       CollectionJournal j;
       j.State = CollectionJournal::Status::NotOwnFile;
       j.Problem = "it is a link or not a regular file";
       return j;
     }
-    case platform::JournalFileKind::Regular:
+    case files::JournalFileKind::Regular:
       break;
   }
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!platform::ReadFileUnchecked(kJournalFileName, bytes, kMaxJournalBytes + 1, &err)) {
-    if (err == platform::kErrFileNotFound) return CollectionJournal{};
+  if (!files::ReadFileUnchecked(kJournalFileName, bytes, kMaxJournalBytes + 1, &err)) {
+    if (err == files::kErrFileNotFound) return CollectionJournal{};
     return Damaged("cannot be read");
   }
   if (bytes.size() > kMaxJournalBytes) return Damaged("too long");
@@ -255,8 +258,10 @@ CollectionJournal JournalForContest(const ContestRecord& c) {
 
 std::string FreeDamagedJournalName() {
   std::string name = kDamagedJournalFileName;
-  for (int n = 1; n <= 99 && platform::FileExists(name); ++n) {
+  for (int n = 1; n <= 99 && files::FileExists(name); ++n) {
     name = std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
   }
   return name;
 }
+
+}  // namespace contest

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace contest {
+
 struct ContestRecord;
 
 constexpr const char* kJournalFileName = "Active.jnl";
@@ -109,3 +111,5 @@ CollectionJournal JournalForContest(const ContestRecord& record);
 // journals set aside before are still there, so that none of them is overwritten (one may hold
 // the only figures of units already reset). With every name taken the last is reused.
 std::string FreeDamagedJournalName();
+
+}  // namespace contest

@@ -20,6 +20,8 @@
 
 #include "records/unit_map.h"  // PilotName
 
+namespace contest {
+
 constexpr int kPilotTableSize = 32;    // entries 0 to 31 of every per-pilot table
 constexpr int16_t kMaxPilots = 30;     // the pilot list holds at most 30 pilots
 constexpr uint8_t kOmittedPlace = 32;  // the place an omitted pilot holds
@@ -49,7 +51,8 @@ using HitTable = std::array<std::array<uint8_t, kPilotTableSize>, kPilotTableSiz
 
 struct ContestRecord {
   int16_t SessionCode = 0;
-  PilotTable<PilotName> PilotNames{};  // only Length and that many characters are significant
+  PilotTable<records::PilotName>
+      PilotNames{};  // only Length and that many characters are significant
   PilotTable<int16_t> UnitNumbers{};
   PilotTable<uint8_t> PlacedFlags{};   // 0: still to be placed (order of merit working flags)
   PilotTable<uint8_t> OmittedFlags{};  // 1: omitted from the last collection
@@ -90,3 +93,5 @@ bool ContestRecordInRange(const ContestRecord& record);
 // Pilot p's name as shown and written: its first min(length, 20) characters ("" when p is not
 // a table index).
 std::string ContestPilotName(const ContestRecord& record, int p);
+
+}  // namespace contest

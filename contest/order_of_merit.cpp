@@ -1,5 +1,7 @@
 #include "contest/order_of_merit.h"
 
+namespace contest {
+
 ContestRecord RankPilots(const ContestRecord& record) {
   ContestRecord c = record;
   const int16_t pilots = ListedPilotCount(c);
@@ -55,3 +57,5 @@ int HolderOfPlace(const ContestRecord& record, int k) {
   }
   return 0;
 }
+
+}  // namespace contest

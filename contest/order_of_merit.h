@@ -5,6 +5,8 @@
 
 #include "contest/contest_record.h"
 
+namespace contest {
+
 // The record ranked. Afterwards OmittedCount is the number of omitted pilots among 1 to
 // PilotCount, each of them holds place 32, the others hold places 1 to PilotCount - OmittedCount
 // once each, and PlacedFlags is 1 for every pilot of the list. Nothing else changes: the entries
@@ -18,3 +20,5 @@ void OrderOfMerit();
 // searched: an entry beyond it (entry 31, or a pilot of a longer earlier list) may still hold a
 // place from an earlier collection and is never a holder.
 int HolderOfPlace(const ContestRecord& record, int k);
+
+}  // namespace contest

@@ -2,7 +2,9 @@
 
 #include "contest/order_of_merit.h"
 #include "contest/results_layout.h"
-#include "platform/files.h"
+#include "files/files.h"
+
+namespace contest {
 
 std::string ResultsFileName;
 
@@ -14,7 +16,7 @@ std::string ResultsFileNameFor(int16_t n) {
 }
 
 void RestoreResultsFileName() {
-  const int16_t counter = platform::ReadTextInteger(kCounterFileName);
+  const int16_t counter = files::ReadTextInteger(kCounterFileName);
   ResultsFileName = ResultsFileNameFor(counter);
 }
 
@@ -67,22 +69,23 @@ void WriteResultsFile() {
 }
 
 int16_t NextResultsNumber() {
-  const int16_t counter = platform::ReadTextInteger(kCounterFileName);
+  const int16_t counter = files::ReadTextInteger(kCounterFileName);
   auto after = [](int16_t n) { return static_cast<int16_t>(static_cast<uint16_t>(n) + 1u); };
   // A report is never written over: a counter put back (a re-install, a copied folder) would
   // otherwise replace the reports of earlier contests. Every one of the 65536 numbers taken
   // leaves the next one.
   int16_t number = after(counter);
-  for (int tries = 0; tries < 65535 && platform::FileExists(ResultsFileNameFor(number)); ++tries) {
+  for (int tries = 0; tries < 65535 && files::FileExists(ResultsFileNameFor(number)); ++tries) {
     number = after(number);
   }
   return number;
 }
 
 void WriteNumberedResultsFile(int16_t number) {
-  platform::WriteWholeFile(kCounterFileName, std::to_string(number));
+  files::WriteWholeFile(kCounterFileName, std::to_string(number));
   ResultsFileName = ResultsFileNameFor(number);
-  const platform::DateTime now = platform::Now();
-  platform::WriteWholeFile(ResultsFileName,
-                           ResultsReportText(CurrentContest, ResultsFileName, now));
+  const platform::DateTime now = runtime::Now();
+  files::WriteWholeFile(ResultsFileName, ResultsReportText(CurrentContest, ResultsFileName, now));
 }
+
+}  // namespace contest

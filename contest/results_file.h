@@ -7,7 +7,9 @@
 #include <string>
 
 #include "contest/contest_record.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+
+namespace contest {
 
 constexpr const char* kCounterFileName = "TFile.num";
 
@@ -40,3 +42,5 @@ void WriteNumberedResultsFile(int16_t number);
 // a table.
 std::string ResultsReportText(const ContestRecord& record, const std::string& name,
                               const platform::DateTime& when);
+
+}  // namespace contest

@@ -2,6 +2,8 @@
 
 #include "records/unit_map.h"  // kContinuousFire
 
+namespace contest {
+
 namespace results_layout {
 
 std::string Padded(int value, size_t width) {
@@ -28,7 +30,8 @@ std::string RankingRow(int place, const std::string& name, int hits_made, int hi
   std::string row = Padded(place, kPlaceWidth) + kNameGap + name;
   if (name.size() < kNameField) row.append(kNameField - name.size(), ' ');
   row += Padded(hits_made, kHitsWidth) + Padded(hits_against, kAgainstWidth);
-  row += ammo_used > kContinuousFire ? std::string(kContinuousCell) : Padded(ammo_used, kAmmoWidth);
+  row += ammo_used > records::kContinuousFire ? std::string(kContinuousCell)
+                                              : Padded(ammo_used, kAmmoWidth);
   return row;
 }
 
@@ -63,8 +66,10 @@ std::string HitByLine(const std::string& shooter, int hits) {
 }
 
 std::string AmmoLine(int ammo_used) {
-  return ammo_used > kContinuousFire ? std::string(kContinuousFireUsed)
-                                     : kAmmoUsed + std::to_string(ammo_used);
+  return ammo_used > records::kContinuousFire ? std::string(kContinuousFireUsed)
+                                              : kAmmoUsed + std::to_string(ammo_used);
 }
 
 }  // namespace results_layout
+
+}  // namespace contest

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace contest {
+
 namespace results_layout {
 
 constexpr const char* kLineEnd = "\r\n";
@@ -56,3 +58,5 @@ std::string HitByLine(const std::string& shooter, int hits);
 std::string AmmoLine(int ammo_used);
 
 }  // namespace results_layout
+
+}  // namespace contest

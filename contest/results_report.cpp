@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "contest/results_layout.h"
+#include "files/files.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "records/unit_map.h"  // kContinuousFire
+
+namespace contest {
 
 namespace layout = results_layout;
 
@@ -166,11 +168,11 @@ class Reader {
     if (rest.size() > cell.size() &&
         rest.compare(rest.size() - cell.size(), cell.size(), cell) == 0) {
       p.continuous = true;
-      p.ammo_used = kContinuousFire + 1;
+      p.ammo_used = records::kContinuousFire + 1;
       rest.erase(rest.size() - cell.size());
     } else if (!take_last(&ammo) || !ParseInt16(ammo, &p.ammo_used)) {
       Fail("ranking row " + lead + ": expected the ammunition used at its end");
-    } else if (p.ammo_used > kContinuousFire) {
+    } else if (p.ammo_used > records::kContinuousFire) {
       Fail("ranking row " + lead + ": ammunition above 32000 is written as CONTINUOUS");
     }
     if (!take_last(&against) || !ParseInt16(against, &p.hits_against) || !take_last(&hits) ||
@@ -323,8 +325,8 @@ std::optional<ResultsReport> ParseResultsReport(const std::string& bytes, Report
 std::optional<ResultsReport> ReadResultsReport(const std::string& path, ReportProblem* problem) {
   std::vector<uint8_t> bytes;
   int why = 0;
-  if (!platform::ReadRegularFile(path, bytes, kMaxReportBytes + 1, &why)) {
-    if (problem != nullptr) *problem = {1, "cannot be read: " + platform::DescribeReadFailure(why)};
+  if (!files::ReadRegularFile(path, bytes, kMaxReportBytes + 1, &why)) {
+    if (problem != nullptr) *problem = {1, "cannot be read: " + files::DescribeReadFailure(why)};
     return std::nullopt;
   }
   return ParseResultsReport(std::string(bytes.begin(), bytes.end()), problem);
@@ -336,3 +338,5 @@ std::string ReportStem(const std::string& path) {
     name.resize(name.size() - 4);
   return name;
 }
+
+}  // namespace contest

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace contest {
+
 // The largest file taken as a report (a report of 30 pilots is under 100 KB).
 constexpr size_t kMaxReportBytes = 1 << 20;
 
@@ -47,3 +49,5 @@ std::optional<ResultsReport> ReadResultsReport(const std::string& path, ReportPr
 
 // "ZOL0003" for "some/folder/ZOL0003.txt": the file's name without its folder and ".txt".
 std::string ReportStem(const std::string& path);
+
+}  // namespace contest

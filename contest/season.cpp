@@ -5,6 +5,8 @@
 
 #include "platform/cp437.h"
 
+namespace contest {
+
 const std::vector<std::string> kSeasonRule = {
     "In each contest, the pilot ranked k of n ranked pilots scores n - k + 1 points, or the "
     "k-th figure of the points list when one is given (places past the list score 0). Omitted "
@@ -208,3 +210,5 @@ bool ParseAliases(const std::string& text, std::map<std::string, std::string>* a
   }
   return true;
 }
+
+}  // namespace contest

@@ -17,6 +17,8 @@
 
 #include "contest/results_report.h"
 
+namespace contest {
+
 // The rule as the standings print it under every table, one line each.
 extern const std::vector<std::string> kSeasonRule;
 
@@ -65,3 +67,5 @@ std::optional<std::vector<int>> ParsePointsList(const std::string& text);
 // returns false with its number and what is wrong.
 bool ParseAliases(const std::string& text, std::map<std::string, std::string>* aliases,
                   ReportProblem* problem);
+
+}  // namespace contest

@@ -12,12 +12,14 @@
 #include "contest/results_file.h"
 #include "contest_screens/registration.h"
 #include "contest_screens/results_screen.h"
+#include "files/journal_file.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/journal_file.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
+
+namespace contest_screens {
 
 namespace {
 
@@ -41,7 +43,7 @@ struct CollectionRecord {
 CollectionRecord Collection;
 
 uint8_t ReadKeyUpper() {
-  Collection.Key = static_cast<uint8_t>(std::toupper(platform::ReadKey()));
+  Collection.Key = static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
   return Collection.Key;
 }
 
@@ -56,24 +58,24 @@ uint8_t ReadEnterOrEsc() {
   do {
     key = ReadKeyUpper();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
   return key;
 }
 
 void CentredText(int x, int y, const std::string& text) {
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(x, y, text);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(x, y, text);
 }
 
 void LeftJustify() {
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
 }
 
 // The contestant's number line, his name in its box, and a last line, on a band already drawn.
 void DrawContestantLines(const std::string& first, int16_t j, const std::string& last) {
-  CentredText(319, 60, first + RightAligned(j, 2));
-  CentredText(319, 74, ContestPilotName(CurrentContest, j));
-  gfx::Rectangle(219, 66, 419, 79);
+  CentredText(319, 60, first + screen::RightAligned(j, 2));
+  CentredText(319, 74, contest::ContestPilotName(contest::CurrentContest, j));
+  surface::Rectangle(219, 66, 419, 79);
   CentredText(319, 88, last);
 }
 
@@ -82,13 +84,13 @@ void Refuse(int16_t fill, const char* message, uint8_t key) {
   MessageBand(fill, 0);
   CentredText(319, 77, message);
   LeftJustify();
-  FailureSignal();
+  screen::FailureSignal();
   WaitForKey(key);
 }
 
 // Adds a record to the journal, on the disk before this returns.
 void Journal(const std::vector<uint8_t>& record) {
-  platform::AppendToJournal(kJournalFileName, Collection.JournalSize, record);
+  files::AppendToJournal(contest::kJournalFileName, Collection.JournalSize, record);
   Collection.JournalSize += record.size();
 }
 
@@ -119,8 +121,8 @@ bool AllBytes(const std::array<uint8_t, 32>& table, uint8_t value) {
 bool FiguresCleared() {
   int16_t shots = 0;
   std::array<uint8_t, 32> table{};
-  ReadShotCount(shots);
-  ReadHitTable(table);
+  unit_link::ReadShotCount(shots);
+  unit_link::ReadHitTable(table);
   return shots == 0 && AllBytes(table, 0);
 }
 
@@ -129,12 +131,12 @@ bool FiguresCleared() {
 // next code): a round flown in between, which the reset's figures no longer hold.
 bool ResetTaken() {
   int16_t code = 0;
-  ReadSessionCode(code);
+  unit_link::ReadSessionCode(code);
   if (code != Collection.NextCode) return false;
   if (FiguresCleared()) return true;
   uint16_t response = 0;
-  ReadResponseWord(response);
-  return ResponseMatches(Collection.NextCode, response);
+  unit_link::ReadResponseWord(response);
+  return records::ResponseMatches(Collection.NextCode, response);
 }
 
 // Resets contestant j's unit for the next contest and reads it back; only then does the journal
@@ -145,9 +147,9 @@ Outcome ResetUnit(int16_t j) {
   // no write fails every one.
   bool taken = false;
   for (int attempt = 0; attempt < kResetAttempts && !taken; ++attempt) {
-    ClearDataArea(35);
-    WriteRulesBlock();
-    WriteSessionCode(Collection.NextCode);
+    unit_link::ClearDataArea(35);
+    unit_link::WriteRulesBlock();
+    unit_link::WriteSessionCode(Collection.NextCode);
     taken = ResetTaken();
   }
   if (!taken) {
@@ -156,10 +158,10 @@ Outcome ResetUnit(int16_t j) {
     CentredText(319, 73, "Its results are kept. Reconnect it and press \"R\" to retry");
     CentredText(319, 85, "or press Esc. to omit this competitor");
     LeftJustify();
-    FailureSignal();
+    screen::FailureSignal();
     return RetryOrOmit();
   }
-  Journal(JournalPassedRecord(j));
+  Journal(contest::JournalPassedRecord(j));
   Collection.ResetPending = false;
   DrawCollectionProgress();
   return Outcome::Collected;
@@ -171,11 +173,11 @@ bool StillTheSameUnit(int16_t j, int16_t code, int16_t ammoUsed,
                       const std::array<uint8_t, 32>& table) {
   // A shot count of all ones reads as 32767, as every negative count does.
   if (ammoUsed == 32767 && AllBytes(table, 0xFF)) return false;
-  if (!UnitIdentityOk()) return false;
+  if (!unit_link::UnitIdentityOk()) return false;
   uint8_t ident = 0;
   int16_t again = 0;
-  ReadIdent(ident);
-  ReadSessionCode(again);
+  unit_link::ReadIdent(ident);
+  unit_link::ReadSessionCode(again);
   return ident == j && again == code;
 }
 
@@ -185,21 +187,21 @@ bool StillTheSameUnit(int16_t j, int16_t code, int16_t ammoUsed,
 Outcome DownloadAndReset(int16_t j, int16_t code) {
   int16_t ammoUsed = 0;
   std::array<uint8_t, 32> table{};
-  ReadShotCount(ammoUsed);
-  ReadHitTable(table);
+  unit_link::ReadShotCount(ammoUsed);
+  unit_link::ReadHitTable(table);
   if (!StillTheSameUnit(j, code, ammoUsed, table)) {
     Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
     return Outcome::Again;
   }
-  Journal(JournalDownloadedRecord(j, ammoUsed, table));
-  TakeFigures(CurrentContest, j, ammoUsed, table);
+  Journal(contest::JournalDownloadedRecord(j, ammoUsed, table));
+  contest::TakeFigures(contest::CurrentContest, j, ammoUsed, table);
   Collection.ResetPending = true;
   return ResetUnit(j);
 }
 
 // Contestant j's unit, once.
 Outcome CollectUnit(int16_t j) {
-  if (!UnitIdentityOk()) {
+  if (!unit_link::UnitIdentityOk()) {
     Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
     return Outcome::Again;
   }
@@ -212,7 +214,7 @@ Outcome CollectUnit(int16_t j) {
   // done again.
   if (Collection.ResetPending) {
     uint8_t ident = 0;
-    ReadIdent(ident);
+    unit_link::ReadIdent(ident);
     if (ident != j) {
       Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
       return Outcome::Again;
@@ -222,13 +224,13 @@ Outcome CollectUnit(int16_t j) {
 
   int16_t code = 0;
   uint16_t response = 0;
-  ReadSessionCode(code);
+  unit_link::ReadSessionCode(code);
   // Only this collection writes its next code: the unit has been reset by it already, and its
   // figures went with the end of a journal that was cut short. Read again it would count as
   // a pilot with no hits and take his hits from the others.
-  if (code == Collection.NextCode && code != CurrentContest.SessionCode) {
+  if (code == Collection.NextCode && code != contest::CurrentContest.SessionCode) {
     uint8_t ident = 0;
-    ReadIdent(ident);
+    unit_link::ReadIdent(ident);
     if (ident != j) {
       Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
       return Outcome::Again;
@@ -238,25 +240,26 @@ Outcome CollectUnit(int16_t j) {
     CentredText(319, 73, "Its results are not in the journal and cannot be read again");
     CentredText(319, 85, "press Esc. to omit this competitor or \"R\" to retry");
     LeftJustify();
-    FailureSignal();
+    screen::FailureSignal();
     return RetryOrOmit();
   }
-  ReadResponseWord(response);
-  if (!ResponseMatches(code, response) && Collection.ResponseFailures < kResponseFailuresAllowed) {
+  unit_link::ReadResponseWord(response);
+  if (!records::ResponseMatches(code, response) &&
+      Collection.ResponseFailures < kResponseFailuresAllowed) {
     ++Collection.ResponseFailures;
     MessageBand(12, 0);
     CentredText(319, 60, "COMMUNICATIONS PROBLEM WITH THIS WITH THIS KESTRIX UNIT");
     CentredText(319, 73, "DISCONNECT UNIT FROM PC & CYCLE THE RECEIVER POWER");
     CentredText(319, 85, "THEN RECONNECT TO PC TO RETRY.   press \"C\" to continue");
     LeftJustify();
-    FailureSignal();
+    screen::FailureSignal();
     WaitForKey('C');
     return Outcome::Again;
   }
   Collection.ResponseFailures = 0;
 
   uint8_t ident = 0;
-  ReadIdent(ident);
+  unit_link::ReadIdent(ident);
   if (ident != j) {
     Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
     return Outcome::Again;
@@ -267,9 +270,9 @@ Outcome CollectUnit(int16_t j) {
 // Contestant j's unit, downloaded, no longer holds its figures: it is connected, its ident is
 // j, and its shot count and hit table read as cleared.
 bool PendingUnitCleared(int16_t j) {
-  if (!UnitIdentityOk()) return false;
+  if (!unit_link::UnitIdentityOk()) return false;
   uint8_t ident = 0;
-  ReadIdent(ident);
+  unit_link::ReadIdent(ident);
   return ident == j && FiguresCleared();
 }
 
@@ -288,15 +291,15 @@ bool ConfirmOmission(int16_t j) {
     // to the journal: he stays collected. One that may still hold them keeps them for the next
     // collection, which counts them then: here he is omitted, so that no figure counts twice.
     if (PendingUnitCleared(j)) {
-      Journal(JournalPassedRecord(j));
+      Journal(contest::JournalPassedRecord(j));
     } else {
-      Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
-      DropFigures(CurrentContest, j);
+      Journal(contest::JournalOmittedRecord(j, Collection.ResponseFailures));
+      contest::DropFigures(contest::CurrentContest, j);
     }
     return true;
   }
-  Journal(JournalOmittedRecord(j, Collection.ResponseFailures));
-  TakeOmission(CurrentContest, j);
+  Journal(contest::JournalOmittedRecord(j, Collection.ResponseFailures));
+  contest::TakeOmission(contest::CurrentContest, j);
   return true;
 }
 
@@ -305,7 +308,7 @@ std::string PilotList(const std::vector<int16_t>& pilots) {
   constexpr size_t kRoom = 72;
   std::string text;
   for (size_t i = 0; i < pilots.size(); ++i) {
-    const std::string name = ContestPilotName(CurrentContest, pilots[i]);
+    const std::string name = contest::ContestPilotName(contest::CurrentContest, pilots[i]);
     const std::string next = text.empty() ? name : text + ", " + name;
     const size_t left = pilots.size() - i - 1;
     const std::string more = left == 0 ? "" : " and " + std::to_string(left) + " more";
@@ -320,8 +323,8 @@ std::string PilotList(const std::vector<int16_t>& pilots) {
 // Takes up the collection the journal holds: its next code, the figures of every pilot it has
 // passed, and where it stopped. The band names the pilots already collected and waits for
 // Enter.
-void ResumeCollection(const CollectionJournal& journal) {
-  ContestRecord& c = CurrentContest;
+void ResumeCollection(const contest::CollectionJournal& journal) {
+  contest::ContestRecord& c = contest::CurrentContest;
   Collection.NextCode = journal.NextCode;
   Collection.ResponseFailures = journal.ResponseFailures;
   Collection.JournalSize = journal.WholeSize;
@@ -329,7 +332,7 @@ void ResumeCollection(const CollectionJournal& journal) {
   Collection.ResultsNumber = journal.ResultsNumber;
   c.HitsMade.fill(0);
   std::vector<int16_t> collected;
-  for (const JournalPilot& p : journal.Pilots) {
+  for (const contest::JournalPilot& p : journal.Pilots) {
     if (p.Omitted) {
       TakeOmission(c, p.Pilot);
     } else {
@@ -345,91 +348,91 @@ void ResumeCollection(const CollectionJournal& journal) {
   MessageBand(14, 0);
   CentredText(319, 60, "THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:");
   CentredText(319, 74, PilotList(collected));
-  CentredText(
-      319, 88,
-      Collection.Contestant > journal.PilotCount
-          ? std::string("Press Enter to finish the collection")
-          : "Press Enter to go on with contestant no:" + RightAligned(Collection.Contestant, 2));
+  CentredText(319, 88,
+              Collection.Contestant > journal.PilotCount
+                  ? std::string("Press Enter to finish the collection")
+                  : "Press Enter to go on with contestant no:" +
+                        screen::RightAligned(Collection.Contestant, 2));
   LeftJustify();
   WaitForKey(platform::kKeyEnter);
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
 }
 
 // A journal that cannot be used is set aside, never trusted, and the user is told. One that is
 // not a file of this program (a link, a folder) is never moved or followed: the user is told
 // to remove it.
-void ReportUnusableJournal(const CollectionJournal& journal) {
+void ReportUnusableJournal(const contest::CollectionJournal& journal) {
   MessageBand(4, 15);
-  if (journal.State == CollectionJournal::Status::NotOwnFile) {
+  if (journal.State == contest::CollectionJournal::Status::NotOwnFile) {
     CentredText(319, 60, "THE COLLECTION JOURNAL Active.jnl IS NOT A FILE OF KSTX");
     CentredText(319, 73, "It is a link or not a regular file: remove it to collect results");
   } else {
-    const std::string kept = FreeDamagedJournalName();
-    platform::RenameJournal(kJournalFileName, kept);
+    const std::string kept = contest::FreeDamagedJournalName();
+    files::RenameJournal(contest::kJournalFileName, kept);
     CentredText(319, 60,
-                journal.State == CollectionJournal::Status::Mismatched
+                journal.State == contest::CollectionJournal::Status::Mismatched
                     ? "THE COLLECTION JOURNAL DOES NOT MATCH THIS CONTEST FILE"
                     : "THE COLLECTION JOURNAL IS DAMAGED AND CANNOT BE USED");
     CentredText(319, 73, "Set aside as " + kept + ": " + journal.Problem);
   }
   CentredText(319, 88, "Press Esc. to continue");
   LeftJustify();
-  FailureSignal();
+  screen::FailureSignal();
   WaitForKey(platform::kKeyEsc);
 }
 
 }  // namespace
 
 void DrawCollectionTable(int16_t contestant) {
-  const ContestRecord& c = CurrentContest;
+  const contest::ContestRecord& c = contest::CurrentContest;
   LeftJustify();
-  gfx::SetColor(0);
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(1, 100, 639, 479);
-  gfx::OutTextXY(20, 119, "No:");
-  gfx::OutTextXY(50, 119, "Name");
-  gfx::OutTextXY(250, 119, "Score");
-  gfx::OutTextXY(300, 119, "Against");
-  const int pilots = ListedPilotCount(c);
+  surface::SetColor(0);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(1, 100, 639, 479);
+  surface::OutTextXY(20, 119, "No:");
+  surface::OutTextXY(50, 119, "Name");
+  surface::OutTextXY(250, 119, "Score");
+  surface::OutTextXY(300, 119, "Against");
+  const int pilots = contest::ListedPilotCount(c);
   for (int i = 1; i <= pilots; ++i) {
     const int y = 120 + 10 * i;
     const auto p = static_cast<size_t>(i);
-    gfx::OutTextXY(20, y, RightAligned(i, 3));
-    gfx::OutTextXY(50, y, ContestPilotName(c, i));
-    gfx::OutTextXY(250, y, RightAligned(c.HitsMade[p], 4));
-    if (i < contestant) gfx::OutTextXY(290, y, RightAligned(c.HitsAgainst[p], 4));
+    surface::OutTextXY(20, y, screen::RightAligned(i, 3));
+    surface::OutTextXY(50, y, contest::ContestPilotName(c, i));
+    surface::OutTextXY(250, y, screen::RightAligned(c.HitsMade[p], 4));
+    if (i < contestant) surface::OutTextXY(290, y, screen::RightAligned(c.HitsAgainst[p], 4));
   }
 }
 
 void DrawCollectionProgress() {
-  const ContestRecord& c = CurrentContest;
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(1, 100, 639, 479);
+  const contest::ContestRecord& c = contest::CurrentContest;
+  surface::SetFillStyleSolid(7);
+  surface::Bar(1, 100, 639, 479);
   LeftJustify();
-  gfx::SetColor(0);
-  const int pilots = ListedPilotCount(c);
+  surface::SetColor(0);
+  const int pilots = contest::ListedPilotCount(c);
   for (int i = 1; i <= pilots; ++i) {
     const int y = 120 + 10 * i;
-    gfx::OutTextXY(10, y, ContestPilotName(c, i));
-    gfx::OutTextXY(200, y, RightAligned(c.HitsMade[static_cast<size_t>(i)], 4));
+    surface::OutTextXY(10, y, contest::ContestPilotName(c, i));
+    surface::OutTextXY(200, y, screen::RightAligned(c.HitsMade[static_cast<size_t>(i)], 4));
   }
 }
 
 void CollectResults() {
-  DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
-  LoadContestRecord();
-  ContestRecord& c = CurrentContest;
+  screen::DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
+  contest::LoadContestRecord();
+  contest::ContestRecord& c = contest::CurrentContest;
   // A damaged count is held to the list's 30 places.
-  const int16_t pilots = ListedPilotCount(c);
+  const int16_t pilots = contest::ListedPilotCount(c);
 
   Collection = CollectionRecord{};
-  const CollectionJournal journal = JournalForContest(c);
-  if (journal.State != CollectionJournal::Status::Usable &&
-      journal.State != CollectionJournal::Status::Missing) {
+  const contest::CollectionJournal journal = JournalForContest(c);
+  if (journal.State != contest::CollectionJournal::Status::Usable &&
+      journal.State != contest::CollectionJournal::Status::Missing) {
     ReportUnusableJournal(journal);
     return;
   }
-  if (journal.State == CollectionJournal::Status::Usable) {
+  if (journal.State == contest::CollectionJournal::Status::Usable) {
     ResumeCollection(journal);
   } else if (pilots == 0) {
     MessageBand(4, 15);
@@ -438,12 +441,12 @@ void CollectResults() {
     WaitForKey(platform::kKeyEsc);
     return;
   } else {
-    Collection.NextCode = static_cast<int16_t>(platform::Random(65533) - 32767);
+    Collection.NextCode = static_cast<int16_t>(runtime::Random(65533) - 32767);
     Collection.Contestant = 1;
     c.HitsMade.fill(0);
-    const std::vector<uint8_t> start =
-        JournalStartRecord(c.SessionCode, Collection.NextCode, pilots, ContestFileCheck(c));
-    platform::CreateJournal(kJournalFileName, start);
+    const std::vector<uint8_t> start = contest::JournalStartRecord(
+        c.SessionCode, Collection.NextCode, pilots, contest::ContestFileCheck(c));
+    files::CreateJournal(contest::kJournalFileName, start);
     Collection.JournalSize = start.size();
   }
 
@@ -462,48 +465,51 @@ void CollectResults() {
     }
   }
 
-  BuildHitMatrix(c);
+  contest::BuildHitMatrix(c);
 
   MessageBand(10, 0);
   CentredText(320, 60, "ALL DATA DOWNLOADED");
   CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING AGAIN");
-  gfx::Line(76, 78, 564, 78);
-  gfx::Line(76, 80, 564, 80);
+  surface::Line(76, 78, 564, 78);
+  surface::Line(76, 80, 564, 80);
   CentredText(320, 88, "Press Esc. to view results");
   WaitForKey(platform::kKeyEsc);
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
 
-  OrderOfMerit();
+  contest::OrderOfMerit();
   c.SessionCode = Collection.NextCode;
   // The report's number goes into the journal first, so that a collection taken up again after
   // a failure here writes the same report, not the next one; with it goes the check of the
   // contest file about to be saved, which alone may take up the journal once it is saved.
   if (!Collection.Finishing) {
-    Collection.ResultsNumber = NextResultsNumber();
-    Journal(JournalFinishingRecord(Collection.ResultsNumber, ContestFileCheck(c)));
+    Collection.ResultsNumber = contest::NextResultsNumber();
+    Journal(
+        contest::JournalFinishingRecord(Collection.ResultsNumber, contest::ContestFileCheck(c)));
     Collection.Finishing = true;
   }
-  WriteNumberedResultsFile(Collection.ResultsNumber);
-  SaveContestRecord();
+  contest::WriteNumberedResultsFile(Collection.ResultsNumber);
+  contest::SaveContestRecord();
   // Everything the journal held is in the contest file and the report now.
-  platform::RemoveJournal(kJournalFileName);
+  files::RemoveJournal(contest::kJournalFileName);
   ShowResults();
 }
 
 bool CollectionUnfinished() {
-  return ReadCollectionJournal().State != CollectionJournal::Status::Missing;
+  return contest::ReadCollectionJournal().State != contest::CollectionJournal::Status::Missing;
 }
 
 bool RefuseWhileCollectionUnfinished() {
   if (!CollectionUnfinished()) return false;
-  DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
+  screen::DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
   MessageBand(4, 15);
   CentredText(319, 60, "THE LAST COLLECTION OF RESULTS IS NOT FINISHED");
   CentredText(319, 73, "Choose \"Collect results\" to finish it first");
   CentredText(319, 88, "Press Esc. to continue");
   LeftJustify();
-  FailureSignal();
+  screen::FailureSignal();
   WaitForKey(platform::kKeyEsc);
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
   return true;
 }
+
+}  // namespace contest_screens

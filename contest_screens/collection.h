@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace contest_screens {
+
 void CollectResults();
 
 // The pilot list under the message band while contestant c is asked for: running hits made for
@@ -21,3 +23,5 @@ bool CollectionUnfinished();
 // collection is unfinished they would change the list or the rules under it, so they are
 // refused with a band that sends the user to "Collect results". True when refused.
 bool RefuseWhileCollectionUnfinished();
+
+}  // namespace contest_screens

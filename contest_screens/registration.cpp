@@ -5,15 +5,17 @@
 #include <string>
 
 #include "contest/contest_record.h"
+#include "files/files.h"
 #include "link/connection.h"
 #include "link/unit.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
+
+namespace contest_screens {
 
 namespace {
 
@@ -30,11 +32,11 @@ RegistrationRecord Registration;
 
 // Session codes run from -32767 to 32765 (65533 values).
 int16_t DrawSessionCode() {
-  return static_cast<int16_t>(platform::Random(65533) - 32767);
+  return static_cast<int16_t>(runtime::Random(65533) - 32767);
 }
 
 uint8_t ReadKeyUpper() {
-  return static_cast<uint8_t>(std::toupper(platform::ReadKey()));
+  return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
 }
 
 void WaitForEsc() {
@@ -47,36 +49,37 @@ const char* TitleFor(RegistrationMode mode) {
 }
 
 void CentredText(int x, int y, const std::string& text) {
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(x, y, text);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(x, y, text);
 }
 
 // The reminder that closes a list, under the band's first line.
 void DrawCycleReminder() {
   CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING");
-  gfx::Line(100, 78, 540, 78);
-  gfx::Line(100, 80, 540, 80);
+  surface::Line(100, 78, 540, 78);
+  surface::Line(100, 80, 540, 80);
 }
 
 // Pilot p's name entry: the length and that many characters. The bytes after the name keep
 // whatever the entry held.
 void StoreListedName(int p) {
-  PilotName& entry = CurrentContest.PilotNames[static_cast<size_t>(p)];
-  const int length = std::min<int>(UnitPilotName.Length, kPilotNameMax);
+  records::PilotName& entry = contest::CurrentContest.PilotNames[static_cast<size_t>(p)];
+  const int length = std::min<int>(unit_link::UnitPilotName.Length, records::kPilotNameMax);
   entry.Length = static_cast<uint8_t>(length);
-  std::copy(UnitPilotName.Chars.begin(), UnitPilotName.Chars.begin() + length, entry.Chars.begin());
+  std::copy(unit_link::UnitPilotName.Chars.begin(), unit_link::UnitPilotName.Chars.begin() + length,
+            entry.Chars.begin());
 }
 
 // Pilots registered since the list was last saved would be lost by quitting: a quit request
 // waits until the list is closed.
 void HoldQuit() {
-  platform::HoldQuitRequests(Registration.ListCount != Registration.SavedCount);
+  runtime::HoldQuitRequests(Registration.ListCount != Registration.SavedCount);
 }
 
 // Closes the list with its count and saves the contest file.
 void SaveClosedList() {
-  CurrentContest.PilotCount = Registration.ListCount;
-  SaveContestRecord();
+  contest::CurrentContest.PilotCount = Registration.ListCount;
+  contest::SaveContestRecord();
   Registration.SavedCount = Registration.ListCount;
   Registration.Closed = true;
   HoldQuit();
@@ -89,7 +92,7 @@ void CloseList() {
   DrawCycleReminder();
   CentredText(320, 88, "Press Esc. to continue");
   WaitForEsc();
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
 }
 
 void CloseFullList(RegistrationMode mode) {
@@ -110,67 +113,67 @@ enum class Outcome { Registered, Abandoned, Lost };
 
 // The unit still answers and holds the ident, session code and name registration gave it.
 bool UnitHoldsRegistration(int16_t p) {
-  if (!UnitIdentityOk()) return false;
+  if (!unit_link::UnitIdentityOk()) return false;
   uint8_t ident = 0;
   int16_t code = 0;
-  ReadIdent(ident);
-  ReadSessionCode(code);
-  const PilotName given = UnitPilotName;
+  unit_link::ReadIdent(ident);
+  unit_link::ReadSessionCode(code);
+  const records::PilotName given = unit_link::UnitPilotName;
   bool named = false;
-  ReadPilotName(named);
-  const bool sameName = named && UnitPilotName.Text() == given.Text();
-  UnitPilotName = given;
-  return ident == p && code == CurrentContest.SessionCode && sameName;
+  unit_link::ReadPilotName(named);
+  const bool sameName = named && unit_link::UnitPilotName.Text() == given.Text();
+  unit_link::UnitPilotName = given;
+  return ident == p && code == contest::CurrentContest.SessionCode && sameName;
 }
 
 // Registers the connected unit as the next pilot. Abandoned when the connection check was
 // given up: nothing registered. Lost when the unit stopped answering before its registration
 // was written: the pilot is not counted and his list entry is as it was.
 Outcome TryRegisterConnectedUnit() {
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(1, 100, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(1, 100, 639, 479);
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return Outcome::Abandoned;
 
   const int16_t p = ++Registration.ListCount;
   const auto entry = static_cast<size_t>(p);
-  const PilotName oldName = CurrentContest.PilotNames[entry];
-  const int16_t oldNumber = CurrentContest.UnitNumbers[entry];
-  const uint8_t oldPlaced = CurrentContest.PlacedFlags[entry];
-  CurrentContest.PlacedFlags[entry] = 0;
+  const records::PilotName oldName = contest::CurrentContest.PilotNames[entry];
+  const int16_t oldNumber = contest::CurrentContest.UnitNumbers[entry];
+  const uint8_t oldPlaced = contest::CurrentContest.PlacedFlags[entry];
+  contest::CurrentContest.PlacedFlags[entry] = 0;
   HoldQuit();
 
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(28, 115 + 10 * p, 380, 125 + 10 * p);
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::SetColor(0);
-  gfx::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
+  surface::SetFillStyleSolid(2);
+  surface::Bar(28, 115 + 10 * p, 380, 125 + 10 * p);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::SetColor(0);
+  surface::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
 
-  ReadPilotName(Registration.NameOk);
-  ReadUnitNumber(Registration.UnitNumber);
-  WriteSessionCode(CurrentContest.SessionCode);
+  unit_link::ReadPilotName(Registration.NameOk);
+  unit_link::ReadUnitNumber(Registration.UnitNumber);
+  unit_link::WriteSessionCode(contest::CurrentContest.SessionCode);
   // A unit is never registered without a name: the name screen comes back until one is stored,
   // unless the unit has gone.
   bool lost = false;
   while (!Registration.NameOk && !lost) {
-    PilotNameScreen(Registration.NameOk);
-    lost = !Registration.NameOk && !UnitIdentityOk();
+    maintenance::PilotNameScreen(Registration.NameOk);
+    lost = !Registration.NameOk && !unit_link::UnitIdentityOk();
   }
 
   if (!lost) {
     StoreListedName(p);
-    CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
-    WriteIdent(static_cast<uint8_t>(p));
-    ClearDataArea(35);
-    WriteRulesBlock();
+    contest::CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
+    unit_link::WriteIdent(static_cast<uint8_t>(p));
+    unit_link::ClearDataArea(35);
+    unit_link::WriteRulesBlock();
     lost = !UnitHoldsRegistration(p);
   }
   if (!lost) return Outcome::Registered;
 
-  CurrentContest.PilotNames[entry] = oldName;
-  CurrentContest.UnitNumbers[entry] = oldNumber;
-  CurrentContest.PlacedFlags[entry] = oldPlaced;
+  contest::CurrentContest.PilotNames[entry] = oldName;
+  contest::CurrentContest.UnitNumbers[entry] = oldNumber;
+  contest::CurrentContest.PlacedFlags[entry] = oldPlaced;
   --Registration.ListCount;
   HoldQuit();
   return Outcome::Lost;
@@ -184,13 +187,13 @@ bool RetryLostUnit() {
   CentredText(319, 60, "NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED");
   CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
   CentredText(319, 88, "or press Esc. to return to the pilot list");
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  FailureSignal();
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  screen::FailureSignal();
   uint8_t key = 0;
   do {
     key = ReadKeyUpper();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
   return key == platform::kKeyEnter;
 }
 
@@ -207,49 +210,51 @@ bool RegisterConnectedUnit() {
 // A contest file that cannot be saved would be found only when the list closes, after every unit
 // has been written: it is checked before the first unit is touched, and the list is not begun.
 bool RefuseUnsavableContestFile(RegistrationMode mode) {
-  platform::SaveFailure failure;
-  if (platform::CanSaveFile(kContestFileName, &failure)) return false;
-  DrawScreenFrame(TitleFor(mode));
+  files::SaveFailure failure;
+  if (files::CanSaveFile(contest::kContestFileName, &failure)) return false;
+  screen::DrawScreenFrame(TitleFor(mode));
   MessageBand(4, 15);
   CentredText(319, 60,
-              std::string("THE CONTEST FILE ") + kContestFileName + " CANNOT BE SAVED (" +
-                  platform::DescribeErrorNumber(failure.error_number) + ")");
+              std::string("THE CONTEST FILE ") + contest::kContestFileName + " CANNOT BE SAVED (" +
+                  files::DescribeErrorNumber(failure.error_number) + ")");
   CentredText(319, 73, "No unit has been changed. Make the file writable, then try again");
   CentredText(319, 88, "Press Esc. to continue");
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  FailureSignal();
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  screen::FailureSignal();
   WaitForEsc();
-  AcknowledgeSignal();
+  screen::AcknowledgeSignal();
   return true;
 }
 
 }  // namespace
 
 void MessageBand(int16_t fillColour, int16_t inkColour) {
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::SetFillStyleSolid(fillColour);
-  gfx::Bar(20, 50, 620, 95);
-  gfx::SetColor(inkColour);
-  gfx::Rectangle(22, 52, 618, 93);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::SetFillStyleSolid(fillColour);
+  surface::Bar(20, 50, 620, 95);
+  surface::SetColor(inkColour);
+  surface::Rectangle(22, 52, 618, 93);
 }
 
 void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
-  DrawScreenFrame(TitleFor(mode));
-  DrawCentredBox(319, 73, 500, 48, 1, 15);
+  screen::DrawScreenFrame(TitleFor(mode));
+  screen::DrawCentredBox(319, 73, 500, 48, 1, 15);
   CentredText(320, 60, "To add a pilot to list");
   CentredText(320, 72, "connect their Kestrix unit to PC and press ENTER");
   CentredText(320, 90, "To close pilot list press Esc.");
 
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
-  gfx::SetColor(0);
-  gfx::OutTextXY(20, 110, "  PILOT      PILOT NAME            KESTRIX");
-  gfx::OutTextXY(20, 120, "  NUMBER                           UNIT No.");
-  const int count = std::clamp<int>(listCount, 0, kMaxPilots);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
+  surface::SetColor(0);
+  surface::OutTextXY(20, 110, "  PILOT      PILOT NAME            KESTRIX");
+  surface::OutTextXY(20, 120, "  NUMBER                           UNIT No.");
+  const int count = std::clamp<int>(listCount, 0, contest::kMaxPilots);
   for (int i = 1; i <= count; ++i) {
     const int y = 120 + 10 * i;
-    gfx::OutTextXY(30, y, RightAligned(i, 3));
-    gfx::OutTextXY(125, y, ContestPilotName(CurrentContest, i));
-    gfx::OutTextXY(300, y, RightAligned(CurrentContest.UnitNumbers[static_cast<size_t>(i)], 6));
+    surface::OutTextXY(30, y, screen::RightAligned(i, 3));
+    surface::OutTextXY(125, y, contest::ContestPilotName(contest::CurrentContest, i));
+    surface::OutTextXY(
+        300, y,
+        screen::RightAligned(contest::CurrentContest.UnitNumbers[static_cast<size_t>(i)], 6));
   }
 }
 
@@ -258,19 +263,19 @@ void RegisterPilots(RegistrationMode mode) {
   Registration = RegistrationRecord{};
   Registration.Mode = mode;
   if (mode == RegistrationMode::New) {
-    CurrentContest.SessionCode = DrawSessionCode();
-    CurrentContest.PlacedFlags.fill(1);
+    contest::CurrentContest.SessionCode = DrawSessionCode();
+    contest::CurrentContest.PlacedFlags.fill(1);
     Registration.ListCount = 0;
   } else {
-    LoadContestRecord();
+    contest::LoadContestRecord();
     // A damaged count is held to the list's 30 places.
-    Registration.ListCount = ListedPilotCount(CurrentContest);
+    Registration.ListCount = contest::ListedPilotCount(contest::CurrentContest);
   }
   Registration.SavedCount = Registration.ListCount;
   DrawRegistrationScreen(mode, Registration.ListCount);
 
   // A list that is already full takes nobody more: it is closed at once, no unit touched.
-  if (Registration.ListCount >= kMaxPilots) {
+  if (Registration.ListCount >= contest::kMaxPilots) {
     CloseFullList(mode);
     return;
   }
@@ -280,7 +285,7 @@ void RegisterPilots(RegistrationMode mode) {
     do {
       key = ReadKeyUpper();
     } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-    AcknowledgeSignal();
+    screen::AcknowledgeSignal();
 
     if (key == platform::kKeyEsc) {
       CloseList();
@@ -288,21 +293,21 @@ void RegisterPilots(RegistrationMode mode) {
       DrawRegistrationScreen(mode, Registration.ListCount);
     } else {
       DrawRegistrationScreen(mode, Registration.ListCount);
-      if (Registration.ListCount >= kMaxPilots) CloseFullList(mode);
+      if (Registration.ListCount >= contest::kMaxPilots) CloseFullList(mode);
     }
   }
 }
 
 void NewPilotList() {
-  EditContestRules();
+  maintenance::EditContestRules();
 
-  DrawScreenFrame("CREATE NEW PILOT LIST");
-  gfx::SetFillStyleSolid(4);
-  gfx::Bar(30, 180, 610, 260);
-  gfx::SetColor(0);
-  gfx::Rectangle(32, 182, 608, 258);
+  screen::DrawScreenFrame("CREATE NEW PILOT LIST");
+  surface::SetFillStyleSolid(4);
+  surface::Bar(30, 180, 610, 260);
+  surface::SetColor(0);
+  surface::Rectangle(32, 182, 608, 258);
   CentredText(320, 200, "WARNING");
-  gfx::Line(294, 205, 346, 205);
+  surface::Line(294, 205, 346, 205);
   CentredText(320, 220, "THIS WILL ERASE THE EXISTING PILOT LIST");
   CentredText(320, 240, "Press ENTER to proceed or Esc. to retain current pilot list");
 
@@ -316,3 +321,5 @@ void NewPilotList() {
 void AddToPilotList() {
   RegisterPilots(RegistrationMode::Add);
 }
+
+}  // namespace contest_screens

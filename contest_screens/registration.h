@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace contest_screens {
+
 void NewPilotList();
 void AddToPilotList();
 
@@ -22,3 +24,5 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount);
 // The band near the top of the screen, filled and outlined in the ink colour, which becomes the
 // drawing colour. Leaves text justified left and vertically centred.
 void MessageBand(int16_t fillColour, int16_t inkColour);
+
+}  // namespace contest_screens

@@ -2,6 +2,12 @@
 // of the results file that holds the details.
 #pragma once
 
+namespace contest {
+struct ContestRecord;
+}
+
+namespace contest_screens {
+
 // Draws the screen from CurrentContest and ResultsFileName, waits for Esc and gives the
 // acknowledge signal. Changes nothing.
 //
@@ -13,12 +19,12 @@ void ShowResults();
 // Main-menu choice "View results of last contest": reloads the contest file, then ShowResults.
 void ViewLastResults();
 
-struct ContestRecord;
-
 // What the results screen says about a record beside its table.
 enum class ResultsNotice {
   None,         // the table is the last collection's order of merit
   ListChanged,  // a pilot list was created or extended since these results were collected
   FileDamaged,  // PilotCount or OmittedCount lies outside 0 to 30
 };
-ResultsNotice ResultsNoticeFor(const ContestRecord& record);
+ResultsNotice ResultsNoticeFor(const contest::ContestRecord& record);
+
+}  // namespace contest_screens

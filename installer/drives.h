@@ -59,7 +59,7 @@ class OutFile {
 
 // The contest folder's lock. kstx and kstx-installer take the same lock, so that the two never
 // work on one folder at once; they share no code, so this description stands on both sides
-// (kstx: LockFolder in platform/files.h):
+// (kstx: LockFolder in files/files.h):
 //   an advisory flock(LOCK_EX | LOCK_NB) on the folder itself, opened O_RDONLY | O_DIRECTORY
 //   (there is no lock file), held until the program ends; the system drops it when the program
 //   dies, so a crash never leaves the folder locked. Whoever finds it taken says so and stops.

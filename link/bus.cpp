@@ -1,7 +1,9 @@
 #include "link/bus.h"
 
 #include "platform/port.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+
+namespace unit_link {
 
 namespace {
 
@@ -24,15 +26,15 @@ platform::BusLines& Lines() {
 // real time, whatever the program's clock. While no printer port is chosen the port is not told.
 void WritePause() {
   if (!PrinterPort().HavePort()) {
-    platform::Delay(kWritePauseMs);
+    runtime::Delay(kWritePauseMs);
     return;
   }
   platform::PortBackend& port = platform::CurrentPort();
   port.Pause(kWritePauseMs);
   if (port.RealTime()) {
-    platform::RealTimeDelay(kWritePauseMs);
+    runtime::RealTimeDelay(kWritePauseMs);
   } else {
-    platform::Delay(kWritePauseMs);
+    runtime::Delay(kWritePauseMs);
   }
 }
 
@@ -304,3 +306,5 @@ bool MemoryAcknowledges() {
   BusStop();
   return acknowledged;
 }
+
+}  // namespace unit_link

@@ -16,6 +16,8 @@
 #include "platform/bus_lines.h"
 #include "platform/lpt.h"
 
+namespace unit_link {
+
 // The printer port in use. The number becomes lpt (the main menu shows it); when it names LPT1
 // to LPT3 the bus uses that port's registers from its next line change on, with the shadow as it
 // is (the start-up sequence is not repeated); any other number leaves the registers as they were
@@ -69,3 +71,5 @@ platform::BusLines* BusLinesInUse();
 // its acknowledge read, stop. No word address follows, so nothing is written. On a port that
 // makes whole transactions, a read of a byte and whether the adapter saw it acknowledged.
 bool MemoryAcknowledges();
+
+}  // namespace unit_link

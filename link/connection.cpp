@@ -5,15 +5,17 @@
 
 #include "link/bus.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
+
+namespace unit_link {
 
 namespace {
 
-using gfx::HorizJustify;
-using gfx::VertJustify;
+using surface::HorizJustify;
+using surface::VertJustify;
 
 enum ReportState { kUnitOk = 0, kCommunicationsFailure = 1, kWrongType = 2 };
 
@@ -21,21 +23,21 @@ constexpr const char* kRetryPrompt = "Press ENTER to retry or ESCAPE to abort ";
 
 // Texts are placed by the bottom edge of their characters.
 void Text(HorizJustify h, int x, int y, const std::string& text) {
-  gfx::SetTextJustify(h, VertJustify::Bottom);
-  gfx::OutTextXY(x, y, text);
+  surface::SetTextJustify(h, VertJustify::Bottom);
+  surface::OutTextXY(x, y, text);
 }
 
 void DrawErrorPanel(int state, int16_t type) {
-  gfx::SetViewPort(0, 0, gfx::GetMaxX(), gfx::GetMaxY(), true);
-  gfx::SetFillStyleSolid(8);
-  gfx::Bar(30, 150, 630, 310);
-  gfx::SetFillStyleSolid(4);
-  gfx::Bar(20, 140, 620, 300);
-  gfx::SetColor(15);
-  gfx::Rectangle(23, 143, 617, 297);
+  surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
+  surface::SetFillStyleSolid(8);
+  surface::Bar(30, 150, 630, 310);
+  surface::SetFillStyleSolid(4);
+  surface::Bar(20, 140, 620, 300);
+  surface::SetColor(15);
+  surface::Rectangle(23, 143, 617, 297);
 
   if (state == kCommunicationsFailure) {
-    Text(HorizJustify::Centre, gfx::GetMaxX() / 2, 155, "COMMUNICATIONS FAILURE.");
+    Text(HorizJustify::Centre, surface::GetMaxX() / 2, 155, "COMMUNICATIONS FAILURE.");
     Text(HorizJustify::Left, 75, 175, "PLEASE CHECK:-");
     Text(HorizJustify::Left, 190, 190, "The Kestrix unit is powered up");
     Text(HorizJustify::Left, 190, 205, "Connection of unit to PC is OK");
@@ -45,7 +47,8 @@ void DrawErrorPanel(int state, int16_t type) {
     Text(HorizJustify::Centre, 320, 295, kRetryPrompt);
   } else {
     Text(HorizJustify::Centre, 320, 160, "THIS SETUP PROGRAM DOES NOT MATCH KESTRIX TYPE NUMBER");
-    Text(HorizJustify::Centre, 320, 180, "( YOUR UNIT IS TYPE " + RightAligned(type, 4) + " )");
+    Text(HorizJustify::Centre, 320, 180,
+         "( YOUR UNIT IS TYPE " + screen::RightAligned(type, 4) + " )");
     Text(HorizJustify::Centre, 320, 210, kRetryPrompt);
   }
 }
@@ -60,21 +63,24 @@ void CheckConnection(bool& ok) {
     key = 0;
     state = kUnitOk;
     int16_t type = 0;
-    if (ReadMemoryWord(unit_addr::kCheckWord) != kCheckWordValue) state = kCommunicationsFailure;
+    if (ReadMemoryWord(records::unit_addr::kCheckWord) != records::kCheckWordValue)
+      state = kCommunicationsFailure;
     if (state == kUnitOk) {
-      type = static_cast<int16_t>(ReadMemoryWord(unit_addr::kTypeNumber));
-      if (type != kUnitTypeNumber) state = kWrongType;
+      type = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kTypeNumber));
+      if (type != records::kUnitTypeNumber) state = kWrongType;
     }
     if (state == kUnitOk) break;
 
-    FailureSignal();
-    DrawScreenFrame("ERROR REPORT");
+    screen::FailureSignal();
+    screen::DrawScreenFrame("ERROR REPORT");
     DrawErrorPanel(state, type);
-    while (!platform::KeyPressed()) {
+    while (!runtime::KeyPressed()) {
     }
-    key = UpCase(platform::ReadKey());
+    key = screen::UpCase(runtime::ReadKey());
     // A cursor or function key is one key press: its scan code goes with it.
-    if (key == 0) platform::ReadKey();
+    if (key == 0) runtime::ReadKey();
   } while (key != platform::kKeyEsc);
   if (key == platform::kKeyEsc) ok = false;
 }
+
+}  // namespace unit_link

@@ -8,6 +8,8 @@
 #include "platform/port.h"
 #include "records/unit_map.h"
 
+namespace unit_link {
+
 namespace {
 
 // The longest wait for a released data line to come up, in the lines' delay units: some
@@ -191,11 +193,11 @@ struct Identity {
 
 Identity ReadIdentity() {
   Identity id;
-  id.check = ReadMemoryWord(unit_addr::kCheckWord);
-  id.type = static_cast<int16_t>(ReadMemoryWord(unit_addr::kTypeNumber));
-  id.number = static_cast<int16_t>(ReadMemoryWord(unit_addr::kUnitNumber));
-  id.session = static_cast<int16_t>(ReadMemoryWord(unit_addr::kSessionCode));
-  id.response = ReadMemoryWord(unit_addr::kResponseWord);
+  id.check = ReadMemoryWord(records::unit_addr::kCheckWord);
+  id.type = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kTypeNumber));
+  id.number = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kUnitNumber));
+  id.session = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kSessionCode));
+  id.response = ReadMemoryWord(records::unit_addr::kResponseWord);
   return id;
 }
 
@@ -210,22 +212,24 @@ CheckStep CheckIdentity() {
                  "use a shorter lead, check the connector, and keep the lead away from the "
                  "transmitter and motor wires");
   }
-  if (id.check != kCheckWordValue) {
+  if (id.check != records::kCheckWordValue) {
     return Fault("identity",
-                 "the check word reads " + Hex4(id.check) + ", not " + Hex4(kCheckWordValue) +
+                 "the check word reads " + Hex4(id.check) + ", not " +
+                     Hex4(records::kCheckWordValue) +
                      ": the memory answers but does not hold a Kestrix unit's identity",
                  "RESTORE DEFAULT SETTINGS (main menu) writes it; that also clears the unit");
   }
-  if (id.type != kUnitTypeNumber) {
+  if (id.type != records::kUnitTypeNumber) {
     return Fault("identity",
                  "the unit is type " + std::to_string(id.type) + " (unit number " +
                      std::to_string(id.number) + "); this program works with type " +
-                     std::to_string(kUnitTypeNumber) + " units only",
-                 "use the program made for that type; a type " + std::to_string(kUnitTypeNumber) +
+                     std::to_string(records::kUnitTypeNumber) + " units only",
+                 "use the program made for that type; a type " +
+                     std::to_string(records::kUnitTypeNumber) +
                      " unit that shows another number is put right by RESTORE DEFAULT SETTINGS "
                      "(main menu)");
   }
-  if (!ResponseMatches(id.session, id.response)) {
+  if (!records::ResponseMatches(id.session, id.response)) {
     return Fault("identity",
                  "unit number " + std::to_string(id.number) + ", type " + std::to_string(id.type) +
                      ", but its response word " + Hex4(id.response) +
@@ -241,7 +245,7 @@ CheckStep CheckIdentity() {
 }
 
 CheckStep CheckWrite(bool write_test) {
-  const int16_t at = unit_addr::kScratchByte;
+  const int16_t at = records::unit_addr::kScratchByte;
   const std::string byte = "byte " + std::to_string(at);
   if (!write_test) {
     return {
@@ -284,7 +288,7 @@ CheckStep CheckTiming(Link link) {
     return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
   };
   const Clock::time_point read_start = Clock::now();
-  ReadMemoryByte(unit_addr::kCheckWord);
+  ReadMemoryByte(records::unit_addr::kCheckWord);
   const std::string read = "one byte read takes " + Micro(micros(read_start));
   if (link == Link::Adapter) return Ok("timing", read + "; the adapter makes the clock itself");
   const Clock::time_point delay_start = Clock::now();
@@ -335,3 +339,5 @@ bool RunLinkCheck(const LinkCheckOptions& options,
   ReleaseBus();
   return ok;
 }
+
+}  // namespace unit_link

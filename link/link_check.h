@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace unit_link {
+
 enum class CheckResult { Ok, Fault, Skipped };
 
 struct CheckStep {
@@ -27,3 +29,5 @@ struct LinkCheckOptions {
 // Returns true when no step found one.
 bool RunLinkCheck(const LinkCheckOptions& options,
                   const std::function<void(const CheckStep&)>& report);
+
+}  // namespace unit_link

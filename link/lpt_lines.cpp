@@ -3,6 +3,8 @@
 #include "platform/lpt.h"
 #include "platform/port.h"
 
+namespace unit_link {
+
 void LptLines::SelectPort(int16_t lpt) {
   state_.LptNumber = lpt;
   for (const platform::LptAddresses& row : platform::kLptTable) {
@@ -52,3 +54,5 @@ void LptLines::Delay(int reads) {
   platform::PortBackend& port = platform::CurrentPort();
   for (int i = 0; i < reads; ++i) port.ReadStatus(state_.StatusPort);
 }
+
+}  // namespace unit_link

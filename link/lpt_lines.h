@@ -10,6 +10,8 @@
 
 #include "platform/bus_lines.h"
 
+namespace unit_link {
+
 // The port in use and the data register's shadow.
 struct BusStateRecord {
   int16_t LptNumber = 0;
@@ -40,3 +42,5 @@ class LptLines final : public platform::BusLines {
   void WriteShadow();
   BusStateRecord state_;
 };
+
+}  // namespace unit_link

@@ -5,80 +5,82 @@
 #include "link/bus.h"
 #include "records/settings.h"
 
-PilotName UnitPilotName;
+namespace unit_link {
+
+records::PilotName UnitPilotName;
 
 void ReadPilotName(bool& ok) {
-  UnitPilotName.Length = ReadMemoryByte(unit_addr::kNameLength);
-  for (int i = 0; i < kPilotNameMax; ++i) {
+  UnitPilotName.Length = ReadMemoryByte(records::unit_addr::kNameLength);
+  for (int i = 0; i < records::kPilotNameMax; ++i) {
     UnitPilotName.Chars[static_cast<size_t>(i)] =
-        ReadMemoryByte(static_cast<int16_t>(unit_addr::kNameChars + i));
+        ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i));
   }
-  const uint8_t marker = ReadMemoryByte(unit_addr::kNameMarker);
-  ok = marker == kNameMarkerSet && UnitPilotName.Length <= kPilotNameMax;
+  const uint8_t marker = ReadMemoryByte(records::unit_addr::kNameMarker);
+  ok = marker == records::kNameMarkerSet && UnitPilotName.Length <= records::kPilotNameMax;
   if (!ok) UnitPilotName.Length = 0;
 }
 
 void WritePilotName() {
-  WriteMemoryByte(unit_addr::kNameLength, UnitPilotName.Length);
-  for (int i = 0; i < kPilotNameMax; ++i) {
-    WriteMemoryByte(static_cast<int16_t>(unit_addr::kNameChars + i),
+  WriteMemoryByte(records::unit_addr::kNameLength, UnitPilotName.Length);
+  for (int i = 0; i < records::kPilotNameMax; ++i) {
+    WriteMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i),
                     UnitPilotName.Chars[static_cast<size_t>(i)]);
   }
-  WriteMemoryByte(unit_addr::kNameMarker,
-                  UnitPilotName.Length > 0 ? kNameMarkerSet : kNameMarkerNone);
+  WriteMemoryByte(records::unit_addr::kNameMarker,
+                  UnitPilotName.Length > 0 ? records::kNameMarkerSet : records::kNameMarkerNone);
 }
 
 void ReadShotCount(int16_t& count) {
-  count = static_cast<int16_t>(ReadMemoryWord(unit_addr::kShotCount));
+  count = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kShotCount));
   if (count < 0) count = 32767;
 }
 
 void ReadIdent(uint8_t& ident) {
-  ident = ReadMemoryByte(unit_addr::kIdent);
+  ident = ReadMemoryByte(records::unit_addr::kIdent);
 }
 
 void WriteIdent(uint8_t ident) {
-  WriteMemoryByte(unit_addr::kIdent, ident);
+  WriteMemoryByte(records::unit_addr::kIdent, ident);
 }
 
 void ReadUnitNumber(int16_t& number) {
-  number = static_cast<int16_t>(ReadMemoryWord(unit_addr::kUnitNumber));
+  number = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kUnitNumber));
 }
 
 void ReadSessionCode(int16_t& code) {
-  code = static_cast<int16_t>(ReadMemoryWord(unit_addr::kSessionCode));
+  code = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kSessionCode));
 }
 
 void WriteSessionCode(int16_t code) {
-  WriteMemoryWord(unit_addr::kSessionCode, static_cast<uint16_t>(code));
+  WriteMemoryWord(records::unit_addr::kSessionCode, static_cast<uint16_t>(code));
 }
 
 void ReadResponseWord(uint16_t& response) {
-  response = ReadMemoryWord(unit_addr::kResponseWord);
+  response = ReadMemoryWord(records::unit_addr::kResponseWord);
 }
 
 void WriteCheckWordAndType() {
-  WriteMemoryWord(unit_addr::kCheckWord, kCheckWordValue);
-  WriteMemoryWord(unit_addr::kTypeNumber, static_cast<uint16_t>(kUnitTypeNumber));
+  WriteMemoryWord(records::unit_addr::kCheckWord, records::kCheckWordValue);
+  WriteMemoryWord(records::unit_addr::kTypeNumber, static_cast<uint16_t>(records::kUnitTypeNumber));
 }
 
 bool UnitIdentityOk() {
   // Both words are always read, whatever the first one shows.
-  const uint16_t check = ReadMemoryWord(unit_addr::kCheckWord);
-  const auto type = static_cast<int16_t>(ReadMemoryWord(unit_addr::kTypeNumber));
-  return check == kCheckWordValue && type == kUnitTypeNumber;
+  const uint16_t check = ReadMemoryWord(records::unit_addr::kCheckWord);
+  const auto type = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kTypeNumber));
+  return check == records::kCheckWordValue && type == records::kUnitTypeNumber;
 }
 
 void WriteRulesBlock() {
-  const UnitRulesBytes block = EncodeUnitRules(CurrentRules);
+  const records::UnitRulesBytes block = records::EncodeUnitRules(records::CurrentRules);
   for (size_t i = 0; i < block.size(); ++i) {
-    WriteMemoryByte(static_cast<int16_t>(unit_addr::kRulesBlock + i), block[i]);
+    WriteMemoryByte(static_cast<int16_t>(records::unit_addr::kRulesBlock + i), block[i]);
   }
 }
 
 void ReadHitTable(std::array<uint8_t, 32>& table) {
   for (size_t i = 0; i < table.size(); ++i) {
-    table[i] = ReadMemoryByte(static_cast<int16_t>(unit_addr::kHitTable + i));
+    table[i] = ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kHitTable + i));
   }
 }
 
@@ -86,8 +88,10 @@ void ClearDataArea(int16_t lastAddress) {
   for (int a = 0; a <= lastAddress; ++a) WriteMemoryByte(static_cast<int16_t>(a), 0);
 }
 
-void ReadSetupBlock(std::array<uint8_t, kSetupBlockSize>& block) {
+void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block) {
   for (size_t i = 0; i < block.size(); ++i) {
     block[i] = ReadMemoryByte(static_cast<int16_t>(i));
   }
 }
+
+}  // namespace unit_link

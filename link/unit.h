@@ -8,7 +8,9 @@
 
 #include "records/unit_map.h"
 
-extern PilotName UnitPilotName;
+namespace unit_link {
+
+extern records::PilotName UnitPilotName;
 
 void ReadPilotName(bool& ok);
 void WritePilotName();
@@ -24,4 +26,6 @@ bool UnitIdentityOk();
 void WriteRulesBlock();
 void ReadHitTable(std::array<uint8_t, 32>& table);
 void ClearDataArea(int16_t lastAddress);
-void ReadSetupBlock(std::array<uint8_t, kSetupBlockSize>& block);
+void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block);
+
+}  // namespace unit_link

@@ -4,34 +4,36 @@
 
 #include "link/connection.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
+
+namespace maintenance {
 
 namespace {
 
 void DrawPrompt() {
-  DrawScreenFrame("RESTORE KESTRIX UNIT TO FACTORY DEFAULT SETTINGS ");
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  DrawCentredBox(320, 75, 420, 50, 1, 14);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 60, "This will also restore areas of the Kestrix memory");
-  gfx::OutTextXY(320, 70, "that are used to establish communications to the PC");
-  gfx::OutTextXY(320, 80, "Use this option when unit persistantly fails");
-  gfx::OutTextXY(320, 90, "to establish conection with PC");
-  DrawCentredBox(320, 160, 310, 40, 4, 0);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 150, "CONNECT KESTRIX UNIT AND PRESS ENTER");
-  gfx::OutTextXY(320, 170, "OR PRESS ESCAPE TO QUIT");
+  screen::DrawScreenFrame("RESTORE KESTRIX UNIT TO FACTORY DEFAULT SETTINGS ");
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  screen::DrawCentredBox(320, 75, 420, 50, 1, 14);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 60, "This will also restore areas of the Kestrix memory");
+  surface::OutTextXY(320, 70, "that are used to establish communications to the PC");
+  surface::OutTextXY(320, 80, "Use this option when unit persistantly fails");
+  surface::OutTextXY(320, 90, "to establish conection with PC");
+  screen::DrawCentredBox(320, 160, 310, 40, 4, 0);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 150, "CONNECT KESTRIX UNIT AND PRESS ENTER");
+  surface::OutTextXY(320, 170, "OR PRESS ESCAPE TO QUIT");
 }
 
 // ENTER or ESC; every other key is ignored (a cursor or function key with its scan code).
 int ReadEnterOrEsc() {
   for (;;) {
-    const int k = platform::ReadKey();
+    const int k = runtime::ReadKey();
     if (k == 0) {
-      platform::ReadKey();
+      runtime::ReadKey();
       continue;
     }
     const int u = std::toupper(k);
@@ -42,33 +44,35 @@ int ReadEnterOrEsc() {
 void RestoreOneUnit() {
   // The marks the connection check looks for go in first, so that a unit that lost them can
   // pass the check.
-  WriteCheckWordAndType();
+  unit_link::WriteCheckWordAndType();
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
-  gfx::SetViewPort(0, 0, gfx::GetMaxX(), gfx::GetMaxY(), true);
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(10, 120, 630, 400);
-  gfx::SetColor(15);
-  gfx::SetTextJustify(gfx::HorizJustify::Centre, gfx::VertJustify::Centre);
-  gfx::OutTextXY(320, 130, "CHECK WORD OK");
-  gfx::OutTextXY(320, 150, "Loading default rules (Defrules.dat)");
-  WriteRulesBlock();
-  gfx::OutTextXY(320, 190, "Setting ident to 1");
-  WriteIdent(1);
-  gfx::OutTextXY(320, 210, "Clearing data area");
-  ClearDataArea(37);
-  gfx::OutTextXY(320, 250, "DONE");
+  surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
+  surface::SetFillStyleSolid(2);
+  surface::Bar(10, 120, 630, 400);
+  surface::SetColor(15);
+  surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
+  surface::OutTextXY(320, 130, "CHECK WORD OK");
+  surface::OutTextXY(320, 150, "Loading default rules (Defrules.dat)");
+  unit_link::WriteRulesBlock();
+  surface::OutTextXY(320, 190, "Setting ident to 1");
+  unit_link::WriteIdent(1);
+  surface::OutTextXY(320, 210, "Clearing data area");
+  unit_link::ClearDataArea(37);
+  surface::OutTextXY(320, 250, "DONE");
 }
 
 }  // namespace
 
 void RestoreFactoryDefaults() {
-  LoadDefaultRules();
+  records::LoadDefaultRules();
   for (;;) {
     DrawPrompt();
     if (ReadEnterOrEsc() == platform::kKeyEsc) break;
     RestoreOneUnit();
   }
-  LoadRules();
+  records::LoadRules();
 }
+
+}  // namespace maintenance

@@ -7,10 +7,12 @@
 
 #include "link/connection.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
+#include "surface/graphics.h"
+
+namespace maintenance {
 
 namespace {
 
@@ -25,54 +27,54 @@ HitsViewRecord HitsView;
 
 // Reads one key, upper-cased; a cursor or function key comes back as 0 with its scan code read.
 int ReadUpperKey() {
-  const int k = platform::ReadKey();
+  const int k = runtime::ReadKey();
   if (k == 0) {
-    platform::ReadKey();
+    runtime::ReadKey();
     return 0;
   }
   return std::toupper(k);
 }
 
 void ReadUnitCounters() {
-  ReadShotCount(HitsView.Shots);
-  ReadHitTable(HitsView.Hits);
+  unit_link::ReadShotCount(HitsView.Shots);
+  unit_link::ReadHitTable(HitsView.Hits);
   int16_t total = 0;
   for (uint8_t h : HitsView.Hits) total = static_cast<int16_t>(total + h);
   HitsView.Total = total;
 }
 
 bool ContinuousFire() {
-  return HitsView.Shots > kContinuousFire;
+  return HitsView.Shots > records::kContinuousFire;
 }
 
 void DrawNoHits() {
-  gfx::SetColor(0);
-  gfx::OutTextXY(250, 110, "NO HITS RECORDED");
+  surface::SetColor(0);
+  surface::OutTextXY(250, 110, "NO HITS RECORDED");
   if (ContinuousFire()) {
-    gfx::OutTextXY(220, 130, "CONTINUOUS FIRE MODE USED");
+    surface::OutTextXY(220, 130, "CONTINUOUS FIRE MODE USED");
   } else {
-    gfx::OutTextXY(250, 130, "SHOTS FIRED: " + std::to_string(HitsView.Shots));
+    surface::OutTextXY(250, 130, "SHOTS FIRED: " + std::to_string(HitsView.Shots));
   }
 }
 
 void DrawHitRows() {
-  gfx::SetColor(0);
-  gfx::OutTextXY(250, 110, "UNIT  HITS");
-  gfx::OutTextXY(250, 118, " ID");
-  gfx::SetTextJustify(gfx::HorizJustify::Right, gfx::VertJustify::Centre);
+  surface::SetColor(0);
+  surface::OutTextXY(250, 110, "UNIT  HITS");
+  surface::OutTextXY(250, 118, " ID");
+  surface::SetTextJustify(surface::HorizJustify::Right, surface::VertJustify::Centre);
   int y = 120;
   for (size_t s = 0; s < HitsView.Hits.size(); ++s) {
     if (HitsView.Hits[s] == 0) continue;
     y += 10;
-    gfx::OutTextXY(273, y, std::to_string(s));
-    gfx::OutTextXY(317, y, std::to_string(HitsView.Hits[s]));
+    surface::OutTextXY(273, y, std::to_string(s));
+    surface::OutTextXY(317, y, std::to_string(HitsView.Hits[s]));
   }
-  gfx::Line(100, y + 13, 325, y + 13);
-  gfx::OutTextXY(317, y + 20, "TOTAL HITS SUFFERED:" + RightAligned(HitsView.Total, 6));
+  surface::Line(100, y + 13, 325, y + 13);
+  surface::OutTextXY(317, y + 20, "TOTAL HITS SUFFERED:" + screen::RightAligned(HitsView.Total, 6));
   if (ContinuousFire()) {
-    gfx::OutTextXY(220, y + 30, "CONTINUOUS FIRE MODE USED");
+    surface::OutTextXY(220, y + 30, "CONTINUOUS FIRE MODE USED");
   } else {
-    gfx::OutTextXY(317, y + 32, "SHOTS FIRED:" + RightAligned(HitsView.Shots, 6));
+    surface::OutTextXY(317, y + 32, "SHOTS FIRED:" + screen::RightAligned(HitsView.Shots, 6));
   }
 }
 
@@ -80,14 +82,14 @@ void DrawHitRows() {
 
 void ViewHits() {
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
-  DrawScreenFrame("HITS SUFFERED BY THIS KESTRIX UNIT");
-  DrawCentredBox(320, 90, 300, 20, 1, 14);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 90, "Press Esc. to return to main menu");
-  gfx::SetViewPort(0, 0, gfx::GetMaxX(), gfx::GetMaxY(), true);
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  screen::DrawScreenFrame("HITS SUFFERED BY THIS KESTRIX UNIT");
+  screen::DrawCentredBox(320, 90, 300, 20, 1, 14);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 90, "Press Esc. to return to main menu");
+  surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   HitsView = HitsViewRecord{};
   ReadUnitCounters();
   if (HitsView.Total == 0) {
@@ -102,21 +104,23 @@ void ViewHits() {
 
 void ClearHits() {
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   if (!ok) return;
-  DrawScreenFrame("CLEAR DATA STORED IN KESTRIX UNIT");
-  DrawCentredBox(320, 70, 350, 20, 4, 0);
-  gfx::SetColor(0);
-  gfx::OutTextXY(320, 70, "Press ENTER to proceed or Esc. to abort");
+  screen::DrawScreenFrame("CLEAR DATA STORED IN KESTRIX UNIT");
+  screen::DrawCentredBox(320, 70, 350, 20, 4, 0);
+  surface::SetColor(0);
+  surface::OutTextXY(320, 70, "Press ENTER to proceed or Esc. to abort");
   int key = 0;
   do {
     key = ReadUpperKey();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
   if (key == platform::kKeyEsc) return;
-  DrawCentredBox(320, 140, 250, 20, 4, 0);
-  gfx::SetColor(0);
-  gfx::OutTextXY(320, 140, "CLEARING DATA... Please wait.");
+  screen::DrawCentredBox(320, 140, 250, 20, 4, 0);
+  surface::SetColor(0);
+  surface::OutTextXY(320, 140, "CLEARING DATA... Please wait.");
   // The hit table, the shot count and the powerings counter; the session code and the ident
   // stay.
-  ClearDataArea(35);
+  unit_link::ClearDataArea(35);
 }
+
+}  // namespace maintenance

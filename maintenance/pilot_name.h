@@ -1,6 +1,10 @@
 // Main-menu choice "Pilot name", also run by pilot registration until a unit has a name.
 #pragma once
 
+namespace maintenance {
+
 // named: set when a name was written to the unit (true for a name, false for an empty one);
 // left alone when nothing was written.
 void PilotNameScreen(bool& named);
+
+}  // namespace maintenance

@@ -3,10 +3,13 @@
 #include "records/settings.h"
 #include "screen/field_form.h"
 
+namespace maintenance {
+
 namespace {
 
 struct RulesEditorRecord {
-  RulesRecord Editing;  // the copy the form edits, so that CANCEL leaves CurrentRules alone
+  records::RulesRecord
+      Editing;  // the copy the form edits, so that CANCEL leaves CurrentRules alone
 };
 RulesEditorRecord RulesEditor;
 
@@ -15,9 +18,10 @@ RulesEditorRecord RulesEditor;
 namespace {
 
 // A numeric field of the two rules-style forms, anchored at text-cell column 54.
-FormField NumberField(uint8_t kind, const char* label, const char* unit, float step, float min,
-                      float max, float scale, int16_t row, int16_t width, int16_t decimals) {
-  FormField f;
+screen::FormField NumberField(uint8_t kind, const char* label, const char* unit, float step,
+                              float min, float max, float scale, int16_t row, int16_t width,
+                              int16_t decimals) {
+  screen::FormField f;
   f.Label = label;
   f.Kind = kind;
   f.UnitText = unit;
@@ -34,23 +38,26 @@ FormField NumberField(uint8_t kind, const char* label, const char* unit, float s
 
 }  // namespace
 
-FormField ByteField(const char* label, uint8_t* value, const char* unit, float step, float min,
-                    float max, float scale, int16_t row, int16_t width, int16_t decimals) {
-  FormField f = NumberField(ByteKind, label, unit, step, min, max, scale, row, width, decimals);
+screen::FormField ByteField(const char* label, uint8_t* value, const char* unit, float step,
+                            float min, float max, float scale, int16_t row, int16_t width,
+                            int16_t decimals) {
+  screen::FormField f =
+      NumberField(screen::ByteKind, label, unit, step, min, max, scale, row, width, decimals);
   f.ByteValue = value;
   return f;
 }
 
-FormField IntegerField(const char* label, int16_t* value, const char* unit, float step, float min,
-                       float max, float scale, int16_t row, int16_t width) {
-  FormField f = NumberField(IntegerKind, label, unit, step, min, max, scale, row, width, 0);
+screen::FormField IntegerField(const char* label, int16_t* value, const char* unit, float step,
+                               float min, float max, float scale, int16_t row, int16_t width) {
+  screen::FormField f =
+      NumberField(screen::IntegerKind, label, unit, step, min, max, scale, row, width, 0);
   f.IntValue = value;
   return f;
 }
 
-void FillRulesFields(int first, RulesRecord& r) {
-  auto at = [first](int n) -> FormField& {
-    return FieldForm.Fields[static_cast<size_t>(first + n)];
+void FillRulesFields(int first, records::RulesRecord& r) {
+  auto at = [first](int n) -> screen::FormField& {
+    return screen::FieldForm.Fields[static_cast<size_t>(first + n)];
   };
   at(0) = ByteField("Length of a fire burst", &r.BurstLength, " seconds", 2.0f, 2.0f, 250.0f, 0.02f,
                     16, 4, 2);
@@ -70,28 +77,30 @@ void FillRulesFields(int first, RulesRecord& r) {
 }
 
 void StartRulesStyleForm(const char* title, uint8_t field_count) {
-  FieldForm = FieldFormRecord();
-  FieldForm.Title = title;
-  FieldForm.FieldCount = field_count;
-  FieldForm.OkColumn = 65;
-  FieldForm.OkRow = 50;
-  FieldForm.CancelColumn = 65;
-  FieldForm.CancelRow = 46;
+  screen::FieldForm = screen::FieldFormRecord();
+  screen::FieldForm.Title = title;
+  screen::FieldForm.FieldCount = field_count;
+  screen::FieldForm.OkColumn = 65;
+  screen::FieldForm.OkRow = 50;
+  screen::FieldForm.CancelColumn = 65;
+  screen::FieldForm.CancelRow = 46;
 }
 
-void FillRulesForm(RulesRecord& r) {
+void FillRulesForm(records::RulesRecord& r) {
   StartRulesStyleForm("SETUP ZOL RULES FOR THIS COMBAT SESSION", 8);
   FillRulesFields(1, r);
 }
 
 void EditContestRules() {
-  LoadRules();
-  RulesEditor.Editing = CurrentRules;
+  records::LoadRules();
+  RulesEditor.Editing = records::CurrentRules;
   FillRulesForm(RulesEditor.Editing);
   bool ok = false;
   bool changed = false;
-  RunFieldForm(FieldForm, ok, changed);
+  screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;
   // OK always saves, whether or not anything was changed.
-  SaveRules(RulesEditor.Editing);
+  records::SaveRules(RulesEditor.Editing);
 }
+
+}  // namespace maintenance

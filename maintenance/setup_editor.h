@@ -9,15 +9,17 @@
 #include "records/rules_record.h"
 #include "records/unit_map.h"
 
+namespace maintenance {
+
 // The setup block (unit addresses 0 to 47) turned into the values the form edits.
 struct SetupValues {
   int16_t ShotsFired = 0;
   int16_t Powerings = 0;
   uint8_t Ident = 0;
-  RulesRecord Rules;  // the unit's own copy of the rules
+  records::RulesRecord Rules;  // the unit's own copy of the rules
 };
 
-using SetupBlock = std::array<uint8_t, kSetupBlockSize>;
+using SetupBlock = std::array<uint8_t, records::kSetupBlockSize>;
 
 constexpr int kSetupWriteAttempts = 4;
 
@@ -31,3 +33,5 @@ void SetupValuesIntoBlock(const SetupValues& values, SetupBlock& block);
 void FillSetupForm(SetupValues& values);
 // Up to four write passes with read-back; true when one of them verified.
 bool WriteSetupBlock(const SetupBlock& block);
+
+}  // namespace maintenance

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
+
+namespace pointer {
 
 MouseStateRecord MouseState;
 
 namespace {
 
 platform::Backend& Driver() {
-  return platform::CurrentBackend();
+  return runtime::CurrentBackend();
 }
 
 bool TextMode(uint8_t mode) {
@@ -57,11 +59,11 @@ void ComputeScreenMetrics() {
   m.LimitMaxY = 199;
   m.CellWidth = 8;
   m.CellHeight = 8;
-  const uint16_t columns = platform::BiosTextColumns();
-  const uint8_t rows = platform::BiosTextRowsMinusOne();
+  const uint16_t columns = runtime::BiosTextColumns();
+  const uint8_t rows = runtime::BiosTextRowsMinusOne();
   m.ScreenColumns = static_cast<int16_t>(columns == 0 ? 80 : columns);
   m.ScreenRows = static_cast<int16_t>(rows == 0 ? 25 : rows + 1);
-  m.VideoMode = platform::BiosVideoMode();
+  m.VideoMode = runtime::BiosVideoMode();
   if (TextMode(m.VideoMode)) {
     m.CellScaling = true;
     m.PixelCoordinates = false;
@@ -111,27 +113,27 @@ void ReadMousePosition() {
 }
 
 void PutSaveUnderBack() {
-  gfx::PutImage(MouseState.LastDrawnLeft, MouseState.LastDrawnTop, MouseState.SaveUnder.data(),
-                gfx::PutMode::Copy);
+  surface::PutImage(MouseState.LastDrawnLeft, MouseState.LastDrawnTop, MouseState.SaveUnder.data(),
+                    surface::PutMode::Copy);
 }
 
 // Draws the masks with single pixels and captures them, so that the images are in the
 // library's own format; clipped to the screen where the square is cut by an edge.
 void BuildPointerImages() {
   MouseStateRecord& m = MouseState;
-  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
+  const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
   if (m.PointerLeft > 0 && m.PointerTop > 0 && m.PointerRight < max_x && m.PointerBottom < max_y) {
     m.RebuildImages = false;
   }
   if (m.ImageBytes == 0) {
-    m.ImageBytes = static_cast<uint16_t>(gfx::ImageSize(0, 0, 15, 15));
+    m.ImageBytes = static_cast<uint16_t>(surface::ImageSize(0, 0, 15, 15));
     m.SaveUnder.assign(m.ImageBytes, 0);
     m.ScreenMaskImage.assign(m.ImageBytes, 0);
     m.CursorMaskImage.assign(m.ImageBytes, 0);
   }
   const int x1 = Clamp(m.PointerLeft, 0, max_x), x2 = Clamp(m.PointerRight, 0, max_x);
   const int y1 = Clamp(m.PointerTop, 0, max_y), y2 = Clamp(m.PointerBottom, 0, max_y);
-  gfx::GetImage(x1, y1, x2, y2, m.SaveUnder.data());
+  surface::GetImage(x1, y1, x2, y2, m.SaveUnder.data());
   const int first_row = y1 - m.PointerTop, last_row = 15 - (m.PointerBottom - y2);
   const int first_col = x1 - m.PointerLeft, last_col = 15 - (m.PointerRight - x2);
   const auto render = [&](const std::array<uint16_t, 16>& mask, int on_colour,
@@ -139,18 +141,18 @@ void BuildPointerImages() {
     for (int i = first_row; i <= last_row; ++i) {
       for (int j = first_col; j <= last_col; ++j) {
         const bool on = (mask[static_cast<size_t>(i)] >> (15 - j)) & 1u;
-        gfx::PutPixel(m.PointerLeft + j, m.PointerTop + i, on ? on_colour : 0);
+        surface::PutPixel(m.PointerLeft + j, m.PointerTop + i, on ? on_colour : 0);
       }
     }
-    gfx::GetImage(x1, y1, x2, y2, image.data());
+    surface::GetImage(x1, y1, x2, y2, image.data());
   };
-  render(m.CurrentShape.ScreenMask, gfx::GetMaxColor(), m.ScreenMaskImage);
+  render(m.CurrentShape.ScreenMask, surface::GetMaxColor(), m.ScreenMaskImage);
   render(m.CurrentShape.CursorMask, m.PointerColour, m.CursorMaskImage);
   m.PointerLeft = static_cast<int16_t>(x1);
   m.PointerTop = static_cast<int16_t>(y1);
-  gfx::PutImage(x1, y1, m.SaveUnder.data(), gfx::PutMode::Copy);
-  gfx::PutImage(x1, y1, m.ScreenMaskImage.data(), gfx::PutMode::And);
-  gfx::PutImage(x1, y1, m.CursorMaskImage.data(), gfx::PutMode::Or);
+  surface::PutImage(x1, y1, m.SaveUnder.data(), surface::PutMode::Copy);
+  surface::PutImage(x1, y1, m.ScreenMaskImage.data(), surface::PutMode::And);
+  surface::PutImage(x1, y1, m.CursorMaskImage.data(), surface::PutMode::Or);
 }
 
 void DrawPointer() {
@@ -167,16 +169,17 @@ void DrawPointer() {
   m.PointerTop = static_cast<int16_t>(YToRow(m.MouseY) - m.CurrentShape.HotSpotY);
   m.PointerRight = static_cast<int16_t>(m.PointerLeft + 15);
   m.PointerBottom = static_cast<int16_t>(m.PointerTop + 15);
-  if (m.PointerLeft < 0 || m.PointerRight > gfx::GetMaxX() || m.PointerTop < 0 ||
-      m.PointerBottom > gfx::GetMaxY()) {
+  if (m.PointerLeft < 0 || m.PointerRight > surface::GetMaxX() || m.PointerTop < 0 ||
+      m.PointerBottom > surface::GetMaxY()) {
     m.RebuildImages = true;
   }
   if (m.ImageBytes == 0 || m.RebuildImages) {
     BuildPointerImages();
   } else {
-    gfx::GetImage(m.PointerLeft, m.PointerTop, m.PointerRight, m.PointerBottom, m.SaveUnder.data());
-    gfx::PutImage(m.PointerLeft, m.PointerTop, m.ScreenMaskImage.data(), gfx::PutMode::And);
-    gfx::PutImage(m.PointerLeft, m.PointerTop, m.CursorMaskImage.data(), gfx::PutMode::Or);
+    surface::GetImage(m.PointerLeft, m.PointerTop, m.PointerRight, m.PointerBottom,
+                      m.SaveUnder.data());
+    surface::PutImage(m.PointerLeft, m.PointerTop, m.ScreenMaskImage.data(), surface::PutMode::And);
+    surface::PutImage(m.PointerLeft, m.PointerTop, m.CursorMaskImage.data(), surface::PutMode::Or);
   }
   m.LastDrawnLeft = m.PointerLeft;
   m.LastDrawnTop = m.PointerTop;
@@ -188,7 +191,7 @@ void DrawPointer() {
 // Steps the busy clock on, at most once every four timer ticks.
 void AdvanceBusyPointer() {
   MouseStateRecord& m = MouseState;
-  const auto t = static_cast<uint16_t>(platform::TimerTicks() & ~3u);
+  const auto t = static_cast<uint16_t>(runtime::TimerTicks() & ~3u);
   if (t == m.LastBusyTick) return;
   m.LastBusyTick = t;
   if (m.PixelCoordinates && m.ShapeNumber == kBusyPointer) {
@@ -206,7 +209,7 @@ void PointerModuleStart() {
   MouseState = MouseStateRecord{};
   MouseState.CurrentShape = StandardShape(0);
   MouseState.ShutdownRegistered = true;
-  if (!registered) platform::AtProgramEnd(PointerShutdown);
+  if (!registered) runtime::AtProgramEnd(PointerShutdown);
   ResetMouse();
 }
 
@@ -221,14 +224,14 @@ void ResetMouse() {
 }
 
 void PreparePointer() {
-  gfx::SetGraphMode(gfx::kDriverMode);
+  surface::SetGraphMode(surface::kDriverMode);
   ResetMouse();
   MouseState.SelfDrawnPointer = true;
-  SetPointerLimits(ColumnToX(1), RowToY(1), ColumnToX(static_cast<int16_t>(gfx::GetMaxX() - 1)),
-                   RowToY(static_cast<int16_t>(gfx::GetMaxY() - 1)));
+  SetPointerLimits(ColumnToX(1), RowToY(1), ColumnToX(static_cast<int16_t>(surface::GetMaxX() - 1)),
+                   RowToY(static_cast<int16_t>(surface::GetMaxY() - 1)));
   SetPointerShape(0);
-  SetPointerPosition(ColumnToX(static_cast<int16_t>(gfx::GetMaxX() / 2)),
-                     RowToY(static_cast<int16_t>(gfx::GetMaxY() / 2)));
+  SetPointerPosition(ColumnToX(static_cast<int16_t>(surface::GetMaxX() / 2)),
+                     RowToY(static_cast<int16_t>(surface::GetMaxY() / 2)));
   SetPointerPage(0);
 }
 
@@ -401,3 +404,5 @@ void PointerShutdown() {
   if (MouseState.PointerDrawn) HidePointer();
   ReleaseImages();
 }
+
+}  // namespace pointer

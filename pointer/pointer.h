@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pointer {
+
 struct PointerShape {
   std::array<uint16_t, 16> ScreenMask{};  // bit 15 the leftmost pixel
   std::array<uint16_t, 16> CursorMask{};
@@ -71,3 +73,5 @@ void PointerShutdown();
 // The standard shapes 0 to 18 and the eight busy frames.
 const PointerShape& StandardShape(int n);
 const PointerShape& BusyFrameShape(int n);
+
+}  // namespace pointer

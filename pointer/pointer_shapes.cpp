@@ -9,6 +9,8 @@
 
 #include "pointer/pointer.h"
 
+namespace pointer {
+
 namespace {
 
 using Picture = const char* [16];
@@ -271,3 +273,5 @@ const PointerShape& StandardShape(int n) {
 const PointerShape& BusyFrameShape(int n) {
   return Tables().busy[((n % 8) + 8) % 8];
 }
+
+}  // namespace pointer

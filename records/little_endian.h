@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace records {
+
 inline uint16_t GetLe16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
@@ -18,3 +20,5 @@ inline void AppendLe16(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value & 0xFF));
   out.push_back(static_cast<uint8_t>(value >> 8));
 }
+
+}  // namespace records

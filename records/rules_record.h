@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace records {
+
 // Times count 20 ms units; servo positions run -50 to 50.
 struct RulesRecord {
   uint8_t BurstLength = 0;
@@ -15,3 +17,5 @@ struct RulesRecord {
   uint8_t SecondHoldTime = 0;
   uint8_t NormalControlTime = 0;
 };
+
+}  // namespace records

@@ -2,15 +2,17 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "files/files.h"
 #include "records/little_endian.h"
+
+namespace records {
 
 RulesRecord CurrentRules;
 
 namespace {
 
 void LoadRulesFrom(const char* name) {
-  const std::vector<uint8_t> bytes = platform::ReadFirstRecord(name, kRulesRecordSize);
+  const std::vector<uint8_t> bytes = files::ReadFirstRecord(name, kRulesRecordSize);
   CurrentRules = DecodeRules(bytes.data());
 }
 
@@ -51,7 +53,7 @@ void LoadDefaultRules() {
 
 void SaveRules() {
   const auto bytes = EncodeRules(CurrentRules);
-  platform::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  files::WriteWholeFile(kRulesFile, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void SaveRules(const RulesRecord& rules) {
@@ -60,9 +62,11 @@ void SaveRules(const RulesRecord& rules) {
 }
 
 int16_t LoadPortNumber() {
-  return platform::ReadTextInteger(kPortFile);
+  return files::ReadTextInteger(kPortFile);
 }
 
 void SavePortNumber(int16_t lpt) {
-  platform::WriteWholeFile(kPortFile, std::to_string(lpt) + "\r\n");
+  files::WriteWholeFile(kPortFile, std::to_string(lpt) + "\r\n");
 }
+
+}  // namespace records

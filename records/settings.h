@@ -8,6 +8,8 @@
 
 #include "records/rules_record.h"
 
+namespace records {
+
 // The files, in the contest folder.
 constexpr const char* kRulesFile = "Rules.dat";
 constexpr const char* kDefaultRulesFile = "DefRules.dat";
@@ -30,3 +32,5 @@ void SaveRules(const RulesRecord& rules);
 // The printer port's number in "Port.num", whatever it is (the bus decides what it names).
 int16_t LoadPortNumber();
 void SavePortNumber(int16_t lpt);  // the number, a carriage return and a line feed
+
+}  // namespace records

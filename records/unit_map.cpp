@@ -4,6 +4,8 @@
 
 #include "records/little_endian.h"
 
+namespace records {
+
 std::string PilotName::Text() const {
   const int n = std::min<int>(Length, kPilotNameMax);
   return std::string(Chars.begin(), Chars.begin() + n);
@@ -70,3 +72,5 @@ RulesRecord DecodeUnitRules(const uint8_t* b) {
   r.NormalControlTime = b[At(unit_addr::kNormalControl)];
   return r;
 }
+
+}  // namespace records

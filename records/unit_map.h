@@ -11,6 +11,8 @@
 
 #include "records/rules_record.h"
 
+namespace records {
+
 // Unit memory addresses. Words are two bytes, the low byte first.
 namespace unit_addr {
 constexpr int16_t kHitTable = 0;  // 32 bytes: the hits suffered from each ident 0 to 31
@@ -82,3 +84,5 @@ constexpr uint16_t kOutputMask = 0x9E37;
 
 uint16_t ResponseFunction(int16_t sessionCode);
 bool ResponseMatches(int16_t sessionCode, uint16_t response);
+
+}  // namespace records

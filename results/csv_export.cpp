@@ -5,6 +5,8 @@
 #include "platform/cp437.h"
 #include "results/report_view.h"
 
+namespace results {
+
 namespace {
 
 std::string Field(const std::string& text) {
@@ -37,16 +39,16 @@ std::string Pad(const std::string& s, size_t width, bool right) {
 
 }  // namespace
 
-std::string ResultsCsv(const ResultsReport& report) {
+std::string ResultsCsv(const contest::ResultsReport& report) {
   std::string out = Row({"place", "pilot", "hits_made", "hits_against", "ammo_used"});
-  for (const ReportPilot& p : report.pilots) {
+  for (const contest::ReportPilot& p : report.pilots) {
     out += Row({std::to_string(p.place), platform::Cp437ToUtf8(p.name), std::to_string(p.hits_made),
                 std::to_string(p.hits_against), AmmoText(p)});
   }
   return out;
 }
 
-std::string HitsCsv(const ResultsReport& report) {
+std::string HitsCsv(const contest::ResultsReport& report) {
   const HitGrid g = HitGridOf(report);
   std::string out = Row({"shooter", "target", "hits"});
   for (size_t s = 0; s < g.names.size(); ++s) {
@@ -57,32 +59,33 @@ std::string HitsCsv(const ResultsReport& report) {
   return out;
 }
 
-std::string SeasonCsv(const SeasonStandings& s) {
+std::string SeasonCsv(const contest::SeasonStandings& s) {
   std::vector<std::string> head = {"place", "pilot", "total"};
   head.insert(head.end(), s.contests.begin(), s.contests.end());
   std::string out = Row(head);
-  for (const SeasonPilot& p : s.pilots) {
+  for (const contest::SeasonPilot& p : s.pilots) {
     std::vector<std::string> row = {std::to_string(p.place), p.name, std::to_string(p.total)};
-    for (const SeasonResult& r : p.results) row.push_back(r.flew ? std::to_string(r.points) : "");
+    for (const contest::SeasonResult& r : p.results)
+      row.push_back(r.flew ? std::to_string(r.points) : "");
     out += Row(row);
   }
   return out;
 }
 
-std::string SeasonTextTable(const SeasonStandings& s) {
+std::string SeasonTextTable(const contest::SeasonStandings& s) {
   size_t name_width = 5;
-  for (const SeasonPilot& p : s.pilots) name_width = std::max(name_width, Columns(p.name));
+  for (const contest::SeasonPilot& p : s.pilots) name_width = std::max(name_width, Columns(p.name));
   std::vector<size_t> widths;
   for (const std::string& c : s.contests) widths.push_back(std::max<size_t>(c.size(), 5));
   std::string out =
       Pad("Place", 5, true) + "  " + Pad("Pilot", name_width, false) + "  " + Pad("Total", 5, true);
   for (size_t c = 0; c < s.contests.size(); ++c) out += "  " + Pad(s.contests[c], widths[c], true);
   out += "\n";
-  for (const SeasonPilot& p : s.pilots) {
+  for (const contest::SeasonPilot& p : s.pilots) {
     out += Pad(std::to_string(p.place), 5, true) + "  " + Pad(p.name, name_width, false) + "  " +
            Pad(std::to_string(p.total), 5, true);
     for (size_t c = 0; c < p.results.size(); ++c) {
-      const SeasonResult& r = p.results[c];
+      const contest::SeasonResult& r = p.results[c];
       std::string cell = !r.flew     ? "-"
                          : r.counted ? std::to_string(r.points)
                                      : "(" + std::to_string(r.points) + ")";
@@ -91,6 +94,8 @@ std::string SeasonTextTable(const SeasonStandings& s) {
     out += "\n";
   }
   out += "\n";
-  for (const std::string& line : kSeasonRule) out += line + "\n";
+  for (const std::string& line : contest::kSeasonRule) out += line + "\n";
   return out;
 }
+
+}  // namespace results

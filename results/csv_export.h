@@ -7,11 +7,15 @@
 #include "contest/results_report.h"
 #include "contest/season.h"
 
+namespace results {
+
 // place,pilot,hits_made,hits_against,ammo_used
-std::string ResultsCsv(const ResultsReport& report);
+std::string ResultsCsv(const contest::ResultsReport& report);
 // shooter,target,hits: one row per pair with hits, shooters in the order of the hit matrix.
-std::string HitsCsv(const ResultsReport& report);
+std::string HitsCsv(const contest::ResultsReport& report);
 // place,pilot,total, then one column per contest: the points, or empty where he did not fly.
-std::string SeasonCsv(const SeasonStandings& standings);
+std::string SeasonCsv(const contest::SeasonStandings& standings);
 // The standings as a text table for a terminal, with the rule under it.
-std::string SeasonTextTable(const SeasonStandings& standings);
+std::string SeasonTextTable(const contest::SeasonStandings& standings);
+
+}  // namespace results

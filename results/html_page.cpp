@@ -5,6 +5,8 @@
 #include "platform/cp437.h"
 #include "results/report_view.h"
 
+namespace results {
+
 namespace {
 
 const char* const kStyle = R"(<style>
@@ -72,9 +74,10 @@ std::string MatrixTable(const HitGrid& g) {
 }
 
 // Hits made (solid) and hits suffered (hatched) side by side for each pilot.
-std::string Chart(const ResultsReport& r) {
+std::string Chart(const contest::ResultsReport& r) {
   int most = 1;
-  for (const ReportPilot& p : r.pilots) most = std::max({most, p.hits_made, p.hits_against});
+  for (const contest::ReportPilot& p : r.pilots)
+    most = std::max({most, p.hits_made, p.hits_against});
   const int label = 150, bar = 300, row = 26;
   const int height = 30 + row * static_cast<int>(r.pilots.size());
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
@@ -89,7 +92,7 @@ std::string Chart(const ResultsReport& r) {
                     "<rect x=\"100\" y=\"4\" width=\"10\" height=\"10\" fill=\"url(#hatch)\" "
                     "stroke=\"#000\"/><text x=\"114\" y=\"13\">hits suffered</text>\n";
   int y = 30;
-  for (const ReportPilot& p : r.pilots) {
+  for (const contest::ReportPilot& p : r.pilots) {
     const int made = p.hits_made * bar / most, against = p.hits_against * bar / most;
     out += "<text x=\"" + std::to_string(label - 6) + "\" y=\"" + std::to_string(y + 15) +
            "\" text-anchor=\"end\">" + HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</text>";
@@ -136,7 +139,7 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string ResultsHtml(const ResultsReport& r, const std::string& name) {
+std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name) {
   std::string body = "<h1>Results of " + HtmlEscape(name) + "</h1>\n<p class=\"when\">" +
                      "Combat Session file " + HtmlEscape(platform::Cp437ToUtf8(r.session_file)) +
                      ", marked on " + HtmlEscape(MarkedText(r)) + "</p>\n";
@@ -148,7 +151,7 @@ std::string ResultsHtml(const ResultsReport& r, const std::string& name) {
   body +=
       "<div class=\"scroll\"><table>\n<tr><th>Place</th><th class=\"name\">Pilot</th>"
       "<th>Hits made</th><th>Hits against</th><th>Ammunition used</th></tr>\n";
-  for (const ReportPilot& p : r.pilots) {
+  for (const contest::ReportPilot& p : r.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" +
             HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
             "</td><td>" + std::to_string(p.hits_against) + "</td><td>" + AmmoText(p) +
@@ -159,16 +162,16 @@ std::string ResultsHtml(const ResultsReport& r, const std::string& name) {
   return Page("Results of " + name, body);
 }
 
-std::string SeasonHtml(const SeasonStandings& s) {
+std::string SeasonHtml(const contest::SeasonStandings& s) {
   std::string body =
       "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
       "</th><th class=\"name\">Pilot</th><th>Total</th>";
   for (const std::string& c : s.contests) body += "<th>" + HtmlEscape(c) + "</th>";
   body += "</tr>\n";
-  for (const SeasonPilot& p : s.pilots) {
+  for (const contest::SeasonPilot& p : s.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" + HtmlEscape(p.name) +
             "</td><td>" + std::to_string(p.total) + "</td>";
-    for (const SeasonResult& r : p.results) {
+    for (const contest::SeasonResult& r : p.results) {
       const std::string points = std::to_string(r.points);
       body += "<td>" +
               (!r.flew     ? std::string()
@@ -179,7 +182,9 @@ std::string SeasonHtml(const SeasonStandings& s) {
     body += "</tr>\n";
   }
   body += "</table></div>\n";
-  for (const std::string& line : kSeasonRule)
+  for (const std::string& line : contest::kSeasonRule)
     body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
   return Page("Season standings", body);
 }
+
+}  // namespace results

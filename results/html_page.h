@@ -8,8 +8,12 @@
 #include "contest/results_report.h"
 #include "contest/season.h"
 
-std::string ResultsHtml(const ResultsReport& report, const std::string& name);
-std::string SeasonHtml(const SeasonStandings& standings);
+namespace results {
+
+std::string ResultsHtml(const contest::ResultsReport& report, const std::string& name);
+std::string SeasonHtml(const contest::SeasonStandings& standings);
 
 // Text as HTML text or attribute value: & < > " ' escaped.
 std::string HtmlEscape(const std::string& text);
+
+}  // namespace results

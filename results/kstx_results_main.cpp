@@ -1,5 +1,5 @@
 #include "results/results_cli.h"
 
 int main(int argc, char** argv) {
-  return RunResults(argc, argv);
+  return results::RunResults(argc, argv);
 }

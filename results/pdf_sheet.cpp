@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "files/files.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "results/report_view.h"
+
+namespace results {
 
 namespace {
 
@@ -168,8 +170,8 @@ class Sheet {
       *error = "cannot make " + path + ": " + cairo_status_to_string(status);
       return false;
     }
-    platform::SaveFailure failure;
-    if (!platform::SaveFile(path, bytes_.data(), bytes_.size(), &failure)) {
+    files::SaveFailure failure;
+    if (!files::SaveFile(path, bytes_.data(), bytes_.size(), &failure)) {
       *error = "cannot write " + path + ": " + std::strerror(failure.system_error);
       return false;
     }
@@ -221,18 +223,19 @@ void HitMatrix(Sheet& sheet, const HitGrid& g) {
   }
 }
 
-void Chart(Sheet& sheet, const ResultsReport& r) {
+void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   constexpr double kRow = 16;
   const double label = 130, bar = kBodyWidth - label - 30;
   int most = 1;
-  for (const ReportPilot& p : r.pilots) most = std::max({most, p.hits_made, p.hits_against});
+  for (const contest::ReportPilot& p : r.pilots)
+    most = std::max({most, p.hits_made, p.hits_against});
   sheet.Section("Hits made and hits suffered", 18 + kRow * static_cast<double>(r.pilots.size()));
   const double legend = sheet.Room(18);
   sheet.Rect(sheet.Left(), legend + 2, 10, 8, 0, false);
   sheet.Text(sheet.Left() + 14, legend, 80, "hits made", 8);
   sheet.Rect(sheet.Left() + 100, legend + 2, 10, 8, 0.75, true);
   sheet.Text(sheet.Left() + 114, legend, 100, "hits suffered", 8);
-  for (const ReportPilot& p : r.pilots) {
+  for (const contest::ReportPilot& p : r.pilots) {
     const double y = sheet.Room(kRow);
     sheet.Text(sheet.Left(), y + 2, label - 6, platform::Cp437ToUtf8(p.name), 8, false,
                Align::Right);
@@ -248,8 +251,8 @@ void Chart(Sheet& sheet, const ResultsReport& r) {
 
 }  // namespace
 
-bool WriteResultsSheet(const ResultsReport& r, const std::string& name, const std::string& path,
-                       std::string* error) {
+bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
+                       const std::string& path, std::string* error) {
   Sheet sheet;
   sheet.Heading("Results of " + name, "Combat Session file " +
                                           platform::Cp437ToUtf8(r.session_file) + ", marked on " +
@@ -261,7 +264,7 @@ bool WriteResultsSheet(const ResultsReport& r, const std::string& name, const st
     return sheet.Finish(path, error);
   }
   std::vector<std::vector<Cell>> rows;
-  for (const ReportPilot& p : r.pilots) {
+  for (const contest::ReportPilot& p : r.pilots) {
     rows.push_back({{std::to_string(p.place)},
                     {platform::Cp437ToUtf8(p.name)},
                     {std::to_string(p.hits_made)},
@@ -279,7 +282,8 @@ bool WriteResultsSheet(const ResultsReport& r, const std::string& name, const st
   return sheet.Finish(path, error);
 }
 
-bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::string* error) {
+bool WriteSeasonSheet(const contest::SeasonStandings& s, const std::string& path,
+                      std::string* error) {
   Sheet sheet;
   sheet.Heading(
       "Season standings",
@@ -296,10 +300,10 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
     for (size_t c = first; c < last; ++c)
       columns.push_back({s.contests[c], kContest, Align::Right});
     std::vector<std::vector<Cell>> rows;
-    for (const SeasonPilot& p : s.pilots) {
+    for (const contest::SeasonPilot& p : s.pilots) {
       std::vector<Cell> row = {{std::to_string(p.place)}, {p.name}, {std::to_string(p.total)}};
       for (size_t c = first; c < last; ++c) {
-        const SeasonResult& r = p.results[c];
+        const contest::SeasonResult& r = p.results[c];
         row.push_back({r.flew ? std::to_string(r.points) : "", r.flew && !r.counted});
       }
       rows.push_back(row);
@@ -312,7 +316,7 @@ bool WriteSeasonSheet(const SeasonStandings& s, const std::string& path, std::st
     first = last;
   } while (first < s.contests.size());
   sheet.Skip(10);
-  for (const std::string& line : kSeasonRule) {
+  for (const std::string& line : contest::kSeasonRule) {
     const double top = sheet.Room(22);  // room for two lines
     const double height =
         sheet.Text(sheet.Left(), top, kBodyWidth, line, 8, false, Align::Left, false, 0.2, true);
@@ -326,3 +330,5 @@ void ReleaseSheetFonts() {
   cairo_debug_reset_static_data();
   FcFini();
 }
+
+}  // namespace results

@@ -8,12 +8,16 @@
 #include "contest/results_report.h"
 #include "contest/season.h"
 
+namespace results {
+
 // Writes the sheet to path (whole or not at all); false with error set when it cannot.
-bool WriteResultsSheet(const ResultsReport& report, const std::string& name,
+bool WriteResultsSheet(const contest::ResultsReport& report, const std::string& name,
                        const std::string& path, std::string* error);
-bool WriteSeasonSheet(const SeasonStandings& standings, const std::string& path,
+bool WriteSeasonSheet(const contest::SeasonStandings& standings, const std::string& path,
                       std::string* error);
 
 // Lets go of the fonts and the font configuration the sheets loaded, which the libraries keep
 // for the rest of the process otherwise. Called once, when a program is done with sheets.
 void ReleaseSheetFonts();
+
+}  // namespace results

@@ -5,7 +5,9 @@
 #include "contest/results_layout.h"
 #include "platform/cp437.h"
 
-HitGrid HitGridOf(const ResultsReport& report) {
+namespace results {
+
+HitGrid HitGridOf(const contest::ResultsReport& report) {
   HitGrid g;
   std::map<std::string, size_t> index;  // by the name's bytes
   auto index_of = [&](const std::string& raw) {
@@ -17,16 +19,16 @@ HitGrid HitGridOf(const ResultsReport& report) {
     g.hits.emplace_back(g.names.size(), 0);
     return g.names.size() - 1;
   };
-  for (const ReportPilot& p : report.pilots) index_of(p.name);
+  for (const contest::ReportPilot& p : report.pilots) index_of(p.name);
   g.ranked = static_cast<int>(g.names.size());
-  for (const ReportPilot& p : report.pilots) {
-    for (const ReportHit& h : p.hits_on) {
+  for (const contest::ReportPilot& p : report.pilots) {
+    for (const contest::ReportHit& h : p.hits_on) {
       const size_t s = index_of(p.name), t = index_of(h.pilot);
       g.hits[s][t] = h.hits;
     }
   }
-  for (const ReportPilot& p : report.pilots) {
-    for (const ReportHit& h : p.hit_by) {
+  for (const contest::ReportPilot& p : report.pilots) {
+    for (const contest::ReportHit& h : p.hit_by) {
       const size_t s = index_of(h.pilot), t = index_of(p.name);
       if (static_cast<int>(s) >= g.ranked) g.hits[s][t] = h.hits;
     }
@@ -34,11 +36,14 @@ HitGrid HitGridOf(const ResultsReport& report) {
   return g;
 }
 
-std::string MarkedText(const ResultsReport& r) {
-  const std::string line = results_layout::MarkedLine(r.day, r.month, r.year, r.hour, r.minute);
-  return line.substr(std::string(results_layout::kMarkedPrefix).size());
+std::string MarkedText(const contest::ResultsReport& r) {
+  const std::string line =
+      contest::results_layout::MarkedLine(r.day, r.month, r.year, r.hour, r.minute);
+  return line.substr(std::string(contest::results_layout::kMarkedPrefix).size());
 }
 
-std::string AmmoText(const ReportPilot& pilot) {
+std::string AmmoText(const contest::ReportPilot& pilot) {
   return pilot.continuous ? "continuous" : std::to_string(pilot.ammo_used);
 }
+
+}  // namespace results

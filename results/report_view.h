@@ -7,6 +7,8 @@
 
 #include "contest/results_report.h"
 
+namespace results {
+
 struct HitGrid {
   std::vector<std::string> names;      // UTF-8: the ranked pilots in place order, then the others
   std::vector<std::vector<int>> hits;  // [shooter][target]
@@ -15,10 +17,12 @@ struct HitGrid {
 
 // The matrix from the ranked shooters' "hits on" lines; hits by pilots without details
 // (omitted ones) from their targets' "Hit by" lines.
-HitGrid HitGridOf(const ResultsReport& report);
+HitGrid HitGridOf(const contest::ResultsReport& report);
 
 // "9 March 2024 at 9:05".
-std::string MarkedText(const ResultsReport& report);
+std::string MarkedText(const contest::ResultsReport& report);
 
 // The ammunition as the outputs write it: the number or "continuous".
-std::string AmmoText(const ReportPilot& pilot);
+std::string AmmoText(const contest::ReportPilot& pilot);
+
+}  // namespace results

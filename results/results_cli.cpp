@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/usage.h"
 #include "contest/results_file.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
-#include "platform/files.h"
-#include "platform/usage.h"
+#include "files/files.h"
 #include "results/csv_export.h"
 #include "results/html_page.h"
 #include "results/pdf_sheet.h"
 
 extern char** environ;
+
+namespace results {
 
 namespace {
 
@@ -72,13 +74,13 @@ struct Arguments {
   std::string dir, command, alias;
   bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
-  SeasonRules rules;
+  contest::SeasonRules rules;
   std::vector<std::string> files;
 };
 
 int UsageError(const std::string& message) {
-  std::fputs(platform::UsageErrorText(kProgram, message).c_str(), stderr);
-  return platform::kExitUsage;
+  std::fputs(cmdline::UsageErrorText(kProgram, message).c_str(), stderr);
+  return cmdline::kExitUsage;
 }
 
 // 0 to go on, else the exit status.
@@ -90,7 +92,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
       {"best", required_argument, nullptr, kBest}, {"alias", required_argument, nullptr, kAlias},
       {"pdf", no_argument, nullptr, kPdf},         {"html", no_argument, nullptr, kHtml},
       {"csv", no_argument, nullptr, kCsv},         {nullptr, 0, nullptr, 0}};
-  platform::ResetGetopt();
+  cmdline::ResetGetopt();
   int c;
   while ((c = ::getopt_long(argc, argv, ":hV", kLong, nullptr)) != -1) {
     switch (c) {
@@ -99,7 +101,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         *done = true;
         return 0;
       case 'V':
-        std::fputs(platform::VersionLine(kProgram).c_str(), stdout);
+        std::fputs(cmdline::VersionLine(kProgram).c_str(), stdout);
         *done = true;
         return 0;
       case kDir:
@@ -112,7 +114,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->hits = true;
         break;
       case kPoints: {
-        const auto points = ParsePointsList(optarg);
+        const auto points = contest::ParsePointsList(optarg);
         if (!points) return UsageError("--points needs whole numbers separated by commas");
         a->rules.points = *points;
         a->season_option = true;
@@ -142,7 +144,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->csv = a->season_option = true;
         break;
       default:
-        return UsageError(platform::OptionProblem(c, argv, kLong));
+        return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
   }
   if (optind >= argc) return UsageError("no command (sheet, html, csv or season)");
@@ -200,8 +202,8 @@ std::string Beside(const std::string& path, const std::string& ending) {
 }
 
 bool Save(const std::string& path, const std::string& bytes) {
-  platform::SaveFailure failure;
-  if (platform::SaveFile(path, bytes.data(), bytes.size(), &failure)) return true;
+  files::SaveFailure failure;
+  if (files::SaveFile(path, bytes.data(), bytes.size(), &failure)) return true;
   std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, path.c_str(),
                std::strerror(failure.system_error));
   return false;
@@ -217,8 +219,8 @@ void Open(const std::string& path) {
   }
 }
 
-int WriteSeason(const Arguments& a, const std::vector<SeasonContest>& contests) {
-  const SeasonStandings standings = ComputeSeason(contests, a.rules);
+int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& contests) {
+  const contest::SeasonStandings standings = ComputeSeason(contests, a.rules);
   for (const std::string& w : standings.warnings) {
     std::fprintf(stderr, "%s: %s\n", kProgram, w.c_str());
   }
@@ -242,7 +244,7 @@ int RunResults(int argc, char** argv) {
   Arguments a;
   bool done = false;
   if (const int code = ParseArguments(argc, argv, &a, &done); code != 0 || done) return code;
-  if (!a.dir.empty() && ::chdir(platform::ExpandHome(a.dir).c_str()) != 0) {
+  if (!a.dir.empty() && ::chdir(cmdline::ExpandHome(a.dir).c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot work in the folder %s: %s\n", kProgram, a.dir.c_str(),
                  std::strerror(errno));
     return 1;
@@ -250,13 +252,14 @@ int RunResults(int argc, char** argv) {
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;
     int why = 0;
-    if (!platform::ReadRegularFile(a.alias, bytes, kMaxReportBytes, &why)) {
+    if (!files::ReadRegularFile(a.alias, bytes, contest::kMaxReportBytes, &why)) {
       std::fprintf(stderr, "%s: cannot read the alias file %s: %s\n", kProgram, a.alias.c_str(),
-                   platform::DescribeReadFailure(why).c_str());
+                   files::DescribeReadFailure(why).c_str());
       return kExitNoInput;
     }
-    ReportProblem problem;
-    if (!ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules.aliases, &problem)) {
+    contest::ReportProblem problem;
+    if (!contest::ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules.aliases,
+                               &problem)) {
       std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.alias.c_str(), problem.line,
                    problem.what.c_str());
       return kExitRefused;
@@ -272,28 +275,29 @@ int RunResults(int argc, char** argv) {
     } else {
       std::vector<uint8_t> counter;
       int why = 0;
-      if (!platform::ReadRegularFile(kCounterFileName, counter, 1, &why)) {
+      if (!files::ReadRegularFile(contest::kCounterFileName, counter, 1, &why)) {
         std::fprintf(stderr, "%s: no %s in the folder to name the latest results file: %s\n",
-                     kProgram, kCounterFileName, platform::DescribeReadFailure(why).c_str());
+                     kProgram, contest::kCounterFileName, files::DescribeReadFailure(why).c_str());
         return kExitNoInput;
       }
-      a.files.push_back(ResultsFileNameFor(platform::ReadTextInteger(kCounterFileName)));
+      a.files.push_back(
+          contest::ResultsFileNameFor(files::ReadTextInteger(contest::kCounterFileName)));
     }
   }
 
   // Every file is read first: a refused one leaves no output behind, of it or of the others.
-  std::vector<SeasonContest> reports;
+  std::vector<contest::SeasonContest> reports;
   bool refused = false;
   for (const std::string& file : a.files) {
-    ReportProblem problem;
-    auto report = ReadResultsReport(file, &problem);
+    contest::ReportProblem problem;
+    auto report = contest::ReadResultsReport(file, &problem);
     if (!report) {
       std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, file.c_str(), problem.line,
                    problem.what.c_str());
       refused = true;
       continue;
     }
-    reports.push_back({ReportStem(file), std::move(*report)});
+    reports.push_back({contest::ReportStem(file), std::move(*report)});
   }
   if (refused) return kExitRefused;
   if (a.command == "season") {
@@ -310,7 +314,7 @@ int RunResults(int argc, char** argv) {
   } release{a.command == "sheet"};
   for (size_t i = 0; i < reports.size(); ++i) {
     const std::string& file = a.files[i];
-    const ResultsReport& report = reports[i].report;
+    const contest::ResultsReport& report = reports[i].report;
     std::string out;
     bool ok = true;
     if (a.command == "csv") {
@@ -331,3 +335,5 @@ int RunResults(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace results

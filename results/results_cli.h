@@ -7,8 +7,12 @@
 // Every file is read before anything is written: one refused file writes nothing at all.
 #pragma once
 
+namespace results {
+
 constexpr int kExitRefused = 65;      // a file that is not a results file
 constexpr int kExitNoInput = 66;      // no file to read (no counter file, no report in the folder)
 constexpr int kExitCannotWrite = 73;  // an output file could not be written
 
 int RunResults(int argc, char** argv);
+
+}  // namespace results

@@ -5,6 +5,8 @@
 
 #include "screen/frame.h"
 
+namespace screen {
+
 namespace {
 
 // The frame's corner yellow (palette entry 14 as the frame sets it: 57, 50, 2 of 63) and black.
@@ -64,3 +66,5 @@ std::vector<uint32_t> EmblemIcon(int size) {
   }
   return pixels;
 }
+
+}  // namespace screen

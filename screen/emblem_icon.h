@@ -5,5 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace screen {
+
 // size x size pixels (size 16 or more), 0xAARRGGBB, top row first; the corners are transparent.
 std::vector<uint32_t> EmblemIcon(int size);
+
+}  // namespace screen

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
+
+namespace screen {
 
 FieldFormRecord FieldForm;
 FieldFormStateRecord FieldFormState;
@@ -15,7 +17,7 @@ FieldFormStateRecord FieldFormState;
 namespace {
 
 void WholeScreenViewport() {
-  gfx::SetViewPort(0, 0, gfx::GetMaxX(), gfx::GetMaxY(), true);
+  surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
 }
 
 // A counted string holds at most its capacity.
@@ -34,19 +36,19 @@ int32_t TruncToInt32(float v) {
 
 // The adjust button's arrows, in the button's viewport.
 void DrawUpArrow(int fill) {
-  gfx::SetFillStyleSolid(fill);
-  gfx::FillPoly({{1, 7}, {13, 7}, {7, 1}});
+  surface::SetFillStyleSolid(fill);
+  surface::FillPoly({{1, 7}, {13, 7}, {7, 1}});
 }
 
 void DrawDownArrow(int fill) {
-  gfx::SetFillStyleSolid(fill);
-  gfx::FillPoly({{1, 8}, {13, 8}, {7, 14}});
+  surface::SetFillStyleSolid(fill);
+  surface::FillPoly({{1, 8}, {13, 8}, {7, 14}});
 }
 
 void AdjustButtonViewport(const FormField& field) {
   const int x = field.Column * 8;
   const int y = field.Row * 8;
-  gfx::SetViewPort(x + 8, y, x + 24, y + 15, true);
+  surface::SetViewPort(x + 8, y, x + 24, y + 15, true);
 }
 
 std::string PadLeft(const std::string& s, int width) {
@@ -68,10 +70,10 @@ std::string FixedText(float shown, int16_t decimals) {
 }
 
 void Bump(FormField& field, bool up) {
-  HidePointer();
+  pointer::HidePointer();
   AdjustButtonViewport(field);
-  gfx::SetColor(15);
-  gfx::SetFillStyleSolid(8);
+  surface::SetColor(15);
+  surface::SetFillStyleSolid(8);
   // The comparisons are made in wider arithmetic than the values, so they cannot overflow.
   const int64_t s = TruncToInt32(field.Step);
   switch (field.Kind) {
@@ -105,20 +107,20 @@ void Bump(FormField& field, bool up) {
     default:
       break;
   }
-  HidePointer();
+  pointer::HidePointer();
   if (up) {
     DrawUpArrow(field.Kind == RealKind ? 10 : 8);
-    platform::Delay(30);
-    platform::Sound(3000);
-    platform::Delay(20);
-    platform::NoSound();
+    runtime::Delay(30);
+    runtime::Sound(3000);
+    runtime::Delay(20);
+    runtime::NoSound();
     DrawUpArrow(2);
   } else {
     DrawDownArrow(12);
-    platform::Delay(30);
-    platform::Sound(2500);
-    platform::Delay(20);
-    platform::NoSound();
+    runtime::Delay(30);
+    runtime::Sound(2500);
+    runtime::Delay(20);
+    runtime::NoSound();
     DrawDownArrow(4);
   }
   WholeScreenViewport();
@@ -128,18 +130,18 @@ void Bump(FormField& field, bool up) {
 void DrawButton(int column, int row, int face, int width, const std::string& text, bool pressed) {
   const int bx = column * 8;
   const int by = row * 8;
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Top);
-  gfx::SetFillStyleSolid(face);
-  HidePointer();
-  gfx::SetViewPort(bx, by, bx + width, by + 21, true);
-  gfx::Bar(0, 0, width - 1, 20);
-  gfx::SetColor(pressed ? face : 8);
-  gfx::Line(0, 21, width, 21);
-  gfx::Line(width, 0, width, 21);
-  gfx::SetColor(15);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
+  surface::SetFillStyleSolid(face);
+  pointer::HidePointer();
+  surface::SetViewPort(bx, by, bx + width, by + 21, true);
+  surface::Bar(0, 0, width - 1, 20);
+  surface::SetColor(pressed ? face : 8);
+  surface::Line(0, 21, width, 21);
+  surface::Line(width, 0, width, 21);
+  surface::SetColor(15);
   const int d = pressed ? 1 : 0;
-  gfx::Rectangle(4 + d, 3 + d, width - 6 + d, 17 + d);
-  gfx::OutTextXY(7 + d, 7 + d, text);
+  surface::Rectangle(4 + d, 3 + d, width - 6 + d, 17 + d);
+  surface::OutTextXY(7 + d, 7 + d, text);
   WholeScreenViewport();
 }
 
@@ -174,12 +176,12 @@ void DrawFieldValue(const FormField& field, bool selected) {
   const int y = field.Row * 8;
   const int c =
       (static_cast<int>(Counted(field.UnitText, kFieldTextMax).size()) + field.Width) * 8 + 6;
-  gfx::SetViewPort(x - c + 6, y, x + 6, y + 15, true);
-  gfx::SetFillStyleSolid(selected ? 4 : 1);
-  gfx::SetColor(15);
-  gfx::Bar(0, 0, c, 15);
-  gfx::Rectangle(0, 0, c, 15);
-  gfx::OutTextXY(3, 5, FieldValueText(field) + Counted(field.UnitText, kFieldTextMax));
+  surface::SetViewPort(x - c + 6, y, x + 6, y + 15, true);
+  surface::SetFillStyleSolid(selected ? 4 : 1);
+  surface::SetColor(15);
+  surface::Bar(0, 0, c, 15);
+  surface::Rectangle(0, 0, c, 15);
+  surface::OutTextXY(3, 5, FieldValueText(field) + Counted(field.UnitText, kFieldTextMax));
   WholeScreenViewport();
 }
 
@@ -191,21 +193,21 @@ void DrawField(const FormField& field, bool selected) {
                   static_cast<int>(Counted(field.UnitText, kFieldTextMax).size());
   // Frame.
   const int a = lwu * 8 + 6;
-  gfx::SetViewPort(x - a - 6, y - 2, x + 26, y + 19, true);
-  gfx::SetColor(0);
-  gfx::Rectangle(1, 1, a + 23, 18);
+  surface::SetViewPort(x - a - 6, y - 2, x + 26, y + 19, true);
+  surface::SetColor(0);
+  surface::Rectangle(1, 1, a + 23, 18);
   // Caption box.
   const int b = lwu * 8 + 4;
-  gfx::SetViewPort(x - b, y, x, y + 15, true);
-  gfx::SetFillStyleSolid(15);
-  gfx::Bar(0, 0, b, 15);
-  gfx::SetColor(0);
-  gfx::OutTextXY(3, 5, label);
+  surface::SetViewPort(x - b, y, x, y + 15, true);
+  surface::SetFillStyleSolid(15);
+  surface::Bar(0, 0, b, 15);
+  surface::SetColor(0);
+  surface::OutTextXY(3, 5, label);
   // Adjust button.
   AdjustButtonViewport(field);
-  gfx::SetColor(15);
-  gfx::SetFillStyleSolid(8);
-  gfx::Bar(0, 0, 14, 15);
+  surface::SetColor(15);
+  surface::SetFillStyleSolid(8);
+  surface::Bar(0, 0, 14, 15);
   DrawUpArrow(2);
   DrawDownArrow(4);
   // Value box.
@@ -328,7 +330,7 @@ bool OnButton(const FormCell& button, const FormInput& in) {
 
 bool ButtonHit(int16_t column, int16_t row) {
   FormInput now;
-  now.buttons = MouseState.MouseButtons;
+  now.buttons = pointer::MouseState.MouseButtons;
   now.column = PointerCellX();
   now.row = PointerCellY();
   return OnButton({column, row}, now);
@@ -355,17 +357,17 @@ namespace {
 void DrawForm(const FieldFormRecord& form, int count, int current) {
   WholeScreenViewport();
   DrawScreenFrame(Counted(form.Title, kFormTitleMax));
-  gfx::SetFillStyleSolid(1);
-  gfx::Bar(100, 25, 540, 65);
-  gfx::SetColor(0);
-  gfx::Rectangle(99, 24, 541, 66);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 31, "Cursor to highlight required option");
-  gfx::OutTextXY(320, 46, "Use + & - to adjust");
-  gfx::OutTextXY(320, 61, "Enter to accept changes or Esc. to quit without saving");
+  surface::SetFillStyleSolid(1);
+  surface::Bar(100, 25, 540, 65);
+  surface::SetColor(0);
+  surface::Rectangle(99, 24, 541, 66);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 31, "Cursor to highlight required option");
+  surface::OutTextXY(320, 46, "Use + & - to adjust");
+  surface::OutTextXY(320, 61, "Enter to accept changes or Esc. to quit without saving");
   DrawCancelButton(form, false);
   DrawOkButton(form, false);
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Top);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
   for (int i = 1; i <= count; ++i) DrawField(form.Fields[static_cast<size_t>(i)], i == current);
 }
 
@@ -373,9 +375,9 @@ void DrawForm(const FieldFormRecord& form, int count, int current) {
 // ends the wait.
 void PauseWhileHeld(int factor) {
   int n = (factor / 2) * 20;
-  while (n != 0 && MouseState.MouseButtons != 0) {
-    PollMouse();
-    platform::Delay(factor);
+  while (n != 0 && pointer::MouseState.MouseButtons != 0) {
+    pointer::PollMouse();
+    runtime::Delay(factor);
     --n;
   }
 }
@@ -403,30 +405,30 @@ void Apply(FieldFormRecord& form, const std::vector<FormEffect>& effects) {
 }  // namespace
 
 void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
-  HidePointer();
+  pointer::HidePointer();
   FormState state;
   state.layout = FormLayoutOf(form);
   FieldFormState.CurrentField = state.current;
-  HidePointer();
+  pointer::HidePointer();
   DrawForm(form, state.layout.count, state.current);
 
   for (;;) {
     WholeScreenViewport();
     ForceShowPointer();
-    platform::Delay(20);
-    PollMouse();
+    runtime::Delay(20);
+    pointer::PollMouse();
     if (state.held) PauseWhileHeld(state.factor);
-    PollMouse();
+    pointer::PollMouse();
     FormInput input;
-    input.buttons = MouseState.MouseButtons;
+    input.buttons = pointer::MouseState.MouseButtons;
     input.column = PointerCellX();
     input.row = PointerCellY();
-    gfx::SetColor(15);
-    const bool active = input.buttons != 0 || platform::KeyPressed();
+    surface::SetColor(15);
+    const bool active = input.buttons != 0 || runtime::KeyPressed();
     if (active) {
-      HidePointer();
-      if (platform::KeyPressed()) {
-        input.key = UpCase(platform::ReadKey());
+      pointer::HidePointer();
+      if (runtime::KeyPressed()) {
+        input.key = UpCase(runtime::ReadKey());
         FlushTypeAhead();  // the scan code of a cursor key whose zero was just read stays
       }
     }
@@ -445,6 +447,8 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
     ok = true;
     if (state.stepped) changed = true;
   }
-  platform::Delay(100);
-  HidePointer();
+  runtime::Delay(100);
+  pointer::HidePointer();
 }
+
+}  // namespace screen

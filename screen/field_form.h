@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace screen {
+
 // FormField.Kind values (3 is not a kind).
 constexpr uint8_t ChoiceKind = 0;
 constexpr uint8_t ByteKind = 1;
@@ -136,3 +138,5 @@ bool ButtonHit(int16_t column, int16_t row);
 
 // The value text of a field as the value box shows it, without its UnitText.
 std::string FieldValueText(const FormField& field);
+
+}  // namespace screen

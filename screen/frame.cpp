@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
+
+namespace screen {
 
 std::array<std::string, kMenuItemCount + 1> MenuItems;
 
@@ -21,8 +23,8 @@ const std::array<EmblemSegment, 32> kEmblemFigure = {
 
 namespace {
 
-using gfx::HorizJustify;
-using gfx::VertJustify;
+using surface::HorizJustify;
+using surface::VertJustify;
 
 // The maker's mark: the letter in the circle, three letters (kept as their codes times 16)
 // and a number.
@@ -37,108 +39,108 @@ int Round(float v) {
 }  // namespace
 
 void DrawScreenFrame(const std::string& title) {
-  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
-  platform::Delay(200);
-  HidePointer();
-  gfx::SetViewPort(0, 0, max_x, max_y, true);
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, max_x, max_y);
-  gfx::SetRGBPalette(7, 55, 55, 55);
-  gfx::SetRGBPalette(3, 20, 2, 15);
-  gfx::SetRGBPalette(11, 20, 0, 20);
-  gfx::SetRGBPalette(1, 0, 0, 25);
-  gfx::SetRGBPalette(14, 57, 50, 2);
-  gfx::SetRGBPalette(6, 55, 55, 55);
-  gfx::SetViewPort(0, 0, max_x, max_y, false);
-  gfx::Bar(0, 0, max_x, max_y);
-  gfx::SetColor(14);
-  gfx::Rectangle(0, 0, max_x, max_y);
+  const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
+  runtime::Delay(200);
+  pointer::HidePointer();
+  surface::SetViewPort(0, 0, max_x, max_y, true);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, max_x, max_y);
+  surface::SetRGBPalette(7, 55, 55, 55);
+  surface::SetRGBPalette(3, 20, 2, 15);
+  surface::SetRGBPalette(11, 20, 0, 20);
+  surface::SetRGBPalette(1, 0, 0, 25);
+  surface::SetRGBPalette(14, 57, 50, 2);
+  surface::SetRGBPalette(6, 55, 55, 55);
+  surface::SetViewPort(0, 0, max_x, max_y, false);
+  surface::Bar(0, 0, max_x, max_y);
+  surface::SetColor(14);
+  surface::Rectangle(0, 0, max_x, max_y);
 
-  gfx::SetFillStyleSolid(0);
-  gfx::Bar(0, 0, max_x, 20);
-  gfx::Rectangle(1, 1, max_x - 1, 21);
-  gfx::Rectangle(0, 0, max_x, 22);
+  surface::SetFillStyleSolid(0);
+  surface::Bar(0, 0, max_x, 20);
+  surface::Rectangle(1, 1, max_x - 1, 21);
+  surface::Rectangle(0, 0, max_x, 22);
 
-  gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
-  gfx::SetColor(15);
-  gfx::OutTextXY(max_x / 2, 10, title.substr(0, 255));
+  surface::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
+  surface::SetColor(15);
+  surface::OutTextXY(max_x / 2, 10, title.substr(0, 255));
 
-  gfx::SetFillStyleSolid(14);
-  gfx::SetColor(0);
-  gfx::FillPoly({{0, 479}, {70, 479}, {0, 409}});
+  surface::SetFillStyleSolid(14);
+  surface::SetColor(0);
+  surface::FillPoly({{0, 479}, {70, 479}, {0, 409}});
   DrawEmblem(27, 459, 0, 1.0f);
   DrawCornerMark();
 }
 
 void DrawEmblem(int16_t centreX, int16_t centreY, int16_t colour, float scale) {
-  const gfx::ViewPort saved = gfx::GetViewSettings();
-  gfx::SetViewPort(centreX - 25, centreY - 14, centreX + 25, centreY + 14, false);
-  gfx::SetColor(colour);
+  const surface::ViewPort saved = surface::GetViewSettings();
+  surface::SetViewPort(centreX - 25, centreY - 14, centreX + 25, centreY + 14, false);
+  surface::SetColor(colour);
   for (const EmblemSegment& s : kEmblemFigure) {
-    gfx::Line(Round(static_cast<float>(s.x1) * scale), s.y, Round(static_cast<float>(s.x2) * scale),
-              s.y);
+    surface::Line(Round(static_cast<float>(s.x1) * scale), s.y,
+                  Round(static_cast<float>(s.x2) * scale), s.y);
   }
-  gfx::SetViewPort(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip);
+  surface::SetViewPort(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip);
 }
 
 void DrawCornerMark() {
-  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
-  gfx::SetColor(14);
-  gfx::SetRGBPalette(5, 5, 5, 5);
-  gfx::SetFillStyleSolid(5);
-  gfx::FillPoly({{max_x - 55, max_y}, {max_x, max_y - 55}, {max_x, max_y}});
-  for (int i = 1; i <= 2; ++i) gfx::Line(max_x, max_y - 55 + i, max_x - 55 + i, max_y);
+  const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
+  surface::SetColor(14);
+  surface::SetRGBPalette(5, 5, 5, 5);
+  surface::SetFillStyleSolid(5);
+  surface::FillPoly({{max_x - 55, max_y}, {max_x, max_y - 55}, {max_x, max_y}});
+  for (int i = 1; i <= 2; ++i) surface::Line(max_x, max_y - 55 + i, max_x - 55 + i, max_y);
 
-  gfx::Circle(max_x - 9, max_y - 29, 5);
-  gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
-  gfx::OutTextXY(max_x - 8, max_y - 29, std::string(1, kMarkCircleLetter));
+  surface::Circle(max_x - 9, max_y - 29, 5);
+  surface::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
+  surface::OutTextXY(max_x - 8, max_y - 29, std::string(1, kMarkCircleLetter));
   for (int k = 0; k < 3; ++k) {
     const char letter = static_cast<char>(kMarkLetters[k] >> 4);
-    gfx::OutTextXY(max_x - 25 + 9 * k, max_y - 16, std::string(1, letter));
+    surface::OutTextXY(max_x - 25 + 9 * k, max_y - 16, std::string(1, letter));
   }
   char number[8];
   std::snprintf(number, sizeof number, "%5d", kMarkNumber);
-  gfx::OutTextXY(max_x - 22, max_y - 6, number);
-  gfx::SetColor(15);
+  surface::OutTextXY(max_x - 22, max_y - 6, number);
+  surface::SetColor(15);
 }
 
 void DrawCentredBox(int16_t centreX, int16_t centreY, int16_t width, int16_t height,
                     int16_t fillColour, int16_t outlineColour) {
-  gfx::SetFillStyleSolid(fillColour);
-  gfx::SetColor(outlineColour);
+  surface::SetFillStyleSolid(fillColour);
+  surface::SetColor(outlineColour);
   const int half_w = width / 2, half_h = height / 2;
-  gfx::Bar(centreX - half_w, centreY - half_h, centreX + half_w, centreY + half_h);
-  gfx::Rectangle(centreX - half_w - 1, centreY - half_h - 1, centreX + half_w + 1,
-                 centreY + half_h + 1);
+  surface::Bar(centreX - half_w, centreY - half_h, centreX + half_w, centreY + half_h);
+  surface::Rectangle(centreX - half_w - 1, centreY - half_h - 1, centreX + half_w + 1,
+                     centreY + half_h + 1);
 }
 
 void FailureSignal() {
-  platform::Sound(1000);
-  platform::Delay(500);
-  platform::Sound(500);
-  platform::Delay(500);
-  platform::NoSound();
+  runtime::Sound(1000);
+  runtime::Delay(500);
+  runtime::Sound(500);
+  runtime::Delay(500);
+  runtime::NoSound();
 }
 
 void AcknowledgeSignal() {
-  platform::Sound(2000);
-  platform::Delay(200);
-  platform::NoSound();
+  runtime::Sound(2000);
+  runtime::Delay(200);
+  runtime::NoSound();
 }
 
 void ForceShowPointer() {
-  for (int i = 0; i < 200 && !MouseState.PointerDrawn; ++i) ShowPointer();
+  for (int i = 0; i < 200 && !pointer::MouseState.PointerDrawn; ++i) pointer::ShowPointer();
 }
 
 int16_t PointerCellX() {
-  return static_cast<int16_t>(XToColumn(MouseState.MouseX) / 8);
+  return static_cast<int16_t>(pointer::XToColumn(pointer::MouseState.MouseX) / 8);
 }
 int16_t PointerCellY() {
-  return static_cast<int16_t>(YToRow(MouseState.MouseY) / 8);
+  return static_cast<int16_t>(pointer::YToRow(pointer::MouseState.MouseY) / 8);
 }
 
 void FlushTypeAhead() {
-  platform::DiscardKeys();
+  runtime::DiscardKeys();
 }
 
 int UpCase(int c) {
@@ -148,9 +150,9 @@ int UpCase(int c) {
 namespace {
 
 void Click(int hz) {
-  platform::Sound(hz);
-  platform::Delay(10);
-  platform::NoSound();
+  runtime::Sound(hz);
+  runtime::Delay(10);
+  runtime::NoSound();
 }
 
 // The part of the item list the selector shows: items top + 1 to last, at most 24 at a time,
@@ -174,41 +176,41 @@ SelectorView StartSelectorView(int count, int cur) {
   v.scrolling = count > kShownItems;
   v.last = v.scrolling ? kShownItems : count;
   v.pitch = count < 19 ? 16 : 14;
-  v.y0 = (gfx::GetMaxY() - v.last * v.pitch) / 2;
+  v.y0 = (surface::GetMaxY() - v.last * v.pitch) / 2;
   return v;
 }
 
 void DrawScrollArrows() {
-  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
-  gfx::SetFillStyleSolid(2);
-  gfx::SetColor(14);
-  gfx::FillPoly({{max_x / 2, 71}, {max_x / 2 + 15, 83}, {max_x / 2 - 15, 83}});
-  gfx::FillPoly(
+  const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
+  surface::SetFillStyleSolid(2);
+  surface::SetColor(14);
+  surface::FillPoly({{max_x / 2, 71}, {max_x / 2 + 15, 83}, {max_x / 2 - 15, 83}});
+  surface::FillPoly(
       {{max_x / 2, max_y - 45}, {max_x / 2 + 15, max_y - 57}, {max_x / 2 - 15, max_y - 57}});
 }
 
 void DrawSelectorItems(const SelectorView& v) {
-  const int max_x = gfx::GetMaxX(), max_y = gfx::GetMaxY();
-  HidePointer();
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(19, v.y0 + v.pitch - 1, max_x - 19, max_y - 58);
+  const int max_x = surface::GetMaxX(), max_y = surface::GetMaxY();
+  pointer::HidePointer();
+  surface::SetFillStyleSolid(7);
+  surface::Bar(19, v.y0 + v.pitch - 1, max_x - 19, max_y - 58);
   for (int i = v.top + 1; i <= v.last; ++i) {
     const std::string& item = MenuItems[static_cast<size_t>(i)];
     const int w = 8 * static_cast<int>(item.size()) + 6;
     const int y = v.y0 + (i - v.top) * v.pitch;
     const int x1 = (max_x - w) / 2, x2 = (max_x + w) / 2;
     if (i == v.cur) {
-      gfx::SetFillStyleSolid(1);
-      gfx::Bar(x1, y, x2, y + 12);
-      gfx::SetColor(14);
-      gfx::Rectangle(x1, y, x2, y + 12);
-      gfx::SetColor(15);
+      surface::SetFillStyleSolid(1);
+      surface::Bar(x1, y, x2, y + 12);
+      surface::SetColor(14);
+      surface::Rectangle(x1, y, x2, y + 12);
+      surface::SetColor(15);
     } else {
-      gfx::SetFillStyleSolid(7);
-      gfx::Bar(x1, y, x2, y + 12);
-      gfx::SetColor(0);
+      surface::SetFillStyleSolid(7);
+      surface::Bar(x1, y, x2, y + 12);
+      surface::SetColor(0);
     }
-    gfx::OutTextXY(max_x / 2, y + 7, item);
+    surface::OutTextXY(max_x / 2, y + 7, item);
   }
 }
 
@@ -216,22 +218,22 @@ void DrawSelectorItems(const SelectorView& v) {
 void WaitForKeyOrPress() {
   ForceShowPointer();
   do {
-    PollMouse();
-  } while (MouseState.MouseButtons != 0);
+    pointer::PollMouse();
+  } while (pointer::MouseState.MouseButtons != 0);
   do {
-    PollMouse();
-  } while (!platform::KeyPressed() && MouseState.MouseButtons == 0);
-  HidePointer();
+    pointer::PollMouse();
+  } while (!runtime::KeyPressed() && pointer::MouseState.MouseButtons == 0);
+  pointer::HidePointer();
 }
 
 // A press: the left button on the highlighted item accepts it and on another highlights it;
 // on the arrows' rows it scrolls by five; the right button cancels.
 void TakePress(SelectorView& v, bool& accepted, bool& cancelled) {
-  const int r = (YToRow(MouseState.MouseY) - v.y0) / v.pitch;
-  if (r >= 1 && r <= v.last - v.top && MouseState.MouseButtons == 1) {
+  const int r = (pointer::YToRow(pointer::MouseState.MouseY) - v.y0) / v.pitch;
+  if (r >= 1 && r <= v.last - v.top && pointer::MouseState.MouseButtons == 1) {
     if (v.top + r == v.cur) {
       accepted = true;
-      platform::Delay(50);
+      runtime::Delay(50);
     } else {
       v.cur = v.top + r;
     }
@@ -246,7 +248,7 @@ void TakePress(SelectorView& v, bool& accepted, bool& cancelled) {
       v.last = std::min(v.count, v.top + kShownItems);
     }
   }
-  if (MouseState.MouseButtons == 2) cancelled = true;
+  if (pointer::MouseState.MouseButtons == 2) cancelled = true;
 }
 
 // A key (a cursor key's zero already passed over): up and down move the highlight, keeping two
@@ -274,7 +276,7 @@ void TakeKey(SelectorView& v, int key, bool& cancelled) {
 void MenuSelector(int16_t count, bool& ok, int16_t& index) {
   // The item table has 90 entries; a larger count would read past it.
   const int n = std::min<int>(count, kMenuItemCount);
-  gfx::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
+  surface::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
   SelectorView view = StartSelectorView(n, index);
   if (view.scrolling) DrawScrollArrows();
   int key = -1;
@@ -282,11 +284,11 @@ void MenuSelector(int16_t count, bool& ok, int16_t& index) {
   do {
     DrawSelectorItems(view);
     WaitForKeyOrPress();
-    if (MouseState.MouseButtons != 0) {
+    if (pointer::MouseState.MouseButtons != 0) {
       TakePress(view, accepted, cancelled);
     } else {
-      key = UpCase(platform::ReadKey());
-      if (key == 0) key = UpCase(platform::ReadKey());
+      key = UpCase(runtime::ReadKey());
+      if (key == 0) key = UpCase(runtime::ReadKey());
       FlushTypeAhead();
       TakeKey(view, key, cancelled);
     }
@@ -299,3 +301,5 @@ void MenuSelector(int16_t count, bool& ok, int16_t& index) {
     ok = false;
   }
 }
+
+}  // namespace screen

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace screen {
+
 constexpr int kMenuItemCount = 90;
 
 // Entries 1 to 90 (index 0 unused); each up to 80 characters.
@@ -32,3 +34,5 @@ int16_t PointerCellY();
 void FlushTypeAhead();
 // A key as the dialogs compare it: a to z as A to Z, every other code as it is.
 int UpCase(int c);
+
+}  // namespace screen

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace screen {
+
 // value's decimal text padded on the left with blanks to cells characters (a longer number is
 // not cut).
 inline std::string RightAligned(int value, size_t cells) {
@@ -10,3 +12,5 @@ inline std::string RightAligned(int value, size_t cells) {
   if (text.size() < cells) text.insert(0, cells - text.size(), ' ');
   return text;
 }
+
+}  // namespace screen

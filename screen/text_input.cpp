@@ -1,26 +1,28 @@
 #include "screen/text_input.h"
 
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
+
+namespace screen {
 
 namespace {
 
 void DrawLine(int16_t x, int16_t y, const std::string& text, int right_margin) {
-  gfx::Bar(x - 2, y, x + 8 * static_cast<int>(text.size()) + right_margin, y + 12);
-  gfx::OutTextXY(x, y + 7, text);
+  surface::Bar(x - 2, y, x + 8 * static_cast<int>(text.size()) + right_margin, y + 12);
+  surface::OutTextXY(x, y + 7, text);
 }
 
 }  // namespace
 
 void TextLineInput(int16_t x, int16_t y, std::string& text, bool& ok) {
   ok = true;
-  gfx::SetFillStyleSolid(4);
-  gfx::SetColor(15);
-  gfx::SetTextJustify(gfx::HorizJustify::Left, gfx::VertJustify::Centre);
+  surface::SetFillStyleSolid(4);
+  surface::SetColor(15);
+  surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   DrawLine(x, y, text, 2);
   uint8_t c = 0;
   do {
-    c = platform::ReadKey();
+    c = runtime::ReadKey();
     if (c == platform::kKeyBackspace) {
       if (!text.empty()) text.pop_back();
     } else if (c >= 32 && c <= 122) {
@@ -31,3 +33,5 @@ void TextLineInput(int16_t x, int16_t y, std::string& text, bool& ok) {
   } while (c != platform::kKeyEnter && c != platform::kKeyEsc);
   if (c == platform::kKeyEsc) ok = false;
 }
+
+}  // namespace screen

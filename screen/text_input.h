@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <string>
 
+namespace screen {
+
 constexpr size_t kTextLineCapacity = 255;
 
 // Edits text in place (up to 255 characters), echoing every change at once. x is the first
 // character's left edge, y the top of the box. ok is true after Enter, false after Esc; on Esc
 // the text keeps what was typed.
 void TextLineInput(int16_t x, int16_t y, std::string& text, bool& ok);
+
+}  // namespace screen

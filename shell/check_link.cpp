@@ -12,24 +12,26 @@
 #include "shell/port_open.h"
 #include "sim/sim_port.h"
 
+namespace shell {
+
 namespace {
 
-void Print(const std::string& name, CheckResult result, const std::string& text) {
-  const char* word = result == CheckResult::Ok      ? "ok"
-                     : result == CheckResult::Fault ? "FAULT"
-                                                    : "skip";
+void Print(const std::string& name, unit_link::CheckResult result, const std::string& text) {
+  const char* word = result == unit_link::CheckResult::Ok      ? "ok"
+                     : result == unit_link::CheckResult::Fault ? "FAULT"
+                                                               : "skip";
   std::printf("%-9s %-6s%s\n", name.c_str(), word, text.c_str());
   std::fflush(stdout);
 }
 
 // The port back end, with the printer port to check opened and claimed now; *what names what
 // was found. Null with *error set when it cannot be had.
-std::unique_ptr<platform::PortBackend> OpenToCheck(const platform::Options& options, int lpt,
+std::unique_ptr<platform::PortBackend> OpenToCheck(const shell::Options& options, int lpt,
                                                    std::string* what, std::string* error) {
   auto port = OpenPortBackend(options.port, options.sim_dir, error, options.sim_lpt);
   if (!port) return nullptr;
   const std::string on = "LPT" + std::to_string(lpt);
-  if (auto* ppdev = dynamic_cast<platform::PpdevPort*>(port.get())) {
+  if (auto* ppdev = dynamic_cast<backends::PpdevPort*>(port.get())) {
     const uint16_t address = platform::AddressOfLpt(lpt);
     bool found = false;
     if (!ppdev->OpenFor(address, error, &found)) return nullptr;
@@ -40,9 +42,9 @@ std::unique_ptr<platform::PortBackend> OpenToCheck(const platform::Options& opti
       return nullptr;
     }
     *what = ppdev->Claimed(address) + " opened and claimed";
-  } else if (auto* i2c = dynamic_cast<platform::I2cPort*>(port.get())) {
+  } else if (auto* i2c = dynamic_cast<backends::I2cPort*>(port.get())) {
     *what = "the I2C adapter " + i2c->Adapter() + " opened, " +
-            (i2c->TransferMode() == platform::I2cPort::Mode::Plain ? "plain I2C messages"
+            (i2c->TransferMode() == backends::I2cPort::Mode::Plain ? "plain I2C messages"
                                                                    : "SMBus I2C-block transfers");
   } else if (auto* sim = dynamic_cast<sim::SimPort*>(port.get())) {
     *what = "simulated units in " + options.sim_dir + ", " +
@@ -58,7 +60,7 @@ std::unique_ptr<platform::PortBackend> OpenToCheck(const platform::Options& opti
 
 }  // namespace
 
-int CheckLink(const platform::Options& options) {
+int CheckLink(const shell::Options& options) {
   // The port the settings name, as a run would use it; LPT1 when they name none.
   int lpt = PeekPortNumber();
   std::string note;
@@ -70,17 +72,19 @@ int CheckLink(const platform::Options& options) {
   std::string error;
   auto port = OpenToCheck(options, lpt, &what, &error);
   if (!port) {
-    Print("port", CheckResult::Fault, error);
+    Print("port", unit_link::CheckResult::Fault, error);
     return 1;
   }
-  Print("port", CheckResult::Ok, what + note);
+  Print("port", unit_link::CheckResult::Ok, what + note);
   platform::InstallPort(std::move(port));
-  SelectPort(static_cast<int16_t>(lpt));
-  LinkCheckOptions check;
+  unit_link::SelectPort(static_cast<int16_t>(lpt));
+  unit_link::LinkCheckOptions check;
   check.write_test = options.write_test;
-  const bool ok =
-      RunLinkCheck(check, [](const CheckStep& step) { Print(step.name, step.result, step.text); });
+  const bool ok = RunLinkCheck(
+      check, [](const unit_link::CheckStep& step) { Print(step.name, step.result, step.text); });
   platform::CurrentPort().Release();
   platform::TakePort();
   return ok ? 0 : 1;
 }
+
+}  // namespace shell

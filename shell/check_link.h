@@ -4,5 +4,9 @@
 
 #include "shell/options.h"
 
+namespace shell {
+
 // The exit status: 0 when a unit answers and its memory reads back, 1 otherwise.
-int CheckLink(const platform::Options& options);
+int CheckLink(const shell::Options& options);
+
+}  // namespace shell

@@ -8,20 +8,22 @@
 #include "contest_screens/collection.h"
 #include "contest_screens/registration.h"
 #include "contest_screens/results_screen.h"
+#include "files/files.h"
 #include "link/bus.h"
 #include "maintenance/factory_restore.h"
 #include "maintenance/hits.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
 #include "maintenance/setup_editor.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
 #include "shell/port_screen.h"
+#include "surface/graphics.h"
+
+namespace shell {
 
 ShellStateRecord ShellState;
 
@@ -44,27 +46,27 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kMainMenu[] = {
-    {"New pilot list", NewPilotList, true},
-    {"Add to pilot list", AddToPilotList, true},
-    {"Collect results", CollectResults, false},
-    {"View results of last contest", ViewLastResults, false},
-    {"Change contest rules", EditContestRules, true},
+    {"New pilot list", contest_screens::NewPilotList, true},
+    {"Add to pilot list", contest_screens::AddToPilotList, true},
+    {"Collect results", contest_screens::CollectResults, false},
+    {"View results of last contest", contest_screens::ViewLastResults, false},
+    {"Change contest rules", maintenance::EditContestRules, true},
     {"Pilot name",
      [] {
        bool named = false;  // the pilot name screen's result is not needed here
-       PilotNameScreen(named);
+       maintenance::PilotNameScreen(named);
      },
      false},
-    {"Set up Kestrix unit", SetUpUnit, false},
-    {"View hits data", ViewHits, false},
-    {"Clear hits data", ClearHits, false},
+    {"Set up Kestrix unit", maintenance::SetUpUnit, false},
+    {"View hits data", maintenance::ViewHits, false},
+    {"Clear hits data", maintenance::ClearHits, false},
     {"Change PC-Kestrix Interface port", SelectPrinterPort, false},
-    {"Restore Default settings", RestoreFactoryDefaults, false},
+    {"Restore Default settings", maintenance::RestoreFactoryDefaults, false},
     {"Quit", nullptr, false, true},
 };
 
 constexpr int16_t kMenuCount = static_cast<int16_t>(sizeof kMainMenu / sizeof kMainMenu[0]);
-static_assert(kMenuCount <= kMenuItemCount, "the menu selector holds at most 90 entries");
+static_assert(kMenuCount <= screen::kMenuItemCount, "the menu selector holds at most 90 entries");
 
 // The choice (counted from 1) of the entry that runs nothing.
 constexpr int16_t QuitChoice() {
@@ -81,41 +83,43 @@ static_assert(kQuitChoice != 0, "the main menu has a Quit entry");
 void LoadGlyphFile() {
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!platform::ReadFileUnchecked(kGlyphFile, bytes, ShellState.GlyphBuffer.size(), &err)) {
-    platform::SetPendingFileError(err, kGlyphFile);
+  if (!files::ReadFileUnchecked(kGlyphFile, bytes, ShellState.GlyphBuffer.size(), &err)) {
+    files::SetPendingFileError(err, kGlyphFile);
   } else if (bytes.size() < ShellState.GlyphBuffer.size()) {
-    platform::SetPendingFileError(platform::kErrDiskRead, kGlyphFile);
+    files::SetPendingFileError(files::kErrDiskRead, kGlyphFile);
   }
   std::copy(bytes.begin(), bytes.end(), ShellState.GlyphBuffer.begin());
-  gfx::SetUpperGlyphTable(ShellState.GlyphBuffer.data() + 1024);
+  surface::SetUpperGlyphTable(ShellState.GlyphBuffer.data() + 1024);
   // The table must not outlive the buffer.
-  platform::AtProgramEnd([] { gfx::SetUpperGlyphTable(nullptr); });
+  runtime::AtProgramEnd([] { surface::SetUpperGlyphTable(nullptr); });
 }
 
 void StartGraphics() {
-  gfx::RegisterDriver("bgi256");
-  const int result = gfx::InitGraph(gfx::kDriverMode);
-  gfx::RestoreCrtMode();
-  if (result != 0) platform::TextWriteLine("Graphics error:" + gfx::GraphErrorMsg(result));
+  surface::RegisterDriver("bgi256");
+  const int result = surface::InitGraph(surface::kDriverMode);
+  surface::RestoreCrtMode();
+  if (result != 0) runtime::TextWriteLine("Graphics error:" + surface::GraphErrorMsg(result));
 }
 
 std::string PortStatusText() {
-  return "Current PC-Kestrix Interface port= LPT" + RightAligned(PortNumber(), 2);
+  return "Current PC-Kestrix Interface port= LPT" +
+         screen::RightAligned(unit_link::PortNumber(), 2);
 }
 
 void DrawMainMenu() {
-  DrawScreenFrame("KESTRIX MAIN MENU");
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(150, 466, 490, 477);
-  gfx::SetColor(0);
-  gfx::Rectangle(149, 465, 491, 478);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 472, PortStatusText());
-  DrawCentredBox(320, 42, 300, 35, 1, 0);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 35, "Cursor to highlight required option");
-  gfx::OutTextXY(320, 50, "Enter to select");
-  for (int i = 0; i < kMenuCount; ++i) MenuItems[static_cast<size_t>(i + 1)] = kMainMenu[i].text;
+  screen::DrawScreenFrame("KESTRIX MAIN MENU");
+  surface::SetFillStyleSolid(2);
+  surface::Bar(150, 466, 490, 477);
+  surface::SetColor(0);
+  surface::Rectangle(149, 465, 491, 478);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 472, PortStatusText());
+  screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 35, "Cursor to highlight required option");
+  surface::OutTextXY(320, 50, "Enter to select");
+  for (int i = 0; i < kMenuCount; ++i)
+    screen::MenuItems[static_cast<size_t>(i + 1)] = kMainMenu[i].text;
 }
 
 }  // namespace
@@ -123,25 +127,25 @@ void DrawMainMenu() {
 void RunMenuChoice(int16_t choice) {
   if (choice < 1 || choice > kMenuCount) return;
   const MenuEntry& entry = kMainMenu[choice - 1];
-  if (entry.changes_list && RefuseWhileCollectionUnfinished()) return;
+  if (entry.changes_list && contest_screens::RefuseWhileCollectionUnfinished()) return;
   if (entry.run) entry.run();
 }
 
 void StartUp() {
-  PointerModuleStart();
-  platform::TextClear();
-  LoadRules();
-  LoadContestRecord();
-  RestoreResultsFileName();
-  platform::Randomize();
+  pointer::PointerModuleStart();
+  runtime::TextClear();
+  records::LoadRules();
+  contest::LoadContestRecord();
+  contest::RestoreResultsFileName();
+  runtime::Randomize();
   LoadGlyphFile();
   StartGraphics();
-  platform::TextColour(14);
-  platform::TextClear();
-  gfx::SetGraphMode(gfx::kDriverMode);
-  PreparePointer();
-  SelectPort(LoadPortNumber());
-  ResetBus();
+  runtime::TextColour(14);
+  runtime::TextClear();
+  surface::SetGraphMode(surface::kDriverMode);
+  pointer::PreparePointer();
+  unit_link::SelectPort(records::LoadPortNumber());
+  unit_link::ResetBus();
   ShellState.StartedUp = true;
 }
 
@@ -150,31 +154,33 @@ void MainMenu() {
     DrawMainMenu();
     bool ok = false;
     int16_t choice = ShellState.MenuChoice;
-    MenuSelector(kMenuCount, ok, choice);
-    if (platform::QuitRequested()) break;  // a close of the window while the menu waited
+    screen::MenuSelector(kMenuCount, ok, choice);
+    if (runtime::QuitRequested()) break;  // a close of the window while the menu waited
     if (ok) {
       ShellState.MenuChoice = choice;
-      AcknowledgeSignal();
+      screen::AcknowledgeSignal();
       RunMenuChoice(choice);
     }
   } while (ShellState.MenuChoice != kQuitChoice);
 }
 
 void ShutDown() {
-  gfx::RestoreCrtMode();
-  ReleaseBus();
-  platform::TextColour(15);
-  platform::TextBackground(0);
-  platform::TextClear();
-  platform::TextWriteLine(kClosingLine);
-  platform::ProgramExit(0);
+  surface::RestoreCrtMode();
+  unit_link::ReleaseBus();
+  runtime::TextColour(15);
+  runtime::TextBackground(0);
+  runtime::TextClear();
+  runtime::TextWriteLine(kClosingLine);
+  runtime::ProgramExit(0);
 }
 
 void RunInterfaceProgram() {
   StartUp();
   // A quit request is honoured at the first look for input where quitting loses nothing: in
   // the main menu, or in any screen that holds no unsaved contest state.
-  platform::SetQuitHandler([] { ShutDown(); });
+  runtime::SetQuitHandler([] { ShutDown(); });
   MainMenu();
   ShutDown();
 }
+
+}  // namespace shell

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace shell {
+
 struct ShellStateRecord {
   int16_t MenuChoice = 1;                   // the last confirmed main-menu choice
   std::array<uint8_t, 2048> GlyphBuffer{};  // FNTIMG.DAT; codes 128 to 255 from its second half
@@ -12,7 +14,7 @@ struct ShellStateRecord {
 
 extern ShellStateRecord ShellState;
 
-// Runs the whole program; it ends through platform::ProgramExit and does not return.
+// Runs the whole program; it ends through runtime::ProgramExit and does not return.
 [[noreturn]] void RunInterfaceProgram();
 
 // The parts of it, for tests.
@@ -20,3 +22,5 @@ void StartUp();
 void MainMenu();
 [[noreturn]] void ShutDown();
 void RunMenuChoice(int16_t choice);
+
+}  // namespace shell

@@ -1,8 +1,8 @@
 // kstx: the Kestrix combat unit interface.
 #include <cstdio>
 
-#include "platform/system.h"
-#include "platform/usage.h"
+#include "cmdline/usage.h"
+#include "runtime/system.h"
 #include "shell/check_link.h"
 #include "shell/interface_program.h"
 #include "shell/options.h"
@@ -11,24 +11,24 @@
 int main(int argc, char** argv) {
   // A quit request from the first moment on is kept until the program can honour it, at its
   // first wait for input: without the handlers a signal would end it with nothing closed.
-  platform::InstallQuitSignals();
-  platform::Options options;
+  runtime::InstallQuitSignals();
+  shell::Options options;
   std::string error;
-  if (!platform::ParseOptions(argc, argv, options, &error)) {
-    std::fputs(platform::UsageErrorText("kstx", error).c_str(), stderr);
-    return platform::kExitUsage;
+  if (!shell::ParseOptions(argc, argv, options, &error)) {
+    std::fputs(cmdline::UsageErrorText("kstx", error).c_str(), stderr);
+    return cmdline::kExitUsage;
   }
   if (options.help) {
-    std::fputs(platform::UsageText().c_str(), stdout);
+    std::fputs(shell::UsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {
-    std::fputs(platform::VersionLine("kstx").c_str(), stdout);
+    std::fputs(cmdline::VersionLine("kstx").c_str(), stdout);
     return 0;
   }
   // The link check opens no window: a folder it cannot enter is said on stderr alone.
   if (options.check_link) {
-    platform::Options without_window = options;
+    shell::Options without_window = options;
     without_window.headless = true;
     if (const int code = EnterContestFolder(without_window)) return code;
     return CheckLink(options);
@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
   if (const int code = LockContestFolder(options)) return code;
   const int code = SetUpPlatform(options);
   if (code != 0) return code;
-  RunInterfaceProgram();
+  shell::RunInterfaceProgram();
 }

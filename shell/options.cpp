@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/system.h"
-#include "platform/usage.h"
+#include "cmdline/usage.h"
+#include "runtime/system.h"
 
-namespace platform {
+namespace shell {
 namespace {
 
 bool ParseUnsigned(const std::string& s, uint64_t& v) {
@@ -224,10 +224,11 @@ std::string CheckOptions(const Options& o, const Sources& sources) {
     return "--port takes auto, sim, ppdev or i2c:DEVICE";
   }
   int64_t seconds = 0;
-  if (!o.clock.empty() && !ParseClockText(o.clock, &seconds)) {
+  if (!o.clock.empty() && !runtime::ParseClockText(o.clock, &seconds)) {
     return sources.clock + ": bad date and time '" + o.clock +
-           "' (YYYY-MM-DDTHH:MM, a date that exists, from " + std::to_string(kFirstClockYear) +
-           " to " + std::to_string(kLastClockYear) + ")";
+           "' (YYYY-MM-DDTHH:MM, a date that exists, from " +
+           std::to_string(platform::kFirstClockYear) + " to " +
+           std::to_string(platform::kLastClockYear) + ")";
   }
   if (o.headless && o.script.empty() && !o.help && !o.version && !o.check_link) {
     return "--headless needs --script=FILE";
@@ -247,7 +248,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   std::string problem = ReadEnvironment(o);
   if (!problem.empty()) return fail(problem);
   Sources sources;
-  ResetGetopt();
+  cmdline::ResetGetopt();
   for (;;) {
     const int c = getopt_long(argc, argv, ":hV", kLongOptions, nullptr);
     if (c == -1) break;
@@ -257,7 +258,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
         if (opt->val == c) return fail("option '--" + std::string(opt->name) + "' needs a value");
       }
     }
-    if (c == '?' || c == ':') return fail(OptionProblem(c, argv, kLongOptions));
+    if (c == '?' || c == ':') return fail(cmdline::OptionProblem(c, argv, kLongOptions));
     problem = TakeOption(c, value, o, sources);
     if (!problem.empty()) return fail(problem);
   }
@@ -266,4 +267,4 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   return problem.empty() || fail(problem);
 }
 
-}  // namespace platform
+}  // namespace shell

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 
-namespace platform {
+namespace shell {
 
 struct Options {
   std::string port = "auto";  // auto, sim, ppdev or i2c:DEVICE
@@ -38,4 +38,4 @@ constexpr int kExitFolderInUse = 75;  // another kstx runs in the contest folder
 bool ParseOptions(int argc, char** argv, Options& options, std::string* error);
 std::string UsageText();
 
-}  // namespace platform
+}  // namespace shell

@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "backends/i2c_port.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/lpt.h"
 #include "sim/sim_port.h"
+
+namespace shell {
 
 int PeekPortNumber() {
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!platform::ReadFileUnchecked("Port.num", bytes, 64, &err)) return 0;
+  if (!files::ReadFileUnchecked("Port.num", bytes, 64, &err)) return 0;
   size_t i = 0;
   while (i < bytes.size() && std::isspace(bytes[i])) ++i;
   int n = 0;
@@ -31,7 +33,7 @@ constexpr const char* kWhatDrivesAUnit =
     "an I2C adapter (--port=i2c:DEVICE, for example --port=i2c:/dev/i2c-1).";
 
 // What the system offers instead of a parallel port, when it is a USB printer adapter.
-std::string UsbPrinterNote(platform::PpdevSystem& system) {
+std::string UsbPrinterNote(backends::PpdevSystem& system) {
   const std::vector<std::string> printers = system.UsbPrinters();
   if (printers.empty()) return "";
   std::string list;
@@ -49,7 +51,7 @@ std::unique_ptr<platform::PortBackend> OpenI2c(const std::string& device, std::s
     if (error) *error = "--port=i2c: needs the adapter's device, for example --port=i2c:/dev/i2c-1";
     return nullptr;
   }
-  auto port = std::make_unique<platform::I2cPort>(platform::MakeKernelI2cDevSystem(), device);
+  auto port = std::make_unique<backends::I2cPort>(backends::MakeKernelI2cDevSystem(), device);
   if (!port->Open(error)) return nullptr;
   return port;
 }
@@ -58,7 +60,7 @@ std::unique_ptr<platform::PortBackend> OpenI2c(const std::string& device, std::s
 
 std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     const std::string& kind, const std::string& sim_dir,
-    std::unique_ptr<platform::PpdevSystem> system, std::string* error, int sim_lpt) {
+    std::unique_ptr<backends::PpdevSystem> system, std::string* error, int sim_lpt) {
   if (kind.rfind("i2c:", 0) == 0) return OpenI2c(kind.substr(4), error);
   std::string chosen = kind;
   if (chosen == "auto" && system->ListPorts().empty()) {
@@ -89,7 +91,7 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     }
     return nullptr;
   }
-  auto port = std::make_unique<platform::PpdevPort>(std::move(system));
+  auto port = std::make_unique<backends::PpdevPort>(std::move(system));
   // The port the settings name is opened and claimed now, before anything else starts, so
   // that a port that cannot be had stops the program at once.
   const uint16_t address = platform::AddressOfLpt(PeekPortNumber());
@@ -105,5 +107,7 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        const std::string& sim_dir,
                                                        std::string* error, int sim_lpt) {
-  return OpenPortBackendWith(kind, sim_dir, platform::MakeKernelPpdevSystem(), error, sim_lpt);
+  return OpenPortBackendWith(kind, sim_dir, backends::MakeKernelPpdevSystem(), error, sim_lpt);
 }
+
+}  // namespace shell

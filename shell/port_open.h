@@ -11,6 +11,8 @@
 #include "backends/ppdev_port.h"
 #include "platform/port.h"
 
+namespace shell {
+
 // Null with *error set when the back end cannot be had.
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        const std::string& sim_dir,
@@ -19,8 +21,10 @@ std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
 // The same with the kernel interface given (tests).
 std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     const std::string& kind, const std::string& sim_dir,
-    std::unique_ptr<platform::PpdevSystem> system, std::string* error, int sim_lpt = 1);
+    std::unique_ptr<backends::PpdevSystem> system, std::string* error, int sim_lpt = 1);
 
 // The port number "Port.num" in the current directory names, read without any check: 0 when
 // the file is missing or holds no number.
 int PeekPortNumber();
+
+}  // namespace shell

@@ -1,4 +1,8 @@
 // Main-menu choice "Change PC-Kestrix Interface port".
 #pragma once
 
+namespace shell {
+
 void SelectPrinterPort();
+
+}  // namespace shell

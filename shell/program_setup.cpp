@@ -11,39 +11,43 @@
 #include <vector>
 
 #include "backends/headless.h"
-#include "backends/kill_point_port.h"
 #include "backends/sdl_backend.h"
 #include "backends/trace_port.h"
 #include "contest/contest_record.h"
+#include "files/files.h"
+#include "runtime/kill_point.h"
+#if KSTX_TEST_HOOKS
+#include "backends/kill_point_port.h"
+#endif
+#include "cmdline/usage.h"
 #include "contest/results_file.h"
-#include "platform/files.h"
-#include "platform/kill_point.h"
-#include "platform/output_file.h"
+#include "files/output_file.h"
 #include "platform/port.h"
-#include "platform/system.h"
-#include "platform/usage.h"
 #include "records/settings.h"
+#include "runtime/system.h"
 #include "screen/emblem_icon.h"
 #include "shell/interface_program.h"
 #include "shell/port_open.h"
 #include "sim/script_hooks.h"
 #include "sim/sim_panel.h"
 
+namespace shell {
+
 namespace {
 
 // Tells of an error that stops kstx before it runs: on stderr, and in a message box too when it
 // was to open a window (started from a desktop launcher, nobody sees stderr).
-int StartUpFailure(const platform::Options& options, const std::string& message, int code) {
+int StartUpFailure(const shell::Options& options, const std::string& message, int code) {
   std::fprintf(stderr, "kstx: %s\n", message.c_str());
-  if (!options.headless) platform::ShowErrorBox("KSTX", message);
+  if (!options.headless) backends::ShowErrorBox("KSTX", message);
   return code;
 }
 
 // A usage error found after the options were read: the message, the hint to --help, and the
 // usage error's exit status.
 int UsageFailure(const std::string& message) {
-  std::fputs(platform::UsageErrorText("kstx", message).c_str(), stderr);
-  return platform::kExitUsage;
+  std::fputs(cmdline::UsageErrorText("kstx", message).c_str(), stderr);
+  return cmdline::kExitUsage;
 }
 
 std::string CurrentFolder() {
@@ -60,7 +64,7 @@ std::string MissingFileAdvice(const std::string& report) {
   if (colon == std::string::npos) return "";
   const std::string file = report.substr(colon + 2);
   struct stat st {};
-  if (file.empty() || ::lstat(platform::ResolveFileName(file).c_str(), &st) == 0) return "";
+  if (file.empty() || ::lstat(files::ResolveFileName(file).c_str(), &st) == 0) return "";
   return "the folder " + CurrentFolder() + " has no " + file +
          ": run kstx-installer, or kstx --dir=FOLDER";
 }
@@ -70,7 +74,7 @@ std::string MissingFileAdvice(const std::string& report) {
 void AddAdviceToFatalError(const std::string& report, bool window) {
   const std::string advice = MissingFileAdvice(report);
   if (!advice.empty()) std::fprintf(stderr, "kstx: %s\n", advice.c_str());
-  if (window) platform::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
+  if (window) backends::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
 }
 
 // A script is read whole; one this long is surely not a script.
@@ -79,8 +83,8 @@ constexpr size_t kLongestScript = 64 << 20;
 // The files the options ask for, created before the port or any file of the program is
 // touched, so that a path that cannot be written is refused at once.
 struct Outputs {
-  std::shared_ptr<platform::OutputFile> sound_log;
-  std::unique_ptr<platform::OutputFile> trace;
+  std::shared_ptr<files::OutputFile> sound_log;
+  std::unique_ptr<files::OutputFile> trace;
 };
 
 bool MakeFolders(const std::string& path, std::string* error) {
@@ -106,38 +110,40 @@ bool MakeFolders(const std::string& path, std::string* error) {
   return true;
 }
 
-int OpenOutputs(const platform::Options& options, Outputs* outputs) {
+int OpenOutputs(const shell::Options& options, Outputs* outputs) {
   std::string error;
   if (!options.sound_log.empty() &&
-      !(outputs->sound_log = platform::OutputFile::Create(options.sound_log, &error))) {
+      !(outputs->sound_log = files::OutputFile::Create(options.sound_log, &error))) {
     std::fprintf(stderr, "kstx: --sound-log: %s\n", error.c_str());
-    return platform::kExitOutputFailed;
+    return runtime::kExitOutputFailed;
   }
   if (outputs->sound_log) outputs->sound_log->SetDescription("the sound log");
   if (!options.trace.empty() &&
-      !(outputs->trace = platform::OutputFile::Create(options.trace, &error))) {
+      !(outputs->trace = files::OutputFile::Create(options.trace, &error))) {
     std::fprintf(stderr, "kstx: --trace: %s\n", error.c_str());
-    return platform::kExitOutputFailed;
+    return runtime::kExitOutputFailed;
   }
   if (options.headless && !MakeFolders(options.shots, &error)) {
     std::fprintf(stderr, "kstx: --shots: %s\n", error.c_str());
-    return platform::kExitOutputFailed;
+    return runtime::kExitOutputFailed;
   }
   return 0;
 }
 
-int SetUpPort(const platform::Options& options, std::unique_ptr<platform::OutputFile> trace) {
+int SetUpPort(const shell::Options& options, std::unique_ptr<files::OutputFile> trace) {
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) return StartUpFailure(options, error, 1);
   if (trace) port = MakeTracePort(std::move(port), std::move(trace));
   platform::InstallPort(std::move(port));
+#if KSTX_TEST_HOOKS
   // The crash tests' hook: every port access becomes a kill point.
-  if (platform::ArmKillPointsFromEnvironment()) {
-    platform::InstallPort(std::make_unique<platform::KillPointPort>(platform::TakePort()));
+  if (runtime::ArmKillPointsFromEnvironment()) {
+    platform::InstallPort(std::make_unique<backends::KillPointPort>(platform::TakePort()));
   }
+#endif
   // The port lines are handed back at every end of the program.
-  platform::AtProgramEnd([] {
+  runtime::AtProgramEnd([] {
     if (platform::HavePort()) platform::CurrentPort().Release();
   });
   return 0;
@@ -153,15 +159,14 @@ std::string WindowTitleForPort() {
 
 // Reads and checks the script before anything else happens, so that a bad line is reported
 // before any port or trace file is touched.
-std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options& options,
-                                                        int* code) {
+std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const shell::Options& options, int* code) {
   std::vector<uint8_t> bytes;
   int why = 0;
-  if (!platform::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
-    *code = UsageFailure(why == platform::kNotRegularFile
+  if (!files::ReadRegularFile(options.script, bytes, kLongestScript, &why)) {
+    *code = UsageFailure(why == files::kNotRegularFile
                              ? "--script: " + options.script + " is not a regular file"
                              : "--script: cannot read " + options.script + ": " +
-                                   platform::DescribeReadFailure(why));
+                                   files::DescribeReadFailure(why));
     return nullptr;
   }
   if (bytes.size() >= kLongestScript) {
@@ -169,25 +174,25 @@ std::unique_ptr<platform::HeadlessBackend> MakeHeadless(const platform::Options&
                          std::to_string(kLongestScript - 1) + " bytes");
     return nullptr;
   }
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.script_text.assign(bytes.begin(), bytes.end());
   config.script_name = options.script;
   config.shots_dir = options.shots;
   config.clock = options.clock;
   std::string error;
-  auto backend = platform::HeadlessBackend::Create(config, &error);
+  auto backend = backends::HeadlessBackend::Create(config, &error);
   if (!backend) {
     *code = UsageFailure(error);
     return nullptr;
   }
-  backend->SetHooks(SimScriptHooks(options.sim_dir));
+  backend->SetHooks(sim::SimScriptHooks(options.sim_dir));
   return backend;
 }
 
 }  // namespace
 
-int EnterContestFolder(const platform::Options& options) {
-  if (options.dir.empty() || ::chdir(platform::ExpandHome(options.dir).c_str()) == 0) return 0;
+int EnterContestFolder(const shell::Options& options) {
+  if (options.dir.empty() || ::chdir(cmdline::ExpandHome(options.dir).c_str()) == 0) return 0;
   const int err = errno;
   std::string error = "cannot work in the folder " + options.dir + ": " + std::strerror(err);
   if (err == ENOENT) error += " (kstx-installer sets up a contest folder)";
@@ -198,16 +203,16 @@ namespace {
 
 // Locks one folder whose files this kstx changes; what an interrupted save left there goes once
 // the lock is held. 0, or the exit status when another kstx has the folder.
-int LockFolderOf(const platform::Options& options, const std::string& folder,
+int LockFolderOf(const shell::Options& options, const std::string& folder,
                  const std::string& in_use) {
   std::string error;
-  switch (platform::LockFolder(folder, &error)) {
-    case platform::FolderLock::Held:
-      platform::RemoveSaveLeftovers(folder);
+  switch (files::LockFolder(folder, &error)) {
+    case files::FolderLock::Held:
+      files::RemoveSaveLeftovers(folder);
       return 0;
-    case platform::FolderLock::InUse:
-      return StartUpFailure(options, in_use, platform::kExitFolderInUse);
-    case platform::FolderLock::Failed:
+    case files::FolderLock::InUse:
+      return StartUpFailure(options, in_use, shell::kExitFolderInUse);
+    case files::FolderLock::Failed:
       // The folder's files may still be usable (a folder that may be searched but not read);
       // the program runs, unguarded, and says so.
       std::fprintf(stderr, "kstx: %s; a second kstx in this folder would not be noticed\n",
@@ -219,7 +224,7 @@ int LockFolderOf(const platform::Options& options, const std::string& folder,
 
 }  // namespace
 
-int LockContestFolder(const platform::Options& options) {
+int LockContestFolder(const shell::Options& options) {
   const std::string folder = CurrentFolder();
   if (const int code = LockFolderOf(options, ".",
                                     "another kstx is already running in the contest folder " +
@@ -229,15 +234,16 @@ int LockContestFolder(const platform::Options& options) {
   // A file the program saves that is a link into another folder is saved there, and so is
   // what a killed save leaves: that folder is held too (and its leftovers cleared), so that two
   // kstx never work on one contest through a link.
-  for (const char* name : {kContestFileName, kCounterFileName, kRulesFile, kPortFile}) {
-    const std::string file = platform::ResolveFileName(name);
+  for (const char* name : {contest::kContestFileName, contest::kCounterFileName,
+                           records::kRulesFile, records::kPortFile}) {
+    const std::string file = files::ResolveFileName(name);
     std::string target;
-    if (!platform::FollowLinks(file, &target) || target == file) continue;  // not a link
-    const std::string linked = platform::FolderOf(target);
+    if (!files::FollowLinks(file, &target) || target == file) continue;  // not a link
+    const std::string linked = files::FolderOf(target);
     char real[PATH_MAX];
     const std::string named = (::realpath(linked.c_str(), real) ? std::string(real) : linked) +
                               "/" + target.substr(target.find_last_of('/') + 1);
-    const std::string in_use = name == kContestFileName
+    const std::string in_use = name == contest::kContestFileName
                                    ? "another kstx is already working on the contest file " +
                                          named + "; only one may work on a contest at a time"
                                    : "another kstx is already working in the folder of " + named +
@@ -248,10 +254,10 @@ int LockContestFolder(const platform::Options& options) {
   return 0;
 }
 
-int SetUpPlatform(const platform::Options& options) {
-  if (options.have_seed) platform::SetRandomSeed(options.seed);
+int SetUpPlatform(const shell::Options& options) {
+  if (options.have_seed) runtime::SetRandomSeed(options.seed);
   int code = 0;
-  std::unique_ptr<platform::HeadlessBackend> headless;
+  std::unique_ptr<backends::HeadlessBackend> headless;
   if (options.headless && !(headless = MakeHeadless(options, &code))) return code;
   Outputs outputs;
   if ((code = OpenOutputs(options, &outputs)) != 0) return code;
@@ -262,27 +268,27 @@ int SetUpPlatform(const platform::Options& options) {
       if (platform::CurrentPort().Name() == "sim") {
         return UsageFailure("--unit-dock is for a real port, not simulated units");
       }
-      headless->SetHooks(DockScriptHooks(options.sim_dir, options.unit_dock));
+      headless->SetHooks(sim::DockScriptHooks(options.sim_dir, options.unit_dock));
     }
     headless->SetSoundLog(outputs.sound_log);
-    platform::InstallBackend(std::move(headless));
-    platform::SetFatalErrorNotice(
+    runtime::InstallBackend(std::move(headless));
+    runtime::SetFatalErrorNotice(
         [](const std::string& report) { AddAdviceToFatalError(report, false); });
   } else {
-    platform::SdlConfig config;
+    backends::SdlConfig config;
     config.scale = options.scale;
     config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
     config.icon_size = 64;
-    config.icon = EmblemIcon(config.icon_size);
+    config.icon = screen::EmblemIcon(config.icon_size);
     // With simulated units the window shows them beside the program screen.
     std::unique_ptr<platform::SidePanel> panel;
     if (platform::CurrentPort().Name() == "sim") {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
     std::string error;
-    auto backend = platform::CreateSdlBackend(config, &error, std::move(panel));
+    auto backend = backends::CreateSdlBackend(config, &error, std::move(panel));
     if (!backend) {
       std::fprintf(stderr,
                    "kstx: %s.\n"
@@ -291,9 +297,11 @@ int SetUpPlatform(const platform::Options& options) {
                    error.c_str());
       return 1;
     }
-    platform::InstallBackend(std::move(backend));
-    platform::SetFatalErrorNotice(
+    runtime::InstallBackend(std::move(backend));
+    runtime::SetFatalErrorNotice(
         [](const std::string& report) { AddAdviceToFatalError(report, true); });
   }
   return 0;
 }
+
+}  // namespace shell

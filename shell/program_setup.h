@@ -4,18 +4,22 @@
 
 #include "shell/options.h"
 
+namespace shell {
+
 // Returns 0 when everything is in place, else the exit code to end with (a message has been
 // written to stderr).
-int SetUpPlatform(const platform::Options& options);
+int SetUpPlatform(const shell::Options& options);
 
 // Moves into the folder of --dir (none: stays), so that everything after it works as if kstx had
 // been started there. Returns 0, or 1 when the folder cannot be entered (said on stderr, and in a
 // message box when kstx was to open a window).
-int EnterContestFolder(const platform::Options& options);
+int EnterContestFolder(const shell::Options& options);
 
 // Takes the lock of the contest folder (the current folder) before anything in it is touched,
 // and then removes the temporary files that saves interrupted by a crash left there: no other
 // kstx is saving in the folder while this one holds the lock. Returns 0, or kExitFolderInUse
 // when another kstx holds the folder (a message naming it has been written to stderr, and shown
 // in a message box when kstx was to open a window).
-int LockContestFolder(const platform::Options& options);
+int LockContestFolder(const shell::Options& options);
+
+}  // namespace shell

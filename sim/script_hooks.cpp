@@ -8,15 +8,17 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "sim/units.h"
+
+namespace sim {
 
 namespace {
 
 // Without a seed the round follows the clock, which is virtual in a script, so a script flies
 // the same rounds every time it runs.
 uint64_t RoundSeed(std::optional<uint64_t> seed) {
-  return seed ? *seed : platform::Milliseconds();
+  return seed ? *seed : runtime::Milliseconds();
 }
 
 void Report(const std::string& command, const std::string& error) {
@@ -131,3 +133,5 @@ platform::ScriptHooks DockScriptHooks(const std::string& sim_dir, const std::str
   };
   return hooks;
 }
+
+}  // namespace sim

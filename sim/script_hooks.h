@@ -7,6 +7,8 @@
 
 #include "platform/script_hooks.h"
 
+namespace sim {
+
 platform::ScriptHooks SimScriptHooks(const std::string& sim_dir);
 
 // The same on a real port with a test rig behind it: a folder (dock_dir) that holds the memory
@@ -18,3 +20,5 @@ platform::ScriptHooks SimScriptHooks(const std::string& sim_dir);
 // it up; unplug stores it back and takes it off; fly stores it back, flies the round in the
 // folder and puts the flown image back (the round powered it up already).
 platform::ScriptHooks DockScriptHooks(const std::string& sim_dir, const std::string& dock_dir);
+
+}  // namespace sim

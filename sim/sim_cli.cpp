@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 #include "records/unit_map.h"
 #include "sim/units.h"
 
@@ -47,10 +47,10 @@ std::string Seconds(int units) {
 }
 
 std::string Quoted(const Image& image) {
-  const int length = image[unit_addr::kNameLength];
+  const int length = image[records::unit_addr::kNameLength];
   std::string s = "\"";
-  for (int i = 0; i < std::min(length, kPilotNameMax); ++i) {
-    const uint8_t c = image[static_cast<size_t>(unit_addr::kNameChars + i)];
+  for (int i = 0; i < std::min(length, records::kPilotNameMax); ++i) {
+    const uint8_t c = image[static_cast<size_t>(records::unit_addr::kNameChars + i)];
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       s += static_cast<char>(c);
     } else {
@@ -63,13 +63,13 @@ std::string Quoted(const Image& image) {
 }
 
 std::string PilotText(const Image& image) {
-  const bool named =
-      image[unit_addr::kNameMarker] == kNameMarkerSet && image[unit_addr::kNameLength] <= 20;
+  const bool named = image[records::unit_addr::kNameMarker] == records::kNameMarkerSet &&
+                     image[records::unit_addr::kNameLength] <= 20;
   return named ? Quoted(image) : std::string("(none)");
 }
 
 std::string ShotsText(int16_t shots) {
-  if (shots < 0 || shots > kContinuousFire) {
+  if (shots < 0 || shots > records::kContinuousFire) {
     return "continuous fire (" + std::to_string(shots) + ")";
   }
   return std::to_string(shots);
@@ -130,7 +130,7 @@ int CmdNew(const UnitsFolder& folder, const std::vector<std::string>& args,
     for (const std::string& other : folder.UnitNames()) {
       Image image;
       if (folder.LoadImage(other, &image) == UnitsFolder::Load::Ok) {
-        const long n = SignedWord(image, unit_addr::kUnitNumber);
+        const long n = SignedWord(image, records::unit_addr::kUnitNumber);
         number = any ? std::max(number, n) : n;
         any = true;
       }
@@ -156,10 +156,11 @@ int CmdList(const UnitsFolder& folder, std::ostream& out) {
     out << name;
     switch (folder.LoadImage(name, &image, &size)) {
       case UnitsFolder::Load::Ok:
-        out << "  number " << SignedWord(image, unit_addr::kUnitNumber) << "  ident "
-            << int{image[unit_addr::kIdent]} << "  pilot " << PilotText(image) << "  session "
-            << SignedWord(image, unit_addr::kSessionCode) << "  shots "
-            << ShotsText(SignedWord(image, unit_addr::kShotCount)) << "  hits " << TotalHits(image);
+        out << "  number " << SignedWord(image, records::unit_addr::kUnitNumber) << "  ident "
+            << int{image[records::unit_addr::kIdent]} << "  pilot " << PilotText(image)
+            << "  session " << SignedWord(image, records::unit_addr::kSessionCode) << "  shots "
+            << ShotsText(SignedWord(image, records::unit_addr::kShotCount)) << "  hits "
+            << TotalHits(image);
         break;
       case UnitsFolder::Load::BadSize:
         out << "  unusable: the image holds " << size << " bytes, not 256";
@@ -183,12 +184,13 @@ int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& ou
             std::ostream& err) {
   Image image;
   if (const int rc = LoadUnit(folder, name, &image, err)) return rc;
-  const auto check = static_cast<uint16_t>(SignedWord(image, unit_addr::kCheckWord));
-  const int16_t type = SignedWord(image, unit_addr::kTypeNumber);
-  const int16_t code = SignedWord(image, unit_addr::kSessionCode);
-  const auto response = static_cast<uint16_t>(SignedWord(image, unit_addr::kResponseWord));
-  const uint16_t ammunition = ImageWord(image, unit_addr::kAmmunition);
-  const RulesRecord rules = DecodeUnitRules(&image[unit_addr::kRulesBlock]);
+  const auto check = static_cast<uint16_t>(SignedWord(image, records::unit_addr::kCheckWord));
+  const int16_t type = SignedWord(image, records::unit_addr::kTypeNumber);
+  const int16_t code = SignedWord(image, records::unit_addr::kSessionCode);
+  const auto response = static_cast<uint16_t>(SignedWord(image, records::unit_addr::kResponseWord));
+  const uint16_t ammunition = ImageWord(image, records::unit_addr::kAmmunition);
+  const records::RulesRecord rules =
+      records::DecodeUnitRules(&image[records::unit_addr::kRulesBlock]);
   auto servo = [&](int address, int16_t position) {
     return std::to_string(image[static_cast<size_t>(address)]) + " (position " +
            std::to_string(position) + ", " + std::to_string(2 * position) + " %)";
@@ -197,32 +199,36 @@ int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& ou
       << (folder.PluggedName() == name ? ", plugged in" : "") << "\n";
   out << "fault                 " << FaultText(folder.LoadFault(name)) << "\n";
   out << "check word     126-127 " << check << " (" << Hex4(check) << ")"
-      << (check == kCheckWordValue ? " ok" : " WRONG, must be 25830") << "\n";
+      << (check == records::kCheckWordValue ? " ok" : " WRONG, must be 25830") << "\n";
   out << "type number    124-125 " << type
-      << (type == kUnitTypeNumber ? " ok" : " WRONG, must be 1") << "\n";
-  out << "unit number    122-123 " << SignedWord(image, unit_addr::kUnitNumber) << "\n";
+      << (type == records::kUnitTypeNumber ? " ok" : " WRONG, must be 1") << "\n";
+  out << "unit number    122-123 " << SignedWord(image, records::unit_addr::kUnitNumber) << "\n";
   out << "response word  120-121 " << Hex4(response)
-      << (ResponseMatches(code, response) ? " (matches the session code)"
-                                          : " (does not match the session code)")
+      << (records::ResponseMatches(code, response) ? " (matches the session code)"
+                                                   : " (does not match the session code)")
       << "\n";
   out << "session code   36-37   " << code << "\n";
-  out << "ident          38      " << int{image[unit_addr::kIdent]} << "\n";
-  out << "name marker    55      " << int{image[unit_addr::kNameMarker]}
-      << (image[unit_addr::kNameMarker] == kNameMarkerSet ? " (name stored)" : " (no name)")
+  out << "ident          38      " << int{image[records::unit_addr::kIdent]} << "\n";
+  out << "name marker    55      " << int{image[records::unit_addr::kNameMarker]}
+      << (image[records::unit_addr::kNameMarker] == records::kNameMarkerSet ? " (name stored)"
+                                                                            : " (no name)")
       << "\n";
-  out << "name length    56      " << int{image[unit_addr::kNameLength]}
-      << (image[unit_addr::kNameLength] > kPilotNameMax ? " (too long: no name)" : "") << "\n";
+  out << "name length    56      " << int{image[records::unit_addr::kNameLength]}
+      << (image[records::unit_addr::kNameLength] > records::kPilotNameMax ? " (too long: no name)"
+                                                                          : "")
+      << "\n";
   out << "pilot name     57-76   " << PilotText(image) << "\n";
-  out << "shot count     32-33   " << ShotsText(SignedWord(image, unit_addr::kShotCount)) << "\n";
-  out << "powerings      34-35   " << SignedWord(image, unit_addr::kPowerings) << "\n";
+  out << "shot count     32-33   " << ShotsText(SignedWord(image, records::unit_addr::kShotCount))
+      << "\n";
+  out << "powerings      34-35   " << SignedWord(image, records::unit_addr::kPowerings) << "\n";
   out << "fire burst     39      " << int{rules.BurstLength} << " (" << Seconds(rules.BurstLength)
       << ")\n";
   out << "ammunition     40-41   " << -static_cast<int>(static_cast<int16_t>(ammunition))
       << " bursts (stored " << Hex4(ammunition) << ")\n";
-  out << "first servo    42      " << servo(unit_addr::kFirstServo, rules.FirstServoPosition)
-      << "\n";
-  out << "second servo   43      " << servo(unit_addr::kSecondServo, rules.SecondServoPosition)
-      << "\n";
+  out << "first servo    42      "
+      << servo(records::unit_addr::kFirstServo, rules.FirstServoPosition) << "\n";
+  out << "second servo   43      "
+      << servo(records::unit_addr::kSecondServo, rules.SecondServoPosition) << "\n";
   out << "servo wags     44      " << int{rules.ServoWags} << "\n";
   out << "first hold     45      " << int{rules.FirstHoldTime} << " ("
       << Seconds(rules.FirstHoldTime) << ")\n";
@@ -399,7 +405,7 @@ std::vector<std::string> ReadOptions(std::vector<std::string> args, bool stop_at
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(args.size());
-  platform::ResetGetopt();
+  cmdline::ResetGetopt();
   for (;;) {
     const int c =
         getopt_long(argc, argv.data(), stop_at_operand ? "+:hV" : ":hV", kOptions, nullptr);
@@ -423,7 +429,7 @@ std::vector<std::string> ReadOptions(std::vector<std::string> args, bool stop_at
         line->seed = optarg;
         break;
       default:
-        throw UsageError{platform::OptionProblem(c, argv.data(), kOptions)};
+        throw UsageError{cmdline::OptionProblem(c, argv.data(), kOptions)};
     }
   }
   return std::vector<std::string>(argv.begin() + optind, argv.end() - 1);
@@ -455,7 +461,7 @@ int RunSimCli(const std::vector<std::string>& all_args, const std::string& defau
       return kCliOk;
     }
     if (line.version) {
-      out << platform::VersionLine("kstx-sim");
+      out << cmdline::VersionLine("kstx-sim");
       return kCliOk;
     }
     if (line.command.empty()) throw UsageError{"no command given"};
@@ -506,7 +512,7 @@ int RunSimCli(const std::vector<std::string>& all_args, const std::string& defau
     if (command == "set") return CmdSet(folder, rest, out, err);
     return CmdFault(folder, rest, out, err);
   } catch (const UsageError& e) {
-    err << platform::UsageErrorText("kstx-sim", e.message);
+    err << cmdline::UsageErrorText("kstx-sim", e.message);
     return kCliUsage;
   }
 }

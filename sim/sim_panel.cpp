@@ -14,8 +14,8 @@
 #include <cstring>
 #include <set>
 
-#include "platform/graphics.h"
 #include "records/unit_map.h"
+#include "surface/graphics.h"
 
 namespace sim {
 namespace {
@@ -274,14 +274,14 @@ bool SimPanel::Rescan(bool force) {
       case UnitsFolder::Load::Ok:
         row.usable = true;
         row.size = kImageSize;
-        row.number = static_cast<int16_t>(ImageWord(image, unit_addr::kUnitNumber));
-        row.ident = image[unit_addr::kIdent];
-        row.named = image[unit_addr::kNameMarker] == kNameMarkerSet &&
-                    image[unit_addr::kNameLength] <= kPilotNameMax;
+        row.number = static_cast<int16_t>(ImageWord(image, records::unit_addr::kUnitNumber));
+        row.ident = image[records::unit_addr::kIdent];
+        row.named = image[records::unit_addr::kNameMarker] == records::kNameMarkerSet &&
+                    image[records::unit_addr::kNameLength] <= records::kPilotNameMax;
         if (row.named) {
-          for (int i = 0; i < image[unit_addr::kNameLength]; ++i) {
-            row.pilot +=
-                static_cast<char>(image[static_cast<size_t>(unit_addr::kNameLength + 1 + i)]);
+          for (int i = 0; i < image[records::unit_addr::kNameLength]; ++i) {
+            row.pilot += static_cast<char>(
+                image[static_cast<size_t>(records::unit_addr::kNameLength + 1 + i)]);
           }
         }
         break;
@@ -449,7 +449,7 @@ int16_t SimPanel::NextFreeNumber() const {
   for (const std::string& name : folder_.UnitNames()) {
     Image image{};
     if (folder_.LoadImage(name, &image) != UnitsFolder::Load::Ok) continue;
-    const int number = static_cast<int16_t>(ImageWord(image, unit_addr::kUnitNumber));
+    const int number = static_cast<int16_t>(ImageWord(image, records::unit_addr::kUnitNumber));
     used.insert(number);
     highest = std::max(highest, number);
   }
@@ -512,7 +512,7 @@ class Canvas {
   }
   void Text(int x, int y, const std::string& text, uint32_t colour) {
     for (size_t i = 0; i < text.size(); ++i) {
-      const uint8_t* glyph = gfx::Glyph(static_cast<uint8_t>(text[i]));
+      const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>(text[i]));
       if (!glyph) continue;
       const int cx = x + static_cast<int>(i) * 8;
       for (int row = 0; row < 8; ++row) {

@@ -136,14 +136,15 @@ void SimPort::WriteData(uint16_t data_port, uint8_t value) {
 uint8_t SimPort::ReadCell(uint8_t address) {
   switch (fault_.kind) {
     case FaultKind::WrongType:
-      if (address == unit_addr::kTypeNumber) return static_cast<uint8_t>(fault_.value & 0xFF);
-      if (address == unit_addr::kTypeNumber + 1) {
+      if (address == records::unit_addr::kTypeNumber)
+        return static_cast<uint8_t>(fault_.value & 0xFF);
+      if (address == records::unit_addr::kTypeNumber + 1) {
         return static_cast<uint8_t>((fault_.value >> 8) & 0xFF);
       }
       break;
     case FaultKind::BadCheck:
-      if (address == unit_addr::kCheckWord) return kDamagedCheckWord & 0xFF;
-      if (address == unit_addr::kCheckWord + 1) return kDamagedCheckWord >> 8;
+      if (address == records::unit_addr::kCheckWord) return kDamagedCheckWord & 0xFF;
+      if (address == records::unit_addr::kCheckWord + 1) return kDamagedCheckWord >> 8;
       break;
     default:
       break;

@@ -13,10 +13,10 @@
 #include <ctime>
 #include <map>
 
-#include "platform/files.h"
-#include "platform/system.h"
+#include "files/files.h"
 #include "records/little_endian.h"
 #include "records/unit_map.h"
+#include "runtime/system.h"
 
 namespace sim {
 namespace {
@@ -26,8 +26,8 @@ constexpr const char* kFaultSuffix = ".fault";
 constexpr const char* kPluggedFile = "plugged";
 
 // The rules a unit leaves the factory with.
-RulesRecord FactoryRules() {
-  RulesRecord r;
+records::RulesRecord FactoryRules() {
+  records::RulesRecord r;
   r.BurstLength = 50;        // 1.00 s
   r.AmmunitionSupply = 100;  // bursts
   r.FirstServoPosition = -25;
@@ -142,12 +142,12 @@ std::string FaultText(const Fault& fault) {
 uint16_t ImageWord(const Image& image, int address) {
   const uint8_t bytes[2] = {image[static_cast<size_t>(address) & 0xFF],
                             image[static_cast<size_t>(address + 1) & 0xFF]};
-  return GetLe16(bytes);
+  return records::GetLe16(bytes);
 }
 
 void SetImageWord(Image& image, int address, uint16_t value) {
   uint8_t bytes[2];
-  PutLe16(bytes, value);
+  records::PutLe16(bytes, value);
   image[static_cast<size_t>(address) & 0xFF] = bytes[0];
   image[static_cast<size_t>(address + 1) & 0xFF] = bytes[1];
 }
@@ -156,27 +156,28 @@ Image FactoryImage(int16_t unit_number) {
   Image image;
   image.fill(0xFF);
   for (int a = 0; a <= 37; ++a) image[static_cast<size_t>(a)] = 0;  // hits, shots, powerings, code
-  image[unit_addr::kIdent] = 1;
-  const UnitRulesBytes rules = EncodeUnitRules(FactoryRules());
-  std::copy(rules.begin(), rules.end(), image.begin() + unit_addr::kRulesBlock);
-  image[unit_addr::kNameMarker] = kNameMarkerNone;
-  image[unit_addr::kNameLength] = 0;
-  SetImageWord(image, unit_addr::kResponseWord, ResponseFunction(0));
-  SetImageWord(image, unit_addr::kUnitNumber, static_cast<uint16_t>(unit_number));
-  SetImageWord(image, unit_addr::kTypeNumber, static_cast<uint16_t>(kUnitTypeNumber));
-  SetImageWord(image, unit_addr::kCheckWord, kCheckWordValue);
+  image[records::unit_addr::kIdent] = 1;
+  const records::UnitRulesBytes rules = EncodeUnitRules(FactoryRules());
+  std::copy(rules.begin(), rules.end(), image.begin() + records::unit_addr::kRulesBlock);
+  image[records::unit_addr::kNameMarker] = records::kNameMarkerNone;
+  image[records::unit_addr::kNameLength] = 0;
+  SetImageWord(image, records::unit_addr::kResponseWord, records::ResponseFunction(0));
+  SetImageWord(image, records::unit_addr::kUnitNumber, static_cast<uint16_t>(unit_number));
+  SetImageWord(image, records::unit_addr::kTypeNumber,
+               static_cast<uint16_t>(records::kUnitTypeNumber));
+  SetImageWord(image, records::unit_addr::kCheckWord, records::kCheckWordValue);
   return image;
 }
 
 void PowerUp(Image& image, const Fault& fault) {
-  const auto powerings = static_cast<int16_t>(ImageWord(image, unit_addr::kPowerings));
+  const auto powerings = static_cast<int16_t>(ImageWord(image, records::unit_addr::kPowerings));
   if (powerings >= 0 && powerings < 32767) {
-    SetImageWord(image, unit_addr::kPowerings, static_cast<uint16_t>(powerings + 1));
+    SetImageWord(image, records::unit_addr::kPowerings, static_cast<uint16_t>(powerings + 1));
   }
-  const auto code = static_cast<int16_t>(ImageWord(image, unit_addr::kSessionCode));
-  uint16_t response = ResponseFunction(code);
+  const auto code = static_cast<int16_t>(ImageWord(image, records::unit_addr::kSessionCode));
+  uint16_t response = records::ResponseFunction(code);
   if (fault.kind == FaultKind::BadResponse) response ^= kBadResponseMix;
-  SetImageWord(image, unit_addr::kResponseWord, response);
+  SetImageWord(image, records::unit_addr::kResponseWord, response);
 }
 
 // --- Files --------------------------------------------------------------------------------------
@@ -254,7 +255,7 @@ bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy, boo
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;  // a lock the file system cannot give: unguarded
     if (!wait) return false;
-    if (platform::QuitRequested()) {
+    if (runtime::QuitRequested()) {
       say(true);
       return false;
     }
@@ -267,8 +268,8 @@ bool TakeLock(int fd, const std::string& dir, const UnitsLock::Notice& busy, boo
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
-  platform::SaveFailure failure;
-  if (platform::SaveFile(path, data, size, &failure)) return true;
+  files::SaveFailure failure;
+  if (files::SaveFile(path, data, size, &failure)) return true;
   if (error) {
     *error = "cannot write " + path + ": " + std::strerror(failure.system_error) + " (" +
              failure.call + ")";
@@ -388,7 +389,7 @@ UnitsLock::UnitsLock(const std::string& dir, const Notice& busy, bool wait) {
     }
     if (!lock->cleared) {
       lock->cleared = true;
-      platform::RemoveSaveLeftovers(dir);
+      files::RemoveSaveLeftovers(dir);
     }
   }
   ++lock->holds;
@@ -497,9 +498,9 @@ UnitsFolder::Load UnitsFolder::LoadImage(const std::string& name, Image* image,
   // Read one byte more than an image holds, to tell a longer file.
   std::vector<uint8_t> buffer;
   int why = 0;
-  if (!platform::ReadRegularFile(ImagePath(name), buffer, kImageSize + 1, &why)) {
+  if (!files::ReadRegularFile(ImagePath(name), buffer, kImageSize + 1, &why)) {
     if (why == ENOENT) return Load::Missing;
-    if (why == platform::kNotRegularFile) return Load::NotAFile;
+    if (why == files::kNotRegularFile) return Load::NotAFile;
     errno = why;
     return Load::Unreadable;
   }
@@ -545,7 +546,7 @@ std::string UnitsFolder::PluggedNameIn(const std::vector<uint8_t>& bytes) {
 
 std::string UnitsFolder::PluggedName() const {
   std::vector<uint8_t> bytes;
-  if (!platform::ReadRegularFile(PluggedPath(), bytes, kSmallFileMax, nullptr)) return "";
+  if (!files::ReadRegularFile(PluggedPath(), bytes, kSmallFileMax, nullptr)) return "";
   return PluggedNameIn(bytes);
 }
 
@@ -563,7 +564,7 @@ Fault UnitsFolder::FaultIn(const std::vector<uint8_t>& bytes) {
 
 Fault UnitsFolder::LoadFault(const std::string& name) const {
   std::vector<uint8_t> bytes;
-  if (!platform::ReadRegularFile(FaultPath(name), bytes, kSmallFileMax, nullptr)) return Fault{};
+  if (!files::ReadRegularFile(FaultPath(name), bytes, kSmallFileMax, nullptr)) return Fault{};
   return FaultIn(bytes);
 }
 
@@ -669,27 +670,28 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
       if (report) report->push_back(name + ": unusable image, stayed on the ground");
       continue;
     }
-    const uint8_t ident = image[unit_addr::kIdent];
+    const uint8_t ident = image[records::unit_addr::kIdent];
     if (ident >= 1 && ident <= 30) flyers.push_back({name, image, ident, Flight{name, ident}});
   }
   RoundRandom random(seed);
   for (Flyer& f : flyers) {
     PowerUp(f.image, folder.LoadFault(f.name));
     // Shots: a burst count up to the ammunition supply, now and then continuous fire.
-    auto shots = static_cast<int16_t>(ImageWord(f.image, unit_addr::kShotCount));
+    auto shots = static_cast<int16_t>(ImageWord(f.image, records::unit_addr::kShotCount));
     const int16_t before = shots;
-    if (shots >= 0 && shots <= kContinuousFire) {
+    if (shots >= 0 && shots <= records::kContinuousFire) {
       if (random.Below(8) == 0) {
-        shots = static_cast<int16_t>(kContinuousFire + 1 + random.Below(700));
+        shots = static_cast<int16_t>(records::kContinuousFire + 1 + random.Below(700));
       } else {
-        const int supply = -static_cast<int16_t>(ImageWord(f.image, unit_addr::kAmmunition));
+        const int supply =
+            -static_cast<int16_t>(ImageWord(f.image, records::unit_addr::kAmmunition));
         int total = shots + 1 + random.Below(60);
         if (supply > 0 && total > supply) total = std::max<int>(shots, supply);
-        shots = static_cast<int16_t>(std::min(total, static_cast<int>(kContinuousFire)));
+        shots = static_cast<int16_t>(std::min(total, static_cast<int>(records::kContinuousFire)));
       }
-      SetImageWord(f.image, unit_addr::kShotCount, static_cast<uint16_t>(shots));
+      SetImageWord(f.image, records::unit_addr::kShotCount, static_cast<uint16_t>(shots));
     }
-    f.flight.continuous = shots < 0 || shots > kContinuousFire;
+    f.flight.continuous = shots < 0 || shots > records::kContinuousFire;
     if (!f.flight.continuous) f.flight.shots = shots - before;
   }
   for (Flyer& target : flyers) {
@@ -704,10 +706,12 @@ bool FlyRound(const std::string& dir, uint64_t seed, std::vector<std::string>* r
     }
     target.flight.hits_suffered = suffered;
     if (report) {
-      const auto shots = static_cast<int16_t>(ImageWord(target.image, unit_addr::kShotCount));
+      const auto shots =
+          static_cast<int16_t>(ImageWord(target.image, records::unit_addr::kShotCount));
       report->push_back(target.name + ": ident " + std::to_string(target.ident) + ", shots " +
-                        (shots < 0 || shots > kContinuousFire ? std::string("continuous fire")
-                                                              : std::to_string(shots)) +
+                        (shots < 0 || shots > records::kContinuousFire
+                             ? std::string("continuous fire")
+                             : std::to_string(shots)) +
                         ", hits suffered this round " + std::to_string(suffered));
     }
   }

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::string path = dir + "/" + argv[2] + ".png";
-    if (size < 16 || !WriteRgbaPng(path, size, EmblemIcon(size))) {
+    if (size < 16 || !WriteRgbaPng(path, size, screen::EmblemIcon(size))) {
       std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
       return 1;
     }

@@ -32,9 +32,9 @@
 #include "backends/script.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
-#include "platform/system.h"
 #include "results/csv_export.h"
 #include "results/html_page.h"
+#include "runtime/system.h"
 #include "shell/options.h"
 
 namespace {
@@ -199,20 +199,20 @@ bool WritesFiles(const std::string& script) {
 
 void TryScript(const std::string& input) {
   // The parser alone: a bad line keeps no command and always says why.
-  const platform::ParsedScript parsed = platform::ParseScript(input);
+  const backends::ParsedScript parsed = backends::ParseScript(input);
   if ((parsed.error_line != 0) == parsed.error.empty() ||
       (parsed.error_line != 0 && !parsed.commands.empty())) {
     std::fprintf(stderr, "fuzz_parsers: ParseScript gave a bad line without its reason\n");
     std::abort();
   }
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.script_text = input;
   config.script_name = "fuzz";
   config.clock = "2026-06-13T10:30";
   config.throw_on_script_end = true;
   config.shots_dir = "/nonexistent";
   std::string error;
-  auto backend = platform::HeadlessBackend::Create(config, &error);
+  auto backend = backends::HeadlessBackend::Create(config, &error);
   if (!backend || WritesFiles(input)) return;
   backend->SetHooks({[](const std::string&) {}, [] {}, [](std::optional<uint64_t>) {}});
   // A program's input waits: looks for a key, reads, the mouse, its own delays.
@@ -225,7 +225,7 @@ void TryScript(const std::string& input) {
       if (i % 50 == 49) backend->ReadKey();
       backend->Now();
     }
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const backends::ScriptExhausted&) {
   }
 }
 
@@ -237,25 +237,27 @@ void TryOptions(const std::string& input) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  platform::Options options;
+  shell::Options options;
   std::string error;
-  platform::ParseOptions(static_cast<int>(words.size()), argv.data(), options, &error);
+  shell::ParseOptions(static_cast<int>(words.size()), argv.data(), options, &error);
 }
 
 void TryReport(const std::string& input) {
-  ReportProblem problem;
-  const auto report = ParseResultsReport(input, &problem);
+  contest::ReportProblem problem;
+  const auto report = contest::ParseResultsReport(input, &problem);
   if (!report) return;
-  const std::string out = ResultsCsv(*report) + HitsCsv(*report) + ResultsHtml(*report, "ZOL0001");
-  const SeasonStandings season = ComputeSeason({{"ZOL0001", *report}, {"ZOL0002", *report}}, {});
-  if (out.empty() || SeasonCsv(season).empty()) std::abort();
+  const std::string out = results::ResultsCsv(*report) + results::HitsCsv(*report) +
+                          results::ResultsHtml(*report, "ZOL0001");
+  const contest::SeasonStandings season =
+      contest::ComputeSeason({{"ZOL0001", *report}, {"ZOL0002", *report}}, {});
+  if (out.empty() || results::SeasonCsv(season).empty()) std::abort();
 }
 
 void TryClock(const std::string& input) {
   std::istringstream in(input);
   std::string line;
   int64_t seconds = 0;
-  while (std::getline(in, line)) platform::ParseClockText(line, &seconds);
+  while (std::getline(in, line)) runtime::ParseClockText(line, &seconds);
 }
 
 std::vector<std::string> ReadCorpus(const std::vector<std::string>& folders) {

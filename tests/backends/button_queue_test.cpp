@@ -14,7 +14,7 @@
 
 namespace {
 
-using platform::ButtonQueue;
+using backends::ButtonQueue;
 constexpr uint64_t kMin = ButtonQueue::kMinShownMs;
 
 // One step of a case: either a change arriving or a read, at a time.

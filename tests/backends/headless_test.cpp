@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 
-using platform::HeadlessBackend;
-using platform::HeadlessConfig;
+using backends::HeadlessBackend;
+using backends::HeadlessConfig;
 
 std::unique_ptr<HeadlessBackend> Make(const std::string& script, std::string* error = nullptr) {
   HeadlessConfig c;
@@ -27,7 +27,7 @@ std::vector<int> ReadAll(HeadlessBackend& b) {
   std::vector<int> keys;
   try {
     for (;;) keys.push_back(b.ReadKey());
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const backends::ScriptExhausted&) {
   }
   return keys;
 }
@@ -96,7 +96,7 @@ TEST(HeadlessScript, TypedKeysComeOnePerInputWaitAndBurstAllAtOnce) {
   EXPECT_TRUE(b->KeyPressed());  // the burst
   EXPECT_EQ(b->ReadKey(), 'x');
   b->DiscardKeys();  // ... and discarding it drops the rest of the burst
-  EXPECT_THROW(b->KeyPressed(), platform::ScriptExhausted);
+  EXPECT_THROW(b->KeyPressed(), backends::ScriptExhausted);
 }
 
 TEST(HeadlessScript, MouseMovesClicksAndHeldButtons) {
@@ -199,10 +199,10 @@ TEST(HeadlessScript, TheLongestWaitEndsSoon) {
         EXPECT_EQ(b->Milliseconds(), 10u);
       }
     }
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const backends::ScriptExhausted&) {
   }
   EXPECT_LT(looks, 100000);
-  EXPECT_EQ(b->Milliseconds(), platform::kLongestWaitMs);
+  EXPECT_EQ(b->Milliseconds(), backends::kLongestWaitMs);
   EXPECT_EQ(b->Now().day, 8);  // 24 hours after 7 March, 14:05
   EXPECT_EQ(b->Now().hour, 14);
 }
@@ -248,10 +248,10 @@ TEST(HeadlessScript, ShotAndTextWriteFilesAndHooksRun) {
                [&](std::optional<uint64_t> s) {
                  calls.push_back(s ? "fly " + std::to_string(*s) : "fly");
                }});
-  gfx::ResetSurface();
-  gfx::SetGraphMode(gfx::kDriverMode);
-  gfx::SetColor(15);
-  gfx::OutTextXY(3, 4, "Hello \"you\"");
+  surface::ResetSurface();
+  surface::SetGraphMode(surface::kDriverMode);
+  surface::SetColor(15);
+  surface::OutTextXY(3, 4, "Hello \"you\"");
   EXPECT_TRUE(ReadAll(*b).empty());
   const std::vector<std::string> want = {"plug ALPHA", "unplug", "fly 42", "fly"};
   EXPECT_EQ(calls, want);
@@ -268,33 +268,33 @@ TEST(HeadlessScript, ShotAndTextWriteFilesAndHooksRun) {
 TEST(HeadlessScript, QuitRequestWaitsWhileHeldAndIsHonouredAtTheNextInputWait) {
   auto b = Make("key a\nkey b\n");
   ASSERT_TRUE(b);
-  platform::InstallBackend(std::move(b));
-  platform::RequestQuit();
-  platform::HoldQuitRequests(true);
-  EXPECT_TRUE(platform::KeyPressed());  // held: the script's key
-  EXPECT_EQ(platform::ReadKey(), 'a');
-  EXPECT_TRUE(platform::QuitRequested());  // kept, not forgotten
-  platform::HoldQuitRequests(false);
-  EXPECT_TRUE(platform::KeyPressed());  // no handler: one Esc
-  EXPECT_EQ(platform::ReadKey(), 27);
-  EXPECT_EQ(platform::ReadKey(), 'b');
-  platform::ClearQuitRequest();
+  runtime::InstallBackend(std::move(b));
+  runtime::RequestQuit();
+  runtime::HoldQuitRequests(true);
+  EXPECT_TRUE(runtime::KeyPressed());  // held: the script's key
+  EXPECT_EQ(runtime::ReadKey(), 'a');
+  EXPECT_TRUE(runtime::QuitRequested());  // kept, not forgotten
+  runtime::HoldQuitRequests(false);
+  EXPECT_TRUE(runtime::KeyPressed());  // no handler: one Esc
+  EXPECT_EQ(runtime::ReadKey(), 27);
+  EXPECT_EQ(runtime::ReadKey(), 'b');
+  runtime::ClearQuitRequest();
 
   int handled = 0;
-  platform::SetQuitHandler([&handled] {
+  runtime::SetQuitHandler([&handled] {
     ++handled;
-    platform::ClearQuitRequest();
+    runtime::ClearQuitRequest();
   });
-  platform::HoldQuitRequests(true);
-  platform::RequestQuit();
-  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  runtime::HoldQuitRequests(true);
+  runtime::RequestQuit();
+  EXPECT_THROW(runtime::KeyPressed(), backends::ScriptExhausted);
   EXPECT_EQ(handled, 0);
-  platform::HoldQuitRequests(false);
+  runtime::HoldQuitRequests(false);
   // The handler runs at this look for a key (a real one does not return).
-  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
+  EXPECT_THROW(runtime::KeyPressed(), backends::ScriptExhausted);
   EXPECT_EQ(handled, 1);
-  platform::SetQuitHandler(nullptr);
-  platform::ReleaseBackend();
+  runtime::SetQuitHandler(nullptr);
+  runtime::ReleaseBackend();
 }
 
 }  // namespace
@@ -304,15 +304,15 @@ namespace {
 TEST(Keyboard, DiscardingKeysAfterTheZeroKeepsTheScanCode) {
   auto b = Make("burst ab\nkey UP\n");
   ASSERT_TRUE(b);
-  platform::InstallBackend(std::move(b));
-  EXPECT_EQ(platform::ReadKey(), 'a');
-  platform::DiscardKeys();  // drops the 'b' typed ahead
-  EXPECT_EQ(platform::ReadKey(), 0);
-  platform::DiscardKeys();  // the scan code is not typed ahead: it belongs to the key read
-  EXPECT_TRUE(platform::KeyPressed());
-  EXPECT_EQ(platform::ReadKey(), 72);
-  EXPECT_THROW(platform::KeyPressed(), platform::ScriptExhausted);
-  platform::ReleaseBackend();
+  runtime::InstallBackend(std::move(b));
+  EXPECT_EQ(runtime::ReadKey(), 'a');
+  runtime::DiscardKeys();  // drops the 'b' typed ahead
+  EXPECT_EQ(runtime::ReadKey(), 0);
+  runtime::DiscardKeys();  // the scan code is not typed ahead: it belongs to the key read
+  EXPECT_TRUE(runtime::KeyPressed());
+  EXPECT_EQ(runtime::ReadKey(), 72);
+  EXPECT_THROW(runtime::KeyPressed(), backends::ScriptExhausted);
+  runtime::ReleaseBackend();
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "backends/i2c_port.h"
+#if KSTX_TEST_HOOKS
 #include "backends/kill_point_port.h"
+#endif
 #include "backends/trace_port.h"
 #include "link/bus.h"
 #include "link/link_support.h"
@@ -25,7 +27,7 @@ namespace {
 // as an I2C analyser would show it.
 struct KernelState {
   bool interface_present = true;
-  std::vector<platform::I2cDevSystem::AdapterInfo> adapters{{1, "i2c-tiny-usb at bus 001"}};
+  std::vector<backends::I2cDevSystem::AdapterInfo> adapters{{1, "i2c-tiny-usb at bus 001"}};
   std::map<std::pair<int, int>, std::string> drivers;  // (adapter, address) -> device name
   int open_error = 0;
   int funcs_error = 0;
@@ -41,7 +43,7 @@ struct KernelState {
   int open_fds = 0;
 };
 
-class FakeKernel : public platform::I2cDevSystem {
+class FakeKernel : public backends::I2cDevSystem {
  public:
   explicit FakeKernel(KernelState* k) : k_(k) {}
   bool DevInterfacePresent() override { return k_->interface_present; }
@@ -150,9 +152,9 @@ class I2cLink : public link_test::SimBusFixture {
     units_.Plug("A");
     SimBusFixture::SetUp();
   }
-  std::unique_ptr<platform::I2cPort> Port(std::string* error = nullptr) {
+  std::unique_ptr<backends::I2cPort> Port(std::string* error = nullptr) {
     auto port =
-        std::make_unique<platform::I2cPort>(std::make_unique<FakeKernel>(&k_), "/dev/i2c-1");
+        std::make_unique<backends::I2cPort>(std::make_unique<FakeKernel>(&k_), "/dev/i2c-1");
     std::string why;
     if (!port->Open(&why)) {
       if (error) *error = why;
@@ -169,7 +171,7 @@ class I2cLink : public link_test::SimBusFixture {
     auto tee = std::make_unique<link_test::TeePort>(std::move(port));
     tee_ = tee.get();
     platform::InstallPort(std::move(tee));
-    ResetBus();
+    unit_link::ResetBus();
   }
 
   KernelState k_;
@@ -177,10 +179,11 @@ class I2cLink : public link_test::SimBusFixture {
 
 // The transactions the unit operations use, and what they read back.
 std::vector<uint16_t> RunTransactions() {
-  WriteMemoryByte(38, 0x1FF);  // only the low eight bits go
-  WriteMemoryWord(126, 25830);
-  WriteMemoryWord(36, 0x8001);
-  return {ReadMemoryByte(38), ReadMemoryWord(126), ReadMemoryWord(36)};
+  unit_link::WriteMemoryByte(38, 0x1FF);  // only the low eight bits go
+  unit_link::WriteMemoryWord(126, 25830);
+  unit_link::WriteMemoryWord(36, 0x8001);
+  return {unit_link::ReadMemoryByte(38), unit_link::ReadMemoryWord(126),
+          unit_link::ReadMemoryWord(36)};
 }
 
 TEST_F(I2cLink, EachTransactionPutsThePrinterPortBusBytesOnTheWire) {
@@ -213,10 +216,10 @@ TEST_F(I2cLink, EachTransactionPutsThePrinterPortBusBytesOnTheWire) {
     EXPECT_EQ(k_.calls, std::vector<std::string>(6, c.call)) << c.name;
     EXPECT_EQ(tee_->Pauses(), lpt_pauses) << c.name;
     EXPECT_TRUE(tee_->Log().empty()) << c.name << ": the lines are not the link's";
-    ReleaseBus();
+    unit_link::ReleaseBus();
     platform::CurrentPort().Release();
     EXPECT_EQ(k_.open_fds, 0) << c.name;
-    EXPECT_EQ(ReadMemoryByte(38), 0xFF) << c.name << ": released";
+    EXPECT_EQ(unit_link::ReadMemoryByte(38), 0xFF) << c.name << ": released";
   }
 }
 
@@ -233,10 +236,10 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
       return MakeTracePort(std::move(port), file, &error);
     });
     ASSERT_TRUE(platform::HavePort()) << error;
-    ResetBus();
+    unit_link::ResetBus();
     k_.wire.clear();
     RunTransactions();
-    ReleaseBus();
+    unit_link::ReleaseBus();
     platform::CurrentPort().Release();
     int rises = 0, falls = 0;
     EXPECT_EQ(link_test::DecodeVcd(kstx_test::ReadFile(file), &rises, &falls), k_.wire) << unit;
@@ -248,28 +251,30 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
   }
 }
 
+#if KSTX_TEST_HOOKS
 TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
   // The hook wraps whatever port the program opened; the memory is still reached whole.
   Install();
   platform::WrapPort([](std::unique_ptr<platform::PortBackend> port) {
-    return std::make_unique<platform::KillPointPort>(std::move(port));
+    return std::make_unique<backends::KillPointPort>(std::move(port));
   });
   EXPECT_TRUE(platform::CurrentPort().RealTime());
   k_.wire.clear();
   k_.calls.clear();
-  WriteMemoryWord(126, 25830);
-  EXPECT_EQ(ReadMemoryWord(126), 25830);
+  unit_link::WriteMemoryWord(126, 25830);
+  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"messages", "messages"}));
   EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20}));
 }
+#endif
 
 TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
   k_.memory_present = false;
   Install();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadMemoryByte(55), 0xFF);
-  EXPECT_EQ(ReadMemoryWord(126), 0xFFFF);
-  WriteMemoryByte(55, 170);
+  EXPECT_EQ(unit_link::ReadMemoryByte(55), 0xFF);
+  EXPECT_EQ(unit_link::ReadMemoryWord(126), 0xFFFF);
+  unit_link::WriteMemoryByte(55, 170);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -282,14 +287,14 @@ TEST_F(I2cLink, AReadThatEndsEarlyIsAFailureNotBytesOfTheMemory) {
     Install();
     k_.short_reads = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadMemoryWord(124), 0xFFFF) << funcs;
-    EXPECT_EQ(ReadMemoryByte(124), 0xFF) << funcs;
+    EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF) << funcs;
+    EXPECT_EQ(unit_link::ReadMemoryByte(124), 0xFF) << funcs;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
                   std::string(std::strerror(EIO)) + "\n")
         << funcs;
     k_.short_reads = false;
-    EXPECT_EQ(ReadMemoryWord(124), 0x1234) << funcs;
+    EXPECT_EQ(unit_link::ReadMemoryWord(124), 0x1234) << funcs;
     platform::CurrentPort().Release();
   }
 }
@@ -298,8 +303,8 @@ TEST_F(I2cLink, AFailingAdapterIsReportedOnceNamingTheDevice) {
   Install();
   k_.transfer_error = EIO;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadMemoryWord(124), 0xFFFF);
-  WriteMemoryByte(0, 0);
+  EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF);
+  unit_link::WriteMemoryByte(0, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
                 std::string(std::strerror(EIO)) + "\n");
@@ -355,7 +360,7 @@ TEST_F(I2cLink, AnAdapterThatCannotBeHadSaysWhyAndWhatToDo) {
 TEST_F(I2cLink, TheKernelInterfaceReadsTheAdaptersFromSys) {
   link_test::ScratchUnits root;
   namespace fs = std::filesystem;
-  auto system = platform::MakeKernelI2cDevSystem(root.Dir());
+  auto system = backends::MakeKernelI2cDevSystem(root.Dir());
   EXPECT_FALSE(system->DevInterfacePresent());
   for (const char* entry : {"i2c-10", "i2c-2", "other"}) {
     fs::create_directories(root.Dir() + "/sys/class/i2c-dev/" + entry);
@@ -374,7 +379,7 @@ TEST_F(I2cLink, TheKernelInterfaceReadsTheAdaptersFromSys) {
 
   // A file that is not an adapter does not answer the adapter requests.
   std::ofstream(root.Dir() + "/not-an-adapter") << "x";
-  platform::I2cPort port(platform::MakeKernelI2cDevSystem(root.Dir()),
+  backends::I2cPort port(backends::MakeKernelI2cDevSystem(root.Dir()),
                          root.Dir() + "/not-an-adapter");
   std::string error;
   EXPECT_FALSE(port.Open(&error));

@@ -7,7 +7,7 @@
 
 namespace {
 
-using platform::MouseDriver;
+using backends::MouseDriver;
 
 TEST(MouseDriver, PositionsStayInsideTheRangeGivenInEitherOrder) {
   const struct {
@@ -56,14 +56,14 @@ TEST(MouseDriver, ResetCentresThePointerInTheWholeRange) {
 }
 
 TEST(MouseDriver, TheHeadlessBackEndResetsAsTheDriverDoes) {
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.clock = "2026-03-07T14:05";
-  auto b = platform::HeadlessBackend::Create(config, nullptr);
+  auto b = backends::HeadlessBackend::Create(config, nullptr);
   ASSERT_TRUE(b);
   kstx_test::ExpectResetCentresThePointer(*b);
 
   config.mouse_driver = false;  // no driver: the reset does not answer
-  b = platform::HeadlessBackend::Create(config, nullptr);
+  b = backends::HeadlessBackend::Create(config, nullptr);
   ASSERT_TRUE(b);
   EXPECT_FALSE(b->MouseDriverInstalled());
   EXPECT_EQ(b->MouseReset(), 0);

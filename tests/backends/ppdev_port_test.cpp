@@ -19,7 +19,7 @@ namespace {
 
 // What the kernel would do, with a log of every call.
 struct KernelState {
-  std::vector<platform::PpdevSystem::PortInfo> ports;
+  std::vector<backends::PpdevSystem::PortInfo> ports;
   std::map<std::string, int> open_error;  // path -> errno
   int claim_error = 0;
   std::map<int, std::string> active;                         // by port number
@@ -33,7 +33,7 @@ struct KernelState {
   int next_fd = 10;
 };
 
-class FakeKernel : public platform::PpdevSystem {
+class FakeKernel : public backends::PpdevSystem {
  public:
   explicit FakeKernel(KernelState* k) : k_(k) {}
   std::vector<PortInfo> ListPorts() override { return k_->ports; }
@@ -88,16 +88,16 @@ class PortChoice : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(units_.Dir());
-    ResetBusState();
+    unit_link::ResetBusState();
   }
   void TearDown() override {
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
     std::filesystem::current_path(old_);
   }
   void PortNum(const std::string& text) { std::ofstream("Port.num", std::ios::binary) << text; }
   std::unique_ptr<platform::PortBackend> Open(const std::string& kind, std::string* error) {
-    return OpenPortBackendWith(kind, units_.Dir(), std::make_unique<FakeKernel>(&k_), error);
+    return shell::OpenPortBackendWith(kind, units_.Dir(), std::make_unique<FakeKernel>(&k_), error);
   }
 
   link_test::ScratchUnits units_;
@@ -116,16 +116,16 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
                                                 "claim /dev/parport1"}));
   platform::InstallPort(std::move(port));
 
-  SelectPort(2);
-  ResetBus();
+  unit_link::SelectPort(2);
+  unit_link::ResetBus();
   k_.status = 0xEF;  // data-in low
-  EXPECT_EQ(ReadMemoryByte(0), 0x00);
+  EXPECT_EQ(unit_link::ReadMemoryByte(0), 0x00);
   EXPECT_EQ(k_.calls.size(), 3u);  // no more opening
   ASSERT_FALSE(k_.data.empty());
   for (const auto& [path, value] : k_.data) EXPECT_EQ(path, "/dev/parport1");
   EXPECT_EQ(k_.data.back().second, 0x05);
 
-  ReleaseBus();
+  unit_link::ReleaseBus();
   EXPECT_EQ(k_.data.back().second, 0x00);
   platform::CurrentPort().Release();
   platform::CurrentPort().Release();
@@ -143,11 +143,11 @@ TEST_F(PortChoice, APortThatStopsWorkingIsReportedOnceNamingIt) {
   auto port = Open("ppdev", &error);
   ASSERT_TRUE(port) << error;
   platform::InstallPort(std::move(port));
-  SelectPort(1);
+  unit_link::SelectPort(1);
   k_.transfer_error = ENODEV;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadMemoryByte(0), 0xFF);
-  EXPECT_EQ(ReadMemoryByte(1), 0xFF);
+  EXPECT_EQ(unit_link::ReadMemoryByte(0), 0xFF);
+  EXPECT_EQ(unit_link::ReadMemoryByte(1), 0xFF);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "kstx: the parallel port /dev/parport0 stopped working: " +
                       std::string(std::strerror(ENODEV)) + "\n");
@@ -160,7 +160,7 @@ TEST_F(PortChoice, AddInCardsStandInForLptOneToThreeInTheirOrder) {
   auto port = Open("ppdev", &error);
   ASSERT_TRUE(port) << error;
   EXPECT_EQ(k_.calls.front(), "open /dev/parport4");
-  auto* ppdev = static_cast<platform::PpdevPort*>(port.get());
+  auto* ppdev = static_cast<backends::PpdevPort*>(port.get());
   // A port chosen later is opened when first used.
   ppdev->WriteData(0x278, 0x05);
   EXPECT_EQ(k_.data.back(), (std::pair<std::string, uint8_t>{"/dev/parport3", 0x05}));
@@ -325,9 +325,9 @@ TEST(UsbPrinters, AreTheLpNodesOfTheFolder) {
   for (const char* name : {"lp10", "lp0", "lp", "lpx", "hiddev0"}) {
     std::ofstream(dev.Dir() + "/" + name) << "";
   }
-  EXPECT_EQ(platform::PpdevSystem::ListUsbPrinters(dev.Dir()),
+  EXPECT_EQ(backends::PpdevSystem::ListUsbPrinters(dev.Dir()),
             (std::vector<std::string>{dev.Dir() + "/lp0", dev.Dir() + "/lp10"}));
-  EXPECT_TRUE(platform::PpdevSystem::ListUsbPrinters(dev.Dir() + "/none").empty());
+  EXPECT_TRUE(backends::PpdevSystem::ListUsbPrinters(dev.Dir() + "/none").empty());
 }
 
 }  // namespace

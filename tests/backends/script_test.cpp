@@ -7,8 +7,8 @@
 
 namespace {
 
-using platform::ParseScript;
-using Op = platform::ScriptCommand::Op;
+using backends::ParseScript;
+using Op = backends::ScriptCommand::Op;
 
 const char* OpName(Op op) {
   static const char* const names[] = {"Keys", "Burst", "Move", "Down", "Up",     "Click",
@@ -17,7 +17,7 @@ const char* OpName(Op op) {
 }
 
 // A command as one line of text: its op and what it holds.
-std::string Describe(const platform::ScriptCommand& c) {
+std::string Describe(const backends::ScriptCommand& c) {
   std::ostringstream out;
   out << c.line << " " << OpName(c.op);
   switch (c.op) {
@@ -91,7 +91,7 @@ TEST(ParseScript, EachCommandReadsAsItsOp) {
       {"   ", ""},
   };
   for (const auto& c : cases) {
-    const platform::ParsedScript parsed = ParseScript(c.line);
+    const backends::ParsedScript parsed = ParseScript(c.line);
     EXPECT_EQ(parsed.error_line, 0u) << c.line << ": " << parsed.error;
     std::string got;
     for (const auto& command : parsed.commands) got += Describe(command);
@@ -131,7 +131,7 @@ TEST(ParseScript, TheFirstBadLineIsNamedAndNothingIsKept) {
       {"fly -1\n", 1, "fly takes a whole-number seed"},
   };
   for (const auto& c : cases) {
-    const platform::ParsedScript parsed = ParseScript(c.script);
+    const backends::ParsedScript parsed = ParseScript(c.script);
     EXPECT_EQ(parsed.error_line, c.line) << c.script;
     EXPECT_EQ(parsed.error, c.error) << c.script;
     EXPECT_TRUE(parsed.commands.empty()) << c.script;
@@ -139,7 +139,7 @@ TEST(ParseScript, TheFirstBadLineIsNamedAndNothingIsKept) {
 }
 
 TEST(ParseScript, LinesAreCountedAcrossBlankLinesAndComments) {
-  const platform::ParsedScript parsed = ParseScript("\n# set-up\nkey a\r\n\n  up\n");
+  const backends::ParsedScript parsed = ParseScript("\n# set-up\nkey a\r\n\n  up\n");
   ASSERT_EQ(parsed.commands.size(), 2u);
   EXPECT_EQ(Describe(parsed.commands[0]), "3 Keys 97");
   EXPECT_EQ(Describe(parsed.commands[1]), "5 Up");

@@ -10,10 +10,10 @@
 
 namespace {
 
-using platform::TranslateWindowKey;
-using Action = platform::WindowKey::Action;
+using backends::TranslateWindowKey;
+using Action = backends::WindowKey::Action;
 
-std::string Text(const platform::WindowKey& k) {
+std::string Text(const backends::WindowKey& k) {
   switch (k.action) {
     case Action::kNone:
       return "none";

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "backends/sdl_backend.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "support/mouse_reset_check.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -73,22 +73,22 @@ class SdlWindow : public ::testing::Test {
 };
 
 TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
-  platform::SdlConfig config;
+  backends::SdlConfig config;
   config.scale = 1;
   config.title = "KSTX window test";
   std::string error;
-  auto backend = platform::CreateSdlBackend(config, &error);
+  auto backend = backends::CreateSdlBackend(config, &error);
   ASSERT_TRUE(backend) << error;
 
-  gfx::ResetSurface();
-  gfx::SetGraphMode(gfx::kDriverMode);
-  gfx::SetRGBPalette(7, 55, 55, 55);
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
-  gfx::SetFillStyleSolid(4);
-  gfx::Bar(100, 50, 299, 149);
-  gfx::SetColor(15);
-  gfx::Line(0, 479, 639, 0);
+  surface::ResetSurface();
+  surface::SetGraphMode(surface::kDriverMode);
+  surface::SetRGBPalette(7, 55, 55, 55);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(4);
+  surface::Bar(100, 50, 299, 149);
+  surface::SetColor(15);
+  surface::Line(0, 479, 639, 0);
   backend->Present();
   backend->Delay(300);
 
@@ -102,12 +102,12 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
         dump.height != 480) {
       return -1;
     }
-    const auto& fb = gfx::Framebuffer();
-    const auto& pal = gfx::Palette();
+    const auto& fb = surface::Framebuffer();
+    const auto& pal = surface::Palette();
     int wrong = 0;
     for (uint32_t y = 0; y < 480; ++y) {
       for (uint32_t x = 0; x < 640; ++x) {
-        const gfx::Rgb c = pal[fb[y * 640 + x]];
+        const surface::Rgb c = pal[fb[y * 640 + x]];
         const uint32_t want = (static_cast<uint32_t>(c.r * 255 / 63) << 16) |
                               (static_cast<uint32_t>(c.g * 255 / 63) << 8) |
                               static_cast<uint32_t>(c.b * 255 / 63);
@@ -118,12 +118,12 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
   };
   EXPECT_EQ(mismatches(), 0);
   // Small changes are sent alone; a palette change redraws every pixel of its colour.
-  gfx::SetFillStyleSolid(2);
-  gfx::Bar(600, 400, 610, 420);
-  gfx::PutPixel(5, 5, 14);
+  surface::SetFillStyleSolid(2);
+  surface::Bar(600, 400, 610, 420);
+  surface::PutPixel(5, 5, 14);
   backend->Delay(100);
   EXPECT_EQ(mismatches(), 0) << "after two small changes";
-  gfx::SetRGBPalette(4, 10, 60, 30);
+  surface::SetRGBPalette(4, 10, 60, 30);
   backend->Delay(100);
   EXPECT_EQ(mismatches(), 0) << "after a palette change";
 
@@ -144,11 +144,11 @@ TEST_F(SdlWindow, ShowsTheFramebufferAndDeliversDosKeys) {
 // The window's mouse driver resets as the headless one does: the whole range back and the
 // pointer in its middle, wherever the program had put it.
 TEST_F(SdlWindow, MouseResetCentresThePointer) {
-  platform::SdlConfig config;
+  backends::SdlConfig config;
   config.scale = 1;
   config.title = "KSTX mouse test";
   std::string error;
-  auto backend = platform::CreateSdlBackend(config, &error);
+  auto backend = backends::CreateSdlBackend(config, &error);
   ASSERT_TRUE(backend) << error;
   // The desktop's pointer away from the window, so that no motion moves the program's.
   Shell("xdotool mousemove 0 0 2>/dev/null");
@@ -160,11 +160,11 @@ TEST_F(SdlWindow, MouseResetCentresThePointer) {
 // release, so a finger held down is no held button (which a form would repeat), while a mouse
 // button held down stays down until it is released.
 TEST_F(SdlWindow, ATouchIsAClickAndALongTouchIsNoHeldButton) {
-  platform::SdlConfig config;
+  backends::SdlConfig config;
   config.scale = 1;
   config.title = "KSTX touch test";
   std::string error;
-  auto backend = platform::CreateSdlBackend(config, &error);
+  auto backend = backends::CreateSdlBackend(config, &error);
   ASSERT_TRUE(backend) << error;
   Shell("xdotool mousemove 0 0 2>/dev/null");
   backend->Delay(200);

@@ -95,7 +95,7 @@ std::vector<BusEvent> DecodeVcd(const Vcd& vcd) {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetBusState();
+    unit_link::ResetBusState();
     units_.NewUnit("T");
     units_.Plug("T");
     file_ = units_.Dir() + "/bus.vcd";
@@ -107,7 +107,7 @@ class Trace : public ::testing::Test {
   }
   void TearDown() override {
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
   }
   Vcd Finish() {
     platform::CurrentPort().Release();
@@ -122,11 +122,11 @@ class Trace : public ::testing::Test {
 };
 
 TEST_F(Trace, DecodesToTheTransactionsThatRan) {
-  SelectPort(1);
-  ResetBus();
-  WriteMemoryWord(36, 0x1234);
-  const uint8_t read = ReadMemoryByte(36);
-  ReleaseBus();
+  unit_link::SelectPort(1);
+  unit_link::ResetBus();
+  unit_link::WriteMemoryWord(36, 0x1234);
+  const uint8_t read = unit_link::ReadMemoryByte(36);
+  unit_link::ReleaseBus();
   EXPECT_EQ(read, 0x34);
   const Vcd vcd = Finish();
   EXPECT_EQ(vcd.problems, "");
@@ -144,11 +144,11 @@ TEST_F(Trace, DecodesToTheTransactionsThatRan) {
 }
 
 TEST_F(Trace, HeaderAndTimingFollowTheBus) {
-  SelectPort(1);
-  ResetBus();
-  WriteMemoryByte(5, 1);
-  ReadMemoryByte(5);
-  ReleaseBus();
+  unit_link::SelectPort(1);
+  unit_link::ResetBus();
+  unit_link::WriteMemoryByte(5, 1);
+  unit_link::ReadMemoryByte(5);
+  unit_link::ReleaseBus();
   const Vcd vcd = Finish();
   EXPECT_EQ(vcd.problems, "");
   EXPECT_NE(vcd.header.find("$timescale 1 us $end"), std::string::npos);
@@ -216,21 +216,21 @@ TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
   TransactionPort* memory = link.get();
   platform::InstallPort(MakeTracePort(std::move(link), file, &error));
   ASSERT_TRUE(platform::HavePort()) << error;
-  ResetBusState();
-  SelectPort(1);
-  ResetBus();
-  WriteMemoryWord(36, 0x1234);
-  EXPECT_EQ(ReadMemoryByte(36), 0x34);
+  unit_link::ResetBusState();
+  unit_link::SelectPort(1);
+  unit_link::ResetBus();
+  unit_link::WriteMemoryWord(36, 0x1234);
+  EXPECT_EQ(unit_link::ReadMemoryByte(36), 0x34);
   memory->present = false;
-  EXPECT_EQ(ReadMemoryWord(124), 0xFFFF);
-  ReleaseBus();
+  EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF);
+  unit_link::ReleaseBus();
   platform::CurrentPort().Release();
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const Vcd vcd = ParseVcd(text.str());
   platform::TakePort();
-  ResetBusState();
+  unit_link::ResetBusState();
   EXPECT_EQ(vcd.problems, "");
 
   using E = BusEvent;

@@ -10,9 +10,9 @@
 
 namespace {
 
-using platform::CanvasPlacement;
-using platform::LayoutRect;
-using platform::LayoutSize;
+using backends::CanvasPlacement;
+using backends::LayoutRect;
+using backends::LayoutSize;
 
 constexpr LayoutSize kWithPanel{840, 480};
 constexpr LayoutSize kScreenOnly{640, 480};
@@ -35,7 +35,7 @@ TEST(WindowLayout, TheDefaultScaleIsTheLargestWholeFactorWhoseWindowFits) {
       {kScreenOnly, {1920, 1080}, 2}, {kScreenOnly, {1920, 1440}, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::DefaultScale(c.canvas, c.area), c.want)
+    EXPECT_EQ(backends::DefaultScale(c.canvas, c.area), c.want)
         << c.canvas.w << "x" << c.canvas.h << " in " << c.area.w << "x" << c.area.h;
   }
 }
@@ -52,7 +52,7 @@ TEST(WindowLayout, TheWindowIsCentredInTheUsableArea) {
       {{0, 0, 800, 600}, {840, 480}, "0,60 840x480"},           // wider than the area
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Text(platform::CentreIn(c.area, c.window)), c.want) << Text(c.area);
+    EXPECT_EQ(Text(backends::CentreIn(c.area, c.window)), c.want) << Text(c.area);
   }
 }
 
@@ -72,7 +72,7 @@ TEST(WindowLayout, TheCanvasIsShownAtTheLargestWholeFactorOrShrunkToFit) {
       {{420, 240}, 0, "0,0 420x240"},  // the minimum size: exactly half
   };
   for (const Case& c : cases) {
-    const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, c.drawable);
+    const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, c.drawable);
     EXPECT_EQ(p.factor, c.factor) << c.drawable.w << "x" << c.drawable.h;
     EXPECT_EQ(Text(p.dest), c.dest) << c.drawable.w << "x" << c.drawable.h;
   }
@@ -93,7 +93,7 @@ TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
   const LayoutRect rects[] = {
       {0, 0, 840, 480}, {10, 20, 16, 16}, {639, 0, 2, 480}, {833, 470, 7, 10}, {100, 100, 1, 1}};
   for (const LayoutSize& d : drawables) {
-    const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, d);
+    const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, d);
     for (const LayoutRect& r : rects) {
       const LayoutRect got = p.DrawableRect(r);
       for (int dx = 0; dx < p.dest.w; ++dx) {
@@ -113,7 +113,7 @@ TEST(WindowLayout, AChangedRectangleNamesExactlyThePixelsThatShowIt) {
     }
   }
   // At a whole factor a rectangle is simply multiplied.
-  const CanvasPlacement three = platform::PlaceCanvas(kWithPanel, {2520, 1440});
+  const CanvasPlacement three = backends::PlaceCanvas(kWithPanel, {2520, 1440});
   EXPECT_EQ(Text(three.DrawableRect({10, 20, 16, 16})), "30,60 48x48");
   EXPECT_TRUE(three.DrawableRect({900, 0, 10, 10}).Empty());  // off the canvas
 }
@@ -143,7 +143,7 @@ TEST(WindowLayout, AWholeFactorThatLeavesAQuarterUnusedGivesWayToAFraction) {
       {kScreenOnly, {768, 480}, 20, false, "64,0 640x480"},   // 800 x 480 beside the tab
   };
   for (const Case& c : cases) {
-    const CanvasPlacement p = platform::PlaceCanvas(c.canvas, c.drawable);
+    const CanvasPlacement p = backends::PlaceCanvas(c.canvas, c.drawable);
     const std::string what = std::to_string(c.canvas.w) + " in " + std::to_string(c.drawable.w) +
                              "x" + std::to_string(c.drawable.h);
     EXPECT_EQ(p.steps, c.steps) << what;
@@ -164,12 +164,12 @@ TEST(WindowLayout, ThePanelFoldsOnADisplayTooSmallToHaveItBeside) {
       {{839, 2000}, 200, true}, {{800, 480}, 0, false},  // no panel: nothing folds
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::PanelFolds(kScreenOnly, c.panel_w, c.usable), c.folds)
+    EXPECT_EQ(backends::PanelFolds(kScreenOnly, c.panel_w, c.usable), c.folds)
         << c.usable.w << "x" << c.usable.h;
   }
   // Not folded: the canvas is program screen and panel, as PlaceCanvas has it.
-  const platform::WindowLayout beside =
-      platform::LayOutWindow(kScreenOnly, 200, false, {1366, 768});
+  const backends::WindowLayout beside =
+      backends::LayOutWindow(kScreenOnly, 200, false, {1366, 768});
   EXPECT_FALSE(beside.folded);
   EXPECT_EQ(Text(beside.picture.dest), "11,0 1344x768");
   EXPECT_TRUE(beside.tab.Empty());
@@ -185,7 +185,7 @@ TEST(WindowLayout, ThePanelFoldsOnADisplayTooSmallToHaveItBeside) {
       {{500, 300}, "34,0 400x300", "468,90 32x120", "343,0 125x300"},        // shrunk
   };
   for (const Folded& c : folded) {
-    const platform::WindowLayout l = platform::LayOutWindow(kScreenOnly, 200, true, c.drawable);
+    const backends::WindowLayout l = backends::LayOutWindow(kScreenOnly, 200, true, c.drawable);
     EXPECT_TRUE(l.folded);
     EXPECT_EQ(Text(l.picture.dest), c.picture) << c.drawable.w;
     EXPECT_EQ(Text(l.tab), c.tab) << c.drawable.w;
@@ -198,7 +198,7 @@ TEST(WindowLayout, ThePanelFoldsOnADisplayTooSmallToHaveItBeside) {
 }
 
 TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
-  const CanvasPlacement p = platform::PlaceCanvas(kWithPanel, {1920, 1080});  // 2x at 120,60
+  const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, {1920, 1080});  // 2x at 120,60
   struct Case {
     int x, y;
     bool inside;
@@ -219,7 +219,7 @@ TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
   }
   // At 1.6x (1366 x 768 full screen, at 11,0) a canvas pixel spans 1.6 drawable pixels: the
   // program screen ends at drawable column 1034 and the panel begins at 1035.
-  const CanvasPlacement f = platform::PlaceCanvas(kWithPanel, {1366, 768});
+  const CanvasPlacement f = backends::PlaceCanvas(kWithPanel, {1366, 768});
   const Case fractional[] = {
       {11, 0, true, 0, 0},
       {12, 1, true, 0, 0},

@@ -27,26 +27,26 @@ Bytes WholeJournal(std::vector<size_t>* ends) {
     Append(j, r);
     ends->push_back(j.size());
   };
-  add(JournalStartRecord(-1234, 31000, 3, 0xDEADBEEFu));
-  add(JournalDownloadedRecord(1, 32767, Table(1)));
-  add(JournalPassedRecord(1));
-  add(JournalOmittedRecord(2, 2));
-  add(JournalDownloadedRecord(3, 250, Table(100)));
-  add(JournalPassedRecord(3));
-  add(JournalFinishingRecord(-32768, 0x12345678u));
+  add(contest::JournalStartRecord(-1234, 31000, 3, 0xDEADBEEFu));
+  add(contest::JournalDownloadedRecord(1, 32767, Table(1)));
+  add(contest::JournalPassedRecord(1));
+  add(contest::JournalOmittedRecord(2, 2));
+  add(contest::JournalDownloadedRecord(3, 250, Table(100)));
+  add(contest::JournalPassedRecord(3));
+  add(contest::JournalFinishingRecord(-32768, 0x12345678u));
   return j;
 }
 
 TEST(CollectionJournal, RecordsAreLittleEndianWithTheirOwnCrc) {
-  EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-  const Bytes start = JournalStartRecord(-2, 0x1234, 30, 0x04030201u);
+  EXPECT_EQ(contest::Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+  const Bytes start = contest::JournalStartRecord(-2, 0x1234, 30, 0x04030201u);
   const Bytes want = {'S', 11, 2, 0xFE, 0xFF, 0x34, 0x12, 30, 0, 1, 2, 3, 4};
   ASSERT_EQ(start.size(), want.size() + 4);
   EXPECT_EQ(Bytes(start.begin(), start.begin() + 13), want);
-  const uint32_t crc = Crc32(start.data(), 13);
+  const uint32_t crc = contest::Crc32(start.data(), 13);
   EXPECT_EQ(start[13] | start[14] << 8 | start[15] << 16 | static_cast<uint32_t>(start[16]) << 24,
             crc);
-  const Bytes finish = JournalFinishingRecord(7, 0xA0B0C0D0u);
+  const Bytes finish = contest::JournalFinishingRecord(7, 0xA0B0C0D0u);
   EXPECT_EQ(Bytes(finish.begin(), finish.begin() + 8),
             (Bytes{'F', 6, 7, 0, 0xD0, 0xC0, 0xB0, 0xA0}));
 }
@@ -55,19 +55,19 @@ TEST(CollectionJournal, RecordsAreLittleEndianWithTheirOwnCrc) {
 Bytes OldRecord(uint8_t kind, const Bytes& body) {
   Bytes r = {kind, static_cast<uint8_t>(body.size())};
   Append(r, body);
-  const uint32_t crc = Crc32(r.data(), r.size());
+  const uint32_t crc = contest::Crc32(r.data(), r.size());
   for (int i = 0; i < 4; ++i) r.push_back(static_cast<uint8_t>(crc >> (8 * i)));
   return r;
 }
 
 TEST(CollectionJournal, AVersion1JournalIsStillRead) {
   Bytes j = OldRecord('S', {1, 0x2E, 0xFB, 0x18, 0x79, 2, 0});  // -1234, 31000, 2 pilots
-  Append(j, JournalOmittedRecord(1, 1));
-  Append(j, JournalDownloadedRecord(2, 40, Table(3)));
-  Append(j, JournalPassedRecord(2));
+  Append(j, contest::JournalOmittedRecord(1, 1));
+  Append(j, contest::JournalDownloadedRecord(2, 40, Table(3)));
+  Append(j, contest::JournalPassedRecord(2));
   Append(j, OldRecord('F', {9, 0}));
-  const CollectionJournal d = DecodeCollectionJournal(j);
-  ASSERT_EQ(d.State, CollectionJournal::Status::Usable) << d.Problem;
+  const contest::CollectionJournal d = contest::DecodeCollectionJournal(j);
+  ASSERT_EQ(d.State, contest::CollectionJournal::Status::Usable) << d.Problem;
   EXPECT_EQ(d.Version, 1);
   EXPECT_EQ(d.StartCode, -1234);
   EXPECT_EQ(d.NextCode, 31000);
@@ -76,32 +76,34 @@ TEST(CollectionJournal, AVersion1JournalIsStillRead) {
   EXPECT_EQ(d.ResultsNumber, 9);
   // A version 2 'F' in a version 1 journal is of the wrong length.
   Bytes mixed(j.begin(), j.end() - 8);
-  Append(mixed, JournalFinishingRecord(9, 0));
-  EXPECT_EQ(DecodeCollectionJournal(mixed).State, CollectionJournal::Status::Damaged);
+  Append(mixed, contest::JournalFinishingRecord(9, 0));
+  EXPECT_EQ(contest::DecodeCollectionJournal(mixed).State,
+            contest::CollectionJournal::Status::Damaged);
 }
 
 // A unit downloaded whose reset did not take, and then omitted: an 'O' after his 'C'.
 TEST(CollectionJournal, APilotOmittedAfterHisDownloadIsOmittedAndPassed) {
-  Bytes j = JournalStartRecord(5, 6, 2, 0);
-  Append(j, JournalDownloadedRecord(1, 40, Table(3)));
-  Append(j, JournalOmittedRecord(1, 2));
-  const CollectionJournal d = DecodeCollectionJournal(j);
-  ASSERT_EQ(d.State, CollectionJournal::Status::Usable) << d.Problem;
+  Bytes j = contest::JournalStartRecord(5, 6, 2, 0);
+  Append(j, contest::JournalDownloadedRecord(1, 40, Table(3)));
+  Append(j, contest::JournalOmittedRecord(1, 2));
+  const contest::CollectionJournal d = contest::DecodeCollectionJournal(j);
+  ASSERT_EQ(d.State, contest::CollectionJournal::Status::Usable) << d.Problem;
   ASSERT_EQ(d.Pilots.size(), 1u);
   EXPECT_TRUE(d.Pilots[0].Omitted);
   EXPECT_TRUE(d.Pilots[0].ResetDone);
   EXPECT_EQ(d.ResponseFailures, 2);
   EXPECT_EQ(d.NextPilot(), 2);
-  Bytes other = JournalStartRecord(5, 6, 2, 0);
-  Append(other, JournalDownloadedRecord(1, 40, Table(3)));
-  Append(other, JournalOmittedRecord(2, 0));
-  EXPECT_EQ(DecodeCollectionJournal(other).State, CollectionJournal::Status::Damaged);
+  Bytes other = contest::JournalStartRecord(5, 6, 2, 0);
+  Append(other, contest::JournalDownloadedRecord(1, 40, Table(3)));
+  Append(other, contest::JournalOmittedRecord(2, 0));
+  EXPECT_EQ(contest::DecodeCollectionJournal(other).State,
+            contest::CollectionJournal::Status::Damaged);
 }
 
 TEST(CollectionJournal, AWholeJournalGivesBackEveryPilotInOrder) {
   std::vector<size_t> ends;
-  const CollectionJournal j = DecodeCollectionJournal(WholeJournal(&ends));
-  ASSERT_EQ(j.State, CollectionJournal::Status::Usable) << j.Problem;
+  const contest::CollectionJournal j = contest::DecodeCollectionJournal(WholeJournal(&ends));
+  ASSERT_EQ(j.State, contest::CollectionJournal::Status::Usable) << j.Problem;
   EXPECT_EQ(j.StartCode, -1234);
   EXPECT_EQ(j.NextCode, 31000);
   EXPECT_EQ(j.PilotCount, 3);
@@ -134,15 +136,16 @@ TEST(CollectionJournal, ARecordCutShortIsIgnoredWhereverTheFileEnds) {
                           {4, 3, false, true}};
   for (size_t size = 0; size < whole.size(); ++size) {
     SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
-    const CollectionJournal j = DecodeCollectionJournal(Bytes(whole.begin(), whole.begin() + size));
+    const contest::CollectionJournal j =
+        contest::DecodeCollectionJournal(Bytes(whole.begin(), whole.begin() + size));
     size_t whole_records = 0;
     while (whole_records < ends.size() && ends[whole_records] <= size) ++whole_records;
     if (whole_records == 0) {
       // Not even the start record: the collection had not begun.
-      EXPECT_EQ(j.State, CollectionJournal::Status::Missing);
+      EXPECT_EQ(j.State, contest::CollectionJournal::Status::Missing);
       continue;
     }
-    ASSERT_EQ(j.State, CollectionJournal::Status::Usable) << j.Problem;
+    ASSERT_EQ(j.State, contest::CollectionJournal::Status::Usable) << j.Problem;
     const Expect& e = after[whole_records - 1];
     EXPECT_EQ(j.WholeSize, ends[whole_records - 1]);
     EXPECT_EQ(j.NextPilot(), e.next);
@@ -160,42 +163,44 @@ TEST(CollectionJournal, AnyChangedByteMakesItDamaged) {
     for (const uint8_t flip : {0x01, 0x80, 0xFF}) {
       Bytes changed = whole;
       changed[at] = static_cast<uint8_t>(changed[at] ^ flip);
-      const CollectionJournal j = DecodeCollectionJournal(changed);
-      EXPECT_EQ(j.State, CollectionJournal::Status::Damaged)
+      const contest::CollectionJournal j = contest::DecodeCollectionJournal(changed);
+      EXPECT_EQ(j.State, contest::CollectionJournal::Status::Damaged)
           << "byte " << at << " ^ " << static_cast<int>(flip);
     }
   }
 }
 
 TEST(CollectionJournal, RecordsOutOfOrderMakeItDamaged) {
-  const Bytes start = JournalStartRecord(1, 2, 3, 0);
+  const Bytes start = contest::JournalStartRecord(1, 2, 3, 0);
   struct Case {
     std::string what;
     std::vector<Bytes> records;
   };
   const Case cases[] = {
-      {"no start record", {JournalPassedRecord(1)}},
+      {"no start record", {contest::JournalPassedRecord(1)}},
       {"a second start record", {start, start}},
-      {"pilot 2 before pilot 1", {start, JournalOmittedRecord(2, 0)}},
-      {"a reset of a pilot not read", {start, JournalPassedRecord(1)}},
+      {"pilot 2 before pilot 1", {start, contest::JournalOmittedRecord(2, 0)}},
+      {"a reset of a pilot not read", {start, contest::JournalPassedRecord(1)}},
       {"the next pilot before the last reset ended",
-       {start, JournalDownloadedRecord(1, 0, Table(0)), JournalOmittedRecord(2, 0)}},
+       {start, contest::JournalDownloadedRecord(1, 0, Table(0)),
+        contest::JournalOmittedRecord(2, 0)}},
       {"a pilot beyond the list",
-       {start, JournalOmittedRecord(1, 0), JournalOmittedRecord(2, 0), JournalOmittedRecord(3, 0),
-        JournalOmittedRecord(4, 0)}},
+       {start, contest::JournalOmittedRecord(1, 0), contest::JournalOmittedRecord(2, 0),
+        contest::JournalOmittedRecord(3, 0), contest::JournalOmittedRecord(4, 0)}},
       {"the end before the last pilot",
-       {start, JournalOmittedRecord(1, 0), JournalFinishingRecord(1, 0)}},
+       {start, contest::JournalOmittedRecord(1, 0), contest::JournalFinishingRecord(1, 0)}},
       {"a record after the end",
-       {start, JournalOmittedRecord(1, 0), JournalOmittedRecord(2, 0), JournalOmittedRecord(3, 0),
-        JournalFinishingRecord(1, 0), JournalFinishingRecord(1, 0)}},
-      {"a list of 31 pilots", {JournalStartRecord(1, 2, 31, 0)}},
-      {"an empty list", {JournalStartRecord(1, 2, 0, 0)}},
+       {start, contest::JournalOmittedRecord(1, 0), contest::JournalOmittedRecord(2, 0),
+        contest::JournalOmittedRecord(3, 0), contest::JournalFinishingRecord(1, 0),
+        contest::JournalFinishingRecord(1, 0)}},
+      {"a list of 31 pilots", {contest::JournalStartRecord(1, 2, 31, 0)}},
+      {"an empty list", {contest::JournalStartRecord(1, 2, 0, 0)}},
   };
   for (const Case& c : cases) {
     Bytes j;
     for (const Bytes& r : c.records) Append(j, r);
-    const CollectionJournal decoded = DecodeCollectionJournal(j);
-    EXPECT_EQ(decoded.State, CollectionJournal::Status::Damaged) << c.what;
+    const contest::CollectionJournal decoded = contest::DecodeCollectionJournal(j);
+    EXPECT_EQ(decoded.State, contest::CollectionJournal::Status::Damaged) << c.what;
     EXPECT_FALSE(decoded.Problem.empty()) << c.what;
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "files/files.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string PatternBytes(size_t size, int seed) {
 }
 
 TEST(ContestRecord, DecodesEveryFieldAtItsOffsetLittleEndian) {
-  std::string raw(kContestRecordSize, '\0');
+  std::string raw(contest::kContestRecordSize, '\0');
   auto put = [&raw](size_t at, uint16_t v) {
     raw[at] = static_cast<char>(v & 0xFF);
     raw[at + 1] = static_cast<char>(v >> 8);
@@ -38,10 +38,11 @@ TEST(ContestRecord, DecodesEveryFieldAtItsOffsetLittleEndian) {
   put(3074, 30);
   put(3076, 0xFFFF);  // OmittedCount -1 (out of range, carried as is)
 
-  const ContestRecord r = DecodeContestRecord(reinterpret_cast<const uint8_t*>(raw.data()));
+  const contest::ContestRecord r =
+      contest::DecodeContestRecord(reinterpret_cast<const uint8_t*>(raw.data()));
   EXPECT_EQ(r.SessionCode, -32767);
   EXPECT_EQ(r.PilotNames[3].Length, 20);
-  EXPECT_EQ(ContestPilotName(r, 3), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(contest::ContestPilotName(r, 3), "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(r.UnitNumbers[31], -2);
   EXPECT_EQ(r.PlacedFlags[5], 1);
   EXPECT_EQ(r.OmittedFlags[0], 1);
@@ -54,7 +55,7 @@ TEST(ContestRecord, DecodesEveryFieldAtItsOffsetLittleEndian) {
   EXPECT_EQ(r.PilotCount, 30);
   EXPECT_EQ(r.OmittedCount, -1);
 
-  const ContestRecordBytes back = EncodeContestRecord(r);
+  const contest::ContestRecordBytes back = EncodeContestRecord(r);
   EXPECT_EQ(std::string(back.begin(), back.end()), raw);
 }
 
@@ -62,41 +63,42 @@ TEST(ContestRecord, SaveThenLoadKeepsEveryByte) {
   ScratchDir dir;
   // Arbitrary bytes everywhere, including the insignificant bytes after the names, entry 0
   // and the entries beyond PilotCount.
-  const std::string raw = PatternBytes(kContestRecordSize, 3);
+  const std::string raw = PatternBytes(contest::kContestRecordSize, 3);
   WriteFileBytes("Active.zol", raw);
-  CurrentContest = ContestRecord{};
-  LoadContestRecord();
-  EXPECT_EQ(CurrentContest.PilotNames[31].Chars[19], static_cast<uint8_t>(raw[2 + 21 * 31 + 20]));
+  contest::CurrentContest = contest::ContestRecord{};
+  contest::LoadContestRecord();
+  EXPECT_EQ(contest::CurrentContest.PilotNames[31].Chars[19],
+            static_cast<uint8_t>(raw[2 + 21 * 31 + 20]));
   WriteFileBytes("Active.zol", "");
-  SaveContestRecord();
+  contest::SaveContestRecord();
   EXPECT_EQ(ReadFileBytes("Active.zol"), raw);
 }
 
 TEST(ContestRecord, LoadReplacesTheWholeRecordAndReadsOnlyTheFirstRecord) {
   ScratchDir dir;
-  const std::string raw = PatternBytes(kContestRecordSize, 11);
+  const std::string raw = PatternBytes(contest::kContestRecordSize, 11);
   WriteFileBytes("Active.zol", raw + "trailing bytes are ignored");
-  CurrentContest.HitMatrix[0][0] = 0;
-  CurrentContest.PilotCount = 1;
-  LoadContestRecord();
-  const ContestRecordBytes now = EncodeContestRecord(CurrentContest);
+  contest::CurrentContest.HitMatrix[0][0] = 0;
+  contest::CurrentContest.PilotCount = 1;
+  contest::LoadContestRecord();
+  const contest::ContestRecordBytes now = contest::EncodeContestRecord(contest::CurrentContest);
   EXPECT_EQ(std::string(now.begin(), now.end()), raw);
 }
 
 TEST(ContestRecord, LoadFindsTheFileInAnotherCase) {
   ScratchDir dir;
-  const std::string raw = PatternBytes(kContestRecordSize, 5);
+  const std::string raw = PatternBytes(contest::kContestRecordSize, 5);
   WriteFileBytes("ACTIVE.ZOL", raw);
-  LoadContestRecord();
-  const ContestRecordBytes now = EncodeContestRecord(CurrentContest);
+  contest::LoadContestRecord();
+  const contest::ContestRecordBytes now = contest::EncodeContestRecord(contest::CurrentContest);
   EXPECT_EQ(std::string(now.begin(), now.end()), raw);
 }
 
 TEST(ContestRecordDeathTest, MissingOrShortFileEndsTheProgram) {
   ScratchDir dir;
-  EXPECT_EXIT(LoadContestRecord(), testing::ExitedWithCode(2), "Active.zol");
-  WriteFileBytes("Active.zol", std::string(kContestRecordSize - 1, 'x'));
-  EXPECT_EXIT(LoadContestRecord(), testing::ExitedWithCode(100), "Active.zol");
+  EXPECT_EXIT(contest::LoadContestRecord(), testing::ExitedWithCode(2), "Active.zol");
+  WriteFileBytes("Active.zol", std::string(contest::kContestRecordSize - 1, 'x'));
+  EXPECT_EXIT(contest::LoadContestRecord(), testing::ExitedWithCode(100), "Active.zol");
 }
 
 TEST(ContestRecord, HeldCountsKeepLoopsInsideTheTables) {
@@ -111,21 +113,21 @@ TEST(ContestRecord, HeldCountsKeepLoopsInsideTheTables) {
       {32767, 2, 30, 28, false}, {5, -4, 5, 5, false},   {5, 31, 5, 0, false},
   };
   for (const Case& c : cases) {
-    ContestRecord r;
+    contest::ContestRecord r;
     r.PilotCount = c.pilots;
     r.OmittedCount = c.omitted;
     SCOPED_TRACE(testing::Message() << c.pilots << " pilots, " << c.omitted << " omitted");
-    EXPECT_EQ(ListedPilotCount(r), c.listed);
-    EXPECT_EQ(RankedPilotCount(r), c.ranked);
-    EXPECT_EQ(ContestRecordInRange(r), c.inRange);
+    EXPECT_EQ(contest::ListedPilotCount(r), c.listed);
+    EXPECT_EQ(contest::RankedPilotCount(r), c.ranked);
+    EXPECT_EQ(contest::ContestRecordInRange(r), c.inRange);
   }
-  ContestRecord r;
+  contest::ContestRecord r;
   r.PilotNames[7].Length = 255;  // a damaged length: the text stops at the table's end
   r.PilotNames[7].Chars.fill('z');
-  EXPECT_EQ(ContestPilotName(r, 7), std::string(20, 'z'));
-  EXPECT_FALSE(ContestRecordInRange(r));
-  EXPECT_EQ(ContestPilotName(r, 32), "");
-  EXPECT_EQ(ContestPilotName(r, -1), "");
+  EXPECT_EQ(contest::ContestPilotName(r, 7), std::string(20, 'z'));
+  EXPECT_FALSE(contest::ContestRecordInRange(r));
+  EXPECT_EQ(contest::ContestPilotName(r, 32), "");
+  EXPECT_EQ(contest::ContestPilotName(r, -1), "");
 }
 
 }  // namespace

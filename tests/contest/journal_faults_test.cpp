@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "contest/collection_journal.h"
-#include "platform/files.h"
-#include "platform/journal_file.h"
+#include "files/files.h"
+#include "files/journal_file.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -27,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The real calls, except one, which fails with err. A failing write first writes a few bytes,
 // as a disk that fills up in the middle of a record does.
-class OneCallFails : public platform::FileCalls {
+class OneCallFails : public files::FileCalls {
  public:
   OneCallFails(std::string call, int err) : call_(std::move(call)), err_(err) {}
 
@@ -94,12 +94,12 @@ bool Exists(const std::string& name) {
 }
 
 // A collection of two pilots, as far as the journal has it before each step.
-const Bytes kStart = JournalStartRecord(-1234, 31000, 2, 0x89ABCDEFu);
-const Bytes kPilot1 =
-    Joined({kStart, JournalDownloadedRecord(1, 40, Table(1)), JournalPassedRecord(1)});
-const Bytes kPilot2Read = JournalDownloadedRecord(2, 32767, Table(50));
-const Bytes kAllPassed = Joined({kPilot1, kPilot2Read, JournalPassedRecord(2)});
-const Bytes kFinishing = Joined({kAllPassed, JournalFinishingRecord(8, 0x01234567u)});
+const Bytes kStart = contest::JournalStartRecord(-1234, 31000, 2, 0x89ABCDEFu);
+const Bytes kPilot1 = Joined(
+    {kStart, contest::JournalDownloadedRecord(1, 40, Table(1)), contest::JournalPassedRecord(1)});
+const Bytes kPilot2Read = contest::JournalDownloadedRecord(2, 32767, Table(50));
+const Bytes kAllPassed = Joined({kPilot1, kPilot2Read, contest::JournalPassedRecord(2)});
+const Bytes kFinishing = Joined({kAllPassed, contest::JournalFinishingRecord(8, 0x01234567u)});
 
 struct Step {
   const char* name;
@@ -114,12 +114,12 @@ struct Step {
 // The journal decodes, and the pilots it passed before the step are still passed, with their
 // figures; the record being written is there whole or not at all.
 void HoldsAtLeast(const Bytes& before, const Bytes& record) {
-  const Bytes now = Get(kJournalFileName);
+  const Bytes now = Get(contest::kJournalFileName);
   ASSERT_GE(now.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), now.begin()));
-  const CollectionJournal was = DecodeCollectionJournal(before);
-  const CollectionJournal is = DecodeCollectionJournal(now);
-  ASSERT_EQ(is.State, CollectionJournal::Status::Usable);
+  const contest::CollectionJournal was = contest::DecodeCollectionJournal(before);
+  const contest::CollectionJournal is = contest::DecodeCollectionJournal(now);
+  ASSERT_EQ(is.State, contest::CollectionJournal::Status::Usable);
   EXPECT_TRUE(is.WholeSize == before.size() || is.WholeSize == before.size() + record.size());
   EXPECT_EQ(is.NextPilot(), was.NextPilot());
   ASSERT_GE(is.Pilots.size(), was.Pilots.size());
@@ -130,46 +130,46 @@ void HoldsAtLeast(const Bytes& before, const Bytes& record) {
 }
 
 TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
-  const Bytes finish = JournalFinishingRecord(8, 0x01234567u);
+  const Bytes finish = contest::JournalFinishingRecord(8, 0x01234567u);
   const Step steps[] = {
       {"start a collection",
        {},
-       [] { platform::CreateJournal(kJournalFileName, kStart); },
+       [] { files::CreateJournal(contest::kJournalFileName, kStart); },
        {"open", "write", "fsync", "folder sync"},
-       [] { EXPECT_EQ(Get(kJournalFileName), kStart); },
+       [] { EXPECT_EQ(Get(contest::kJournalFileName), kStart); },
        // Nothing was begun and no unit touched: no journal, not even a part of one.
-       [] { EXPECT_FALSE(Exists(kJournalFileName)); }},
+       [] { EXPECT_FALSE(Exists(contest::kJournalFileName)); }},
       {"record a downloaded unit before its reset",
        kPilot1,
-       [] { platform::AppendToJournal(kJournalFileName, kPilot1.size(), kPilot2Read); },
+       [] { files::AppendToJournal(contest::kJournalFileName, kPilot1.size(), kPilot2Read); },
        {"open", "write", "fsync"},
        [] {
-         EXPECT_EQ(Get(kJournalFileName), Joined({kPilot1, kPilot2Read}));
+         EXPECT_EQ(Get(contest::kJournalFileName), Joined({kPilot1, kPilot2Read}));
        },
        [] { HoldsAtLeast(kPilot1, kPilot2Read); }},
       {"record the report's number",
        kAllPassed,
-       [&] { platform::AppendToJournal(kJournalFileName, kAllPassed.size(), finish); },
+       [&] { files::AppendToJournal(contest::kJournalFileName, kAllPassed.size(), finish); },
        {"open", "write", "fsync"},
-       [] { EXPECT_EQ(Get(kJournalFileName), kFinishing); },
+       [] { EXPECT_EQ(Get(contest::kJournalFileName), kFinishing); },
        [&] { HoldsAtLeast(kAllPassed, finish); }},
       {"remove the journal of a finished collection",
        kFinishing,
-       [] { platform::RemoveJournal(kJournalFileName); },
+       [] { files::RemoveJournal(contest::kJournalFileName); },
        {"unlink", "folder sync"},
-       [] { EXPECT_FALSE(Exists(kJournalFileName)); },
-       [] { EXPECT_EQ(Get(kJournalFileName), kFinishing); }},
+       [] { EXPECT_FALSE(Exists(contest::kJournalFileName)); },
+       [] { EXPECT_EQ(Get(contest::kJournalFileName), kFinishing); }},
       {"set a damaged journal aside",
        kFinishing,
-       [] { platform::RenameJournal(kJournalFileName, kDamagedJournalFileName); },
+       [] { files::RenameJournal(contest::kJournalFileName, contest::kDamagedJournalFileName); },
        {"rename", "folder sync"},
        [] {
-         EXPECT_FALSE(Exists(kJournalFileName));
-         EXPECT_EQ(Get(kDamagedJournalFileName), kFinishing);
+         EXPECT_FALSE(Exists(contest::kJournalFileName));
+         EXPECT_EQ(Get(contest::kDamagedJournalFileName), kFinishing);
        },
        [] {
-         EXPECT_EQ(Get(kJournalFileName), kFinishing);
-         EXPECT_FALSE(Exists(kDamagedJournalFileName));
+         EXPECT_EQ(Get(contest::kJournalFileName), kFinishing);
+         EXPECT_FALSE(Exists(contest::kDamagedJournalFileName));
        }},
   };
   struct Call {
@@ -180,28 +180,28 @@ TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
   // A folder that cannot be flushed fails no step: the journal's own bytes are on the disk by
   // then (see SyncFolder).
   const Call calls[] = {
-      {"open", EACCES, platform::kErrAccessDenied}, {"write", ENOSPC, platform::kErrDiskWrite},
-      {"fsync", EIO, platform::kErrDiskWrite},      {"rename", EIO, platform::kErrDiskWrite},
-      {"unlink", EIO, platform::kErrDiskWrite},     {"folder sync", EIO, 0},
+      {"open", EACCES, files::kErrAccessDenied}, {"write", ENOSPC, files::kErrDiskWrite},
+      {"fsync", EIO, files::kErrDiskWrite},      {"rename", EIO, files::kErrDiskWrite},
+      {"unlink", EIO, files::kErrDiskWrite},     {"folder sync", EIO, 0},
   };
   for (const Step& step : steps) {
     for (const Call& call : calls) {
       SCOPED_TRACE(std::string(step.name) + ", " + call.name + " failing");
       ScratchDir dir;
-      if (!step.before.empty()) Put(kJournalFileName, step.before);
+      if (!step.before.empty()) Put(contest::kJournalFileName, step.before);
       const bool made =
           std::find(step.calls.begin(), step.calls.end(), call.name) != step.calls.end();
       const int code = made ? call.exit_code : 0;
-      const std::string told = code == 0
-                                   ? std::string()
-                                   : "Runtime error " + std::to_string(code) + " \\(" +
-                                         (code == platform::kErrAccessDenied ? "file access denied"
-                                                                             : "disk write error") +
-                                         "\\): Active.jnl";
+      const std::string told =
+          code == 0
+              ? std::string()
+              : "Runtime error " + std::to_string(code) + " \\(" +
+                    (code == files::kErrAccessDenied ? "file access denied" : "disk write error") +
+                    "\\): Active.jnl";
       EXPECT_EXIT(
           {
             OneCallFails failing(call.name, call.err);
-            platform::SetFileCalls(&failing);
+            files::SetFileCalls(&failing);
             step.run();
             std::exit(0);
           },
@@ -214,7 +214,8 @@ TEST(JournalFaults, EveryStepCrossedWithEveryCallThatCanFail) {
       // No temporary file or stray name is left beside the journal.
       for (const auto& e : std::filesystem::directory_iterator(".")) {
         const std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == kJournalFileName || name == kDamagedJournalFileName) << name;
+        EXPECT_TRUE(name == contest::kJournalFileName || name == contest::kDamagedJournalFileName)
+            << name;
       }
     }
   }

@@ -22,8 +22,8 @@ struct Case {
 
 // Sets up CurrentContest with these pilots and junk in the working fields.
 void Prepare(const std::vector<Score>& pilots) {
-  CurrentContest = ContestRecord{};
-  ContestRecord& c = CurrentContest;
+  contest::CurrentContest = contest::ContestRecord{};
+  contest::ContestRecord& c = contest::CurrentContest;
   c.PilotCount = static_cast<int16_t>(pilots.size());
   c.OmittedCount = 17;
   c.PlacedFlags.fill(1);
@@ -65,31 +65,31 @@ TEST(OrderOfMerit, PlacesPilotsByHitsThenAgainstThenAmmo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(c.pilots);
-    OrderOfMerit();
+    contest::OrderOfMerit();
     int omitted = 0;
     for (size_t i = 0; i < c.pilots.size(); ++i) {
-      EXPECT_EQ(CurrentContest.Places[i + 1], c.places[i]) << "pilot " << i + 1;
-      EXPECT_EQ(CurrentContest.PlacedFlags[i + 1], 1) << "pilot " << i + 1;
+      EXPECT_EQ(contest::CurrentContest.Places[i + 1], c.places[i]) << "pilot " << i + 1;
+      EXPECT_EQ(contest::CurrentContest.PlacedFlags[i + 1], 1) << "pilot " << i + 1;
       omitted += c.pilots[i].omitted ? 1 : 0;
     }
-    EXPECT_EQ(CurrentContest.OmittedCount, omitted);
+    EXPECT_EQ(contest::CurrentContest.OmittedCount, omitted);
   }
 }
 
 TEST(OrderOfMerit, TouchesOnlyThePilotsOfTheList) {
   Prepare({{1, 0, 0}, {2, 0, 0}});
-  CurrentContest.OmittedFlags[0] = 1;
-  CurrentContest.OmittedFlags[3] = 1;
-  CurrentContest.PlacedFlags[0] = 0;
-  CurrentContest.PlacedFlags[3] = 0;
-  OrderOfMerit();
-  EXPECT_EQ(CurrentContest.OmittedCount, 0);
-  EXPECT_EQ(CurrentContest.Places[0], 9);
-  EXPECT_EQ(CurrentContest.Places[3], 9);
-  EXPECT_EQ(CurrentContest.PlacedFlags[0], 0);
-  EXPECT_EQ(CurrentContest.PlacedFlags[3], 0);
-  EXPECT_EQ(CurrentContest.Places[1], 2);
-  EXPECT_EQ(CurrentContest.Places[2], 1);
+  contest::CurrentContest.OmittedFlags[0] = 1;
+  contest::CurrentContest.OmittedFlags[3] = 1;
+  contest::CurrentContest.PlacedFlags[0] = 0;
+  contest::CurrentContest.PlacedFlags[3] = 0;
+  contest::OrderOfMerit();
+  EXPECT_EQ(contest::CurrentContest.OmittedCount, 0);
+  EXPECT_EQ(contest::CurrentContest.Places[0], 9);
+  EXPECT_EQ(contest::CurrentContest.Places[3], 9);
+  EXPECT_EQ(contest::CurrentContest.PlacedFlags[0], 0);
+  EXPECT_EQ(contest::CurrentContest.PlacedFlags[3], 0);
+  EXPECT_EQ(contest::CurrentContest.Places[1], 2);
+  EXPECT_EQ(contest::CurrentContest.Places[2], 1);
 }
 
 TEST(OrderOfMerit, ThirtyPilotsGetConsecutivePlacesOnce) {
@@ -99,10 +99,10 @@ TEST(OrderOfMerit, ThirtyPilotsGetConsecutivePlacesOnce) {
                       static_cast<int16_t>(i % 5), i % 7 == 3});
   }
   Prepare(pilots);
-  OrderOfMerit();
+  contest::OrderOfMerit();
   std::vector<int> holders(33, 0);
-  for (int p = 1; p <= 30; ++p) ++holders[CurrentContest.Places[p]];
-  const int omitted = CurrentContest.OmittedCount;
+  for (int p = 1; p <= 30; ++p) ++holders[contest::CurrentContest.Places[p]];
+  const int omitted = contest::CurrentContest.OmittedCount;
   EXPECT_EQ(omitted, 4);
   EXPECT_EQ(holders[32], omitted);
   for (int k = 1; k <= 30 - omitted; ++k) EXPECT_EQ(holders[k], 1) << "place " << k;
@@ -111,13 +111,13 @@ TEST(OrderOfMerit, ThirtyPilotsGetConsecutivePlacesOnce) {
 TEST(OrderOfMerit, CountOutOfRangeRanksOnlyTheTable) {
   for (const int16_t count : {int16_t{31}, int16_t{32767}, int16_t{-3}}) {
     SCOPED_TRACE(count);
-    CurrentContest = ContestRecord{};
-    CurrentContest.PilotCount = count;
-    CurrentContest.Places.fill(0);
-    OrderOfMerit();                               // reads and writes entries 1 to 30 at most
-    EXPECT_EQ(CurrentContest.PilotCount, count);  // carried through unchanged
-    EXPECT_EQ(CurrentContest.Places[31], 0);
-    EXPECT_EQ(CurrentContest.Places[1], count > 0 ? 1 : 0);
+    contest::CurrentContest = contest::ContestRecord{};
+    contest::CurrentContest.PilotCount = count;
+    contest::CurrentContest.Places.fill(0);
+    contest::OrderOfMerit();  // reads and writes entries 1 to 30 at most
+    EXPECT_EQ(contest::CurrentContest.PilotCount, count);  // carried through unchanged
+    EXPECT_EQ(contest::CurrentContest.Places[31], 0);
+    EXPECT_EQ(contest::CurrentContest.Places[1], count > 0 ? 1 : 0);
   }
 }
 
@@ -125,32 +125,32 @@ TEST(OrderOfMerit, CountOutOfRangeRanksOnlyTheTable) {
 // procedure over the program's record gives the same result.
 TEST(OrderOfMerit, RankingLeavesItsArgumentAlone) {
   Prepare({{5, 2, 100}, {5, 2, 80}, {0, 0, 0, true}, {7, 9, 999}});
-  const ContestRecord before = CurrentContest;
-  const ContestRecord ranked = RankPilots(before);
-  EXPECT_EQ(EncodeContestRecord(CurrentContest), EncodeContestRecord(before));
-  OrderOfMerit();
-  EXPECT_EQ(EncodeContestRecord(CurrentContest), EncodeContestRecord(ranked));
+  const contest::ContestRecord before = contest::CurrentContest;
+  const contest::ContestRecord ranked = RankPilots(before);
+  EXPECT_EQ(contest::EncodeContestRecord(contest::CurrentContest), EncodeContestRecord(before));
+  contest::OrderOfMerit();
+  EXPECT_EQ(contest::EncodeContestRecord(contest::CurrentContest), EncodeContestRecord(ranked));
   EXPECT_EQ(ranked.Places[4], 1);
-  EXPECT_EQ(ranked.Places[3], kOmittedPlace);
+  EXPECT_EQ(ranked.Places[3], contest::kOmittedPlace);
 }
 
 // A place is held only by a pilot of the list: entries beyond it keep places from an earlier,
 // longer list, and entry 31 is never a pilot.
 TEST(OrderOfMerit, HolderOfPlaceSearchesTheListOnly) {
-  ContestRecord r = RankPilots([] {
+  contest::ContestRecord r = contest::RankPilots([] {
     Prepare({{1, 0, 0}, {3, 0, 0}, {2, 0, 0}});
-    return CurrentContest;
+    return contest::CurrentContest;
   }());
   r.Places[4] = 1;   // left over beyond the list
   r.Places[31] = 4;  // never a pilot
-  EXPECT_EQ(HolderOfPlace(r, 1), 2);
-  EXPECT_EQ(HolderOfPlace(r, 2), 3);
-  EXPECT_EQ(HolderOfPlace(r, 3), 1);
-  EXPECT_EQ(HolderOfPlace(r, 4), 0);
+  EXPECT_EQ(contest::HolderOfPlace(r, 1), 2);
+  EXPECT_EQ(contest::HolderOfPlace(r, 2), 3);
+  EXPECT_EQ(contest::HolderOfPlace(r, 3), 1);
+  EXPECT_EQ(contest::HolderOfPlace(r, 4), 0);
   r.Places[2] = 9;  // the list changed since: place 1 has no holder in it
-  EXPECT_EQ(HolderOfPlace(r, 1), 0);
+  EXPECT_EQ(contest::HolderOfPlace(r, 1), 0);
   r.PilotCount = 200;  // a damaged count is held to the 30 places of the list
-  EXPECT_EQ(HolderOfPlace(r, 4), 0);
+  EXPECT_EQ(contest::HolderOfPlace(r, 4), 0);
 }
 
 }  // namespace

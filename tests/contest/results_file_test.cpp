@@ -10,25 +10,25 @@
 #include "backends/headless.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 // A headless back end whose clock starts at the given local date and time.
 void InstallClock(const std::string& clock) {
-  platform::HeadlessConfig config;
+  backends::HeadlessConfig config;
   config.clock = clock;
   config.throw_on_script_end = true;
   std::string error;
-  auto backend = platform::HeadlessBackend::Create(config, &error);
+  auto backend = backends::HeadlessBackend::Create(config, &error);
   ASSERT_TRUE(backend) << error;
-  platform::InstallBackend(std::move(backend));
+  runtime::InstallBackend(std::move(backend));
 }
 
 class ResultsFile : public testing::Test {
  protected:
-  void TearDown() override { platform::ReleaseBackend(); }
+  void TearDown() override { runtime::ReleaseBackend(); }
   ScratchDir dir_;
 };
 
@@ -37,15 +37,15 @@ TEST_F(ResultsFile, ReportForTheFixtureContestMatchesByteForByte) {
   std::filesystem::copy_file(ContestFixture("results_fixture.zol"), "Active.zol");
   WriteFileBytes("TFile.num", "6\r\n");
 
-  LoadContestRecord();
-  OrderOfMerit();
+  contest::LoadContestRecord();
+  contest::OrderOfMerit();
   // The places, flags and omitted count match the ranking the fixture was made with.
-  const ContestRecordBytes ranked = EncodeContestRecord(CurrentContest);
+  const contest::ContestRecordBytes ranked = contest::EncodeContestRecord(contest::CurrentContest);
   EXPECT_EQ(std::string(ranked.begin(), ranked.end()),
             ReadFileBytes(ContestFixture("results_ranked.zol")));
-  WriteResultsFile();
+  contest::WriteResultsFile();
 
-  EXPECT_EQ(ResultsFileName, "ZOL0007.txt");
+  EXPECT_EQ(contest::ResultsFileName, "ZOL0007.txt");
   EXPECT_EQ(ReadFileBytes("TFile.num"), "7");
   EXPECT_EQ(ReadFileBytes("ZOL0007.txt"), ReadFileBytes(ContestFixture("results_fixture.txt")));
   EXPECT_EQ(ReadFileBytes("Active.zol"), ReadFileBytes(ContestFixture("results_fixture.zol")))
@@ -70,16 +70,16 @@ TEST_F(ResultsFile, CounterIsIncrementedAndNamesTheReport) {
       {"-5", "-4", "ZOL00-4.txt"},  // padded by the length of the decimal text
   };
   InstallClock("2024-01-01T00:00");
-  CurrentContest = ContestRecord{};
+  contest::CurrentContest = contest::ContestRecord{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counter);
     WriteFileBytes("TFile.num", c.counter);
-    WriteResultsFile();
+    contest::WriteResultsFile();
     EXPECT_EQ(ReadFileBytes("TFile.num"), c.after);
-    EXPECT_EQ(ResultsFileName, c.name);
+    EXPECT_EQ(contest::ResultsFileName, c.name);
     EXPECT_TRUE(std::filesystem::exists(c.name));
-    RestoreResultsFileName();  // reads back what was written, without changing it
-    EXPECT_EQ(ResultsFileName, c.name);
+    contest::RestoreResultsFileName();  // reads back what was written, without changing it
+    EXPECT_EQ(contest::ResultsFileName, c.name);
     EXPECT_EQ(ReadFileBytes("TFile.num"), c.after);
     std::filesystem::remove(c.name);  // the next case's counter may name it again
   }
@@ -106,14 +106,14 @@ TEST_F(ResultsFile, AnExistingReportIsNeverOverwritten) {
       {"across the 16-bit wrap", "32766", {"ZOL32767.txt"}, "-32768", "ZOL-32768.txt"},
   };
   InstallClock("2024-01-01T00:00");
-  CurrentContest = ContestRecord{};
+  contest::CurrentContest = contest::ContestRecord{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     WriteFileBytes("TFile.num", c.counter);
     for (const std::string& name : c.existing) WriteFileBytes(name, "an earlier report");
-    WriteResultsFile();
-    EXPECT_EQ(ResultsFileName, c.name);
+    contest::WriteResultsFile();
+    EXPECT_EQ(contest::ResultsFileName, c.name);
     EXPECT_EQ(ReadFileBytes("TFile.num"), c.after);
     EXPECT_NE(ReadFileBytes(c.name).find("Combat Session file " + c.name), std::string::npos);
     for (const std::string& name : c.existing) {
@@ -124,27 +124,28 @@ TEST_F(ResultsFile, AnExistingReportIsNeverOverwritten) {
 
 TEST_F(ResultsFile, RestoreNamesTheLatestReportWithoutWriting) {
   WriteFileBytes("TFile.num", "12\n");
-  ResultsFileName.clear();
-  RestoreResultsFileName();
-  EXPECT_EQ(ResultsFileName, "ZOL0012.txt");
+  contest::ResultsFileName.clear();
+  contest::RestoreResultsFileName();
+  EXPECT_EQ(contest::ResultsFileName, "ZOL0012.txt");
   EXPECT_EQ(ReadFileBytes("TFile.num"), "12\n");
-  EXPECT_EQ(ResultsFileNameFor(12345), "ZOL12345.txt");
+  EXPECT_EQ(contest::ResultsFileNameFor(12345), "ZOL12345.txt");
 }
 
 TEST_F(ResultsFile, EmptyContestGivesOnlyTheHeader) {
-  ContestRecord r;
+  contest::ContestRecord r;
   r.PilotCount = 4;
   r.OmittedCount = 4;  // every pilot omitted
-  for (int p = 1; p <= 4; ++p) r.Places[p] = kOmittedPlace;
+  for (int p = 1; p <= 4; ++p) r.Places[p] = contest::kOmittedPlace;
   r.PilotNames[1].Assign("Nobody");
-  EXPECT_EQ(ResultsReportText(r, "ZOL0001.txt", platform::DateTime{2023, 12, 31, 0, 23, 59}),
-            "Combat Session file ZOL0001.txt\r\n"
-            "Session marked on 31 December 2023 at 23:59\r\n"
-            "\r\n"
-            "RESULTS IN ORDER OF MERIT\r\n"
-            "\r\n"
-            "RANKING  NAME                  HITS    HITS      AMMO\r\n"
-            "                               MADE   AGAINST    USED\r\n");
+  EXPECT_EQ(
+      contest::ResultsReportText(r, "ZOL0001.txt", platform::DateTime{2023, 12, 31, 0, 23, 59}),
+      "Combat Session file ZOL0001.txt\r\n"
+      "Session marked on 31 December 2023 at 23:59\r\n"
+      "\r\n"
+      "RESULTS IN ORDER OF MERIT\r\n"
+      "\r\n"
+      "RANKING  NAME                  HITS    HITS      AMMO\r\n"
+      "                               MADE   AGAINST    USED\r\n");
 }
 
 TEST_F(ResultsFile, DateLineNamesTheMonthAndPadsOnlyTheMinute) {
@@ -162,35 +163,35 @@ TEST_F(ResultsFile, DateLineNamesTheMonthAndPadsOnlyTheMinute) {
       {10, 10, 2010, 10, 10, "Session marked on 10 October 2010 at 10:10"},
       {5, 1, 2001, 23, 0, "Session marked on 5 January 2001 at 23:00"},
   };
-  ContestRecord r;
+  contest::ContestRecord r;
   for (const Case& c : cases) {
     platform::DateTime when;
     when.day = c.day, when.month = c.month, when.year = c.year;
     when.hour = c.hour, when.minute = c.minute;
-    const std::string text = ResultsReportText(r, "X", when);
+    const std::string text = contest::ResultsReportText(r, "X", when);
     const size_t start = text.find("\r\n") + 2;
     EXPECT_EQ(text.substr(start, text.find("\r\n", start) - start), c.line);
   }
   for (int m = 1; m <= 12; ++m) {
     platform::DateTime when;
     when.month = m;
-    EXPECT_NE(ResultsReportText(r, "X", when).find(std::string(" ") + months[m - 1] + " "),
+    EXPECT_NE(contest::ResultsReportText(r, "X", when).find(std::string(" ") + months[m - 1] + " "),
               std::string::npos)
         << m;
   }
 }
 
 TEST_F(ResultsFile, DamagedCountsAndNamesStayInsideTheTables) {
-  ContestRecord r;
+  contest::ContestRecord r;
   r.PilotCount = 32767;
   r.OmittedCount = -100;
-  for (int p = 1; p < kPilotTableSize; ++p) {
+  for (int p = 1; p < contest::kPilotTableSize; ++p) {
     r.Places[p] = static_cast<uint8_t>(p);
     r.PilotNames[p].Length = 200;
     r.PilotNames[p].Chars.fill('n');
     r.HitMatrix[p][31] = 5;  // beyond the 30 listed pilots: never listed
   }
-  const std::string text = ResultsReportText(r, "ZOL0002.txt", platform::DateTime{});
+  const std::string text = contest::ResultsReportText(r, "ZOL0002.txt", platform::DateTime{});
   EXPECT_NE(text.find("   30   nnnnnnnnnnnnnnnnnnnn     0       0         0\r\n"),
             std::string::npos);
   EXPECT_EQ(text.find("   31   "), std::string::npos);
@@ -199,13 +200,13 @@ TEST_F(ResultsFile, DamagedCountsAndNamesStayInsideTheTables) {
 
 TEST(ResultsFileDeathTest, CounterNotANumberStopsBeforeWritingAnything) {
   ScratchDir dir;
-  CurrentContest = ContestRecord{};
+  contest::CurrentContest = contest::ContestRecord{};
   WriteFileBytes("TFile.num", "seven");
-  EXPECT_EXIT(WriteResultsFile(), testing::ExitedWithCode(106), "TFile.num");
+  EXPECT_EXIT(contest::WriteResultsFile(), testing::ExitedWithCode(106), "TFile.num");
   EXPECT_EQ(ReadFileBytes("TFile.num"), "seven");
-  EXPECT_EXIT(RestoreResultsFileName(), testing::ExitedWithCode(106), "TFile.num");
+  EXPECT_EXIT(contest::RestoreResultsFileName(), testing::ExitedWithCode(106), "TFile.num");
   std::filesystem::remove("TFile.num");
-  EXPECT_EXIT(WriteResultsFile(), testing::ExitedWithCode(2), "TFile.num");
+  EXPECT_EXIT(contest::WriteResultsFile(), testing::ExitedWithCode(2), "TFile.num");
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     ++files;

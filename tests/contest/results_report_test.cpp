@@ -18,21 +18,22 @@ namespace {
 // on omitted pilots) written and read back: every figure of every ranked pilot returns.
 TEST(ResultsReport, WhatTheWriterWritesReadsBackAsTheRecord) {
   const std::string bytes = ReadFileBytes(ContestFixture("results_fixture.zol"));
-  CurrentContest = DecodeContestRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
-  OrderOfMerit();
-  const ContestRecord& r = CurrentContest;
+  contest::CurrentContest =
+      contest::DecodeContestRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
+  contest::OrderOfMerit();
+  const contest::ContestRecord& r = contest::CurrentContest;
   const std::string text =
-      ResultsReportText(r, "ZOL0007.txt", platform::DateTime{2024, 3, 9, 6, 9, 5, 0, 0});
-  ReportProblem problem;
-  const auto report = ParseResultsReport(text, &problem);
+      contest::ResultsReportText(r, "ZOL0007.txt", platform::DateTime{2024, 3, 9, 6, 9, 5, 0, 0});
+  contest::ReportProblem problem;
+  const auto report = contest::ParseResultsReport(text, &problem);
   ASSERT_TRUE(report) << problem.line << ": " << problem.what;
   EXPECT_EQ(report->session_file, "ZOL0007.txt");
   EXPECT_EQ(report->day * 10000 + report->month * 100 + report->hour, 90309);
   EXPECT_EQ(report->year, 2024);
   EXPECT_EQ(report->minute, 5);
-  ASSERT_EQ(report->pilots.size(), static_cast<size_t>(RankedPilotCount(r)));
-  const int pilots = ListedPilotCount(r);
-  for (const ReportPilot& rp : report->pilots) {
+  ASSERT_EQ(report->pilots.size(), static_cast<size_t>(contest::RankedPilotCount(r)));
+  const int pilots = contest::ListedPilotCount(r);
+  for (const contest::ReportPilot& rp : report->pilots) {
     int p = 1;
     while (p <= pilots && r.Places[p] != rp.place) ++p;
     ASSERT_LE(p, pilots);
@@ -64,13 +65,15 @@ TEST(ResultsReport, WhatTheWriterWritesReadsBackAsTheRecord) {
 }
 
 TEST(Season, NamesMatchIgnoringCaseAndTrailingBlanksInEveryAlphabetTheUnitsHold) {
-  EXPECT_EQ(SeasonNameKey("ANN  "), SeasonNameKey("ann"));
-  EXPECT_EQ(SeasonNameKey("REN\xc3\x89"), SeasonNameKey("ren\xc3\xa9"));  // E acute
-  EXPECT_NE(SeasonNameKey("Ann B"), SeasonNameKey("AnnB"));
-  EXPECT_NE(SeasonNameKey("  Ann"), SeasonNameKey("Ann")) << "only trailing blanks are ignored";
-  EXPECT_FALSE(ParsePointsList("10,,8"));
-  EXPECT_FALSE(ParsePointsList("-1"));
-  EXPECT_EQ(*ParsePointsList("10,8,0"), (std::vector<int>{10, 8, 0}));
+  EXPECT_EQ(contest::SeasonNameKey("ANN  "), contest::SeasonNameKey("ann"));
+  EXPECT_EQ(contest::SeasonNameKey("REN\xc3\x89"),
+            contest::SeasonNameKey("ren\xc3\xa9"));  // E acute
+  EXPECT_NE(contest::SeasonNameKey("Ann B"), contest::SeasonNameKey("AnnB"));
+  EXPECT_NE(contest::SeasonNameKey("  Ann"), contest::SeasonNameKey("Ann"))
+      << "only trailing blanks are ignored";
+  EXPECT_FALSE(contest::ParsePointsList("10,,8"));
+  EXPECT_FALSE(contest::ParsePointsList("-1"));
+  EXPECT_EQ(*contest::ParsePointsList("10,8,0"), (std::vector<int>{10, 8, 0}));
 }
 
 }  // namespace

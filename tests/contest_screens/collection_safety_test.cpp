@@ -72,7 +72,7 @@ bool Shows(const std::string& inventory, const std::string& text) {
 // A unit's image without the words its firmware rewrites at each power-up (plugging a unit in
 // powers it): the powerings counter and the response word.
 std::string Settled(std::string image) {
-  for (const int16_t a : {unit_addr::kPowerings, unit_addr::kResponseWord}) {
+  for (const int16_t a : {records::unit_addr::kPowerings, records::unit_addr::kResponseWord}) {
     image.at(static_cast<size_t>(a)) = 0;
     image.at(static_cast<size_t>(a) + 1) = 0;
   }
@@ -254,9 +254,9 @@ struct UnitFigures {
 };
 UnitFigures FiguresOf(const std::string& image) {
   UnitFigures u;
-  u.shots = flow::Word(image, unit_addr::kShotCount);
+  u.shots = flow::Word(image, records::unit_addr::kShotCount);
   if (u.shots < 0) u.shots = 32767;
-  u.table = image.substr(unit_addr::kHitTable, flow::kTable);
+  u.table = image.substr(records::unit_addr::kHitTable, flow::kTable);
   return u;
 }
 
@@ -365,17 +365,17 @@ TEST(CollectionSafety, AUnitPulledDuringItsDownloadOrResetIsNeverJournalledWrong
       const std::string j = ReadFile(f.Path(crash::kJournal));
       return std::vector<uint8_t>(j.begin(), j.end());
     }();
-    const CollectionJournal j = DecodeCollectionJournal(bytes);
-    ASSERT_EQ(j.State, CollectionJournal::Status::Usable) << j.Problem;
+    const contest::CollectionJournal j = contest::DecodeCollectionJournal(bytes);
+    ASSERT_EQ(j.State, contest::CollectionJournal::Status::Usable) << j.Problem;
     ASSERT_GE(j.Pilots.size(), 2u);
     if (j.Pilots.size() >= 3) {
-      const JournalPilot& p = j.Pilots[2];
+      const contest::JournalPilot& p = j.Pilots[2];
       EXPECT_EQ(p.AmmoUsed, u3.shots);
       EXPECT_EQ(std::string(p.HitTable.begin(), p.HitTable.end()), u3.table);
       if (p.ResetDone) {
         // Pulled only after its reset had been read back.
         const std::string unit = ReadFile(f.Path(UnitFile(3)));
-        EXPECT_EQ(flow::Word(unit, unit_addr::kSessionCode), j.NextCode)
+        EXPECT_EQ(flow::Word(unit, records::unit_addr::kSessionCode), j.NextCode)
             << "pilot 3 counted as done with his unit not reset";
         EXPECT_EQ(FiguresOf(unit).table, std::string(flow::kTable, '\0'));
       }

@@ -75,13 +75,13 @@ inline void MakeUnits(const ContestFolder& f, int n, bool named = true) {
 // The rules block a unit holds for the rules record in "Rules.dat" (11 bytes).
 inline std::string RulesBlockFor(const std::string& rules) {
   const auto bytes = reinterpret_cast<const uint8_t*>(rules.data());
-  const UnitRulesBytes block = EncodeUnitRules(DecodeRules(bytes));
+  const records::UnitRulesBytes block = records::EncodeUnitRules(records::DecodeRules(bytes));
   return std::string(block.begin(), block.end());
 }
 
 // The rules block as a unit image holds it.
 inline std::string RulesBlockOf(const Image& image) {
-  return image.substr(unit_addr::kRulesBlock, kUnitRulesSize);
+  return image.substr(records::unit_addr::kRulesBlock, records::kUnitRulesSize);
 }
 
 // --- The contest file, field by field -------------------------------------------------------

@@ -13,15 +13,15 @@
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/results_file.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "support/scratch_dir.h"
+#include "surface/graphics.h"
 
 namespace {
 
 // A contest of ten pilots as a collection leaves it, three of them omitted.
-ContestRecord TenPilotContest() {
-  ContestRecord r;
+contest::ContestRecord TenPilotContest() {
+  contest::ContestRecord r;
   r.PilotCount = 10;
   const char* const names[] = {"",
                                "Anna",
@@ -45,39 +45,39 @@ ContestRecord TenPilotContest() {
   r.AmmoUsed[7] = 32767;  // continuous fire
   r.HitsMade[10] = 123;
   r.AmmoUsed[10] = 12345;
-  CurrentContest = r;
-  OrderOfMerit();
-  return CurrentContest;
+  contest::CurrentContest = r;
+  contest::OrderOfMerit();
+  return contest::CurrentContest;
 }
 
 struct ScreenRun {
-  std::vector<gfx::DrawnText> texts;
-  std::vector<platform::SoundEvent> sounds;
+  std::vector<surface::DrawnText> texts;
+  std::vector<backends::SoundEvent> sounds;
 };
 
 class ResultsScreen : public testing::Test {
  protected:
   // Shows the results screen headless; the script shoots it and presses Esc.
   ScreenRun Show(bool reload, const std::string& shot = "") {
-    platform::HeadlessConfig config;
+    backends::HeadlessConfig config;
     config.script_text = (shot.empty() ? "" : "shot " + shot + "\n") + "key x\nkey ESC\n";
     config.shots_dir = dir_.Path().string();
     config.throw_on_script_end = true;
     std::string error;
-    auto backend = platform::HeadlessBackend::Create(config, &error);
+    auto backend = backends::HeadlessBackend::Create(config, &error);
     EXPECT_TRUE(backend) << error;
-    platform::HeadlessBackend* b = backend.get();
-    platform::InstallBackend(std::move(backend));
-    gfx::ResetSurface();
-    gfx::SetGraphMode(gfx::kDriverMode);
+    backends::HeadlessBackend* b = backend.get();
+    runtime::InstallBackend(std::move(backend));
+    surface::ResetSurface();
+    surface::SetGraphMode(surface::kDriverMode);
     if (reload) {
-      ViewLastResults();
+      contest_screens::ViewLastResults();
     } else {
-      ShowResults();
+      contest_screens::ShowResults();
     }
-    ScreenRun run{gfx::TextInventory(), b->Sounds()};
+    ScreenRun run{surface::TextInventory(), b->Sounds()};
     EXPECT_TRUE(b->ScriptFinished());
-    platform::ReleaseBackend();
+    runtime::ReleaseBackend();
     // KSTX_KEEP_SHOTS=DIR keeps the screenshots for a look.
     if (const char* keep = std::getenv("KSTX_KEEP_SHOTS"); keep != nullptr && !shot.empty()) {
       std::filesystem::copy_file(dir_.Path() / shot, std::filesystem::path(keep) / shot,
@@ -86,7 +86,7 @@ class ResultsScreen : public testing::Test {
     return run;
   }
 
-  static const gfx::DrawnText* Find(const ScreenRun& run, const std::string& text) {
+  static const surface::DrawnText* Find(const ScreenRun& run, const std::string& text) {
     for (const auto& t : run.texts) {
       if (t.text == text) return &t;
     }
@@ -95,10 +95,10 @@ class ResultsScreen : public testing::Test {
 
   // The texts drawn at left x on the row of place k (rows 12 pixels apart below the headings).
   static std::vector<std::string> Row(const ScreenRun& run, int k) {
-    const gfx::DrawnText* heading = Find(run, "Place");
+    const surface::DrawnText* heading = Find(run, "Place");
     std::vector<std::string> out;
     if (heading == nullptr) return out;
-    std::vector<gfx::DrawnText> row;
+    std::vector<surface::DrawnText> row;
     for (const auto& t : run.texts) {
       if (t.y == heading->y + 12 * k) row.push_back(t);
     }
@@ -110,7 +110,7 @@ class ResultsScreen : public testing::Test {
   // The lowest y of the column line at x.
   static int ColumnBottom(int x) {
     int y = 70;
-    while (y < gfx::kMaxY && gfx::GetPixel(x, y + 1) == 0) ++y;
+    while (y < surface::kMaxY && surface::GetPixel(x, y + 1) == 0) ++y;
     return y;
   }
 
@@ -118,15 +118,16 @@ class ResultsScreen : public testing::Test {
 };
 
 TEST_F(ResultsScreen, ViewLastResultsShowsTheContestFileInPlaceOrder) {
-  CurrentContest = TenPilotContest();
-  SaveContestRecord();
-  CurrentContest = ContestRecord{};  // the screen must reload the file
-  ResultsFileName = "ZOL0042.txt";   // as restored at start-up; the file itself need not exist
+  contest::CurrentContest = TenPilotContest();
+  contest::SaveContestRecord();
+  contest::CurrentContest = contest::ContestRecord{};  // the screen must reload the file
+  contest::ResultsFileName =
+      "ZOL0042.txt";  // as restored at start-up; the file itself need not exist
 
   const ScreenRun run = Show(true, "results.png");
 
   EXPECT_TRUE(Find(run, "RESULTS IN ORDER OF MERIT"));
-  const gfx::DrawnText* box = Find(run, "Full details have been saved in file \"ZOL0042.txt\"");
+  const surface::DrawnText* box = Find(run, "Full details have been saved in file \"ZOL0042.txt\"");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->colour, 0);
   EXPECT_EQ(box->x, 320 - 4 * static_cast<int>(box->text.size()));
@@ -152,27 +153,28 @@ TEST_F(ResultsScreen, ViewLastResultsShowsTheContestFileInPlaceOrder) {
 
   // Column lines run from y 70 to 4 pixels below the row of place 7, meeting the rule under it.
   for (int x : {102, 156, 342, 391, 459, 538}) {
-    EXPECT_EQ(gfx::GetPixel(x, 70), 0) << x;
-    EXPECT_EQ(gfx::GetPixel(x, 73 + 12 * 7 + 4), 0) << x;
+    EXPECT_EQ(surface::GetPixel(x, 70), 0) << x;
+    EXPECT_EQ(surface::GetPixel(x, 73 + 12 * 7 + 4), 0) << x;
     EXPECT_EQ(ColumnBottom(x), 78 + 12 * 7) << x;
   }
-  EXPECT_EQ(gfx::GetPixel(103, 69), 7);
-  for (int k = 0; k <= 7; ++k) EXPECT_EQ(gfx::GetPixel(300, 78 + 12 * k), 0) << k;
+  EXPECT_EQ(surface::GetPixel(103, 69), 7);
+  for (int k = 0; k <= 7; ++k) EXPECT_EQ(surface::GetPixel(300, 78 + 12 * k), 0) << k;
 
   // Esc is acknowledged with the 2000 Hz beep; the other key is ignored.
   ASSERT_FALSE(run.sounds.empty());
   EXPECT_EQ(run.sounds.back().hz, 0);
   EXPECT_TRUE(std::any_of(run.sounds.begin(), run.sounds.end(),
-                          [](const platform::SoundEvent& e) { return e.hz == 2000; }));
+                          [](const backends::SoundEvent& e) { return e.hz == 2000; }));
   EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "results.png"));
-  EXPECT_EQ(ResultsNoticeFor(CurrentContest), ResultsNotice::None);
+  EXPECT_EQ(contest_screens::ResultsNoticeFor(contest::CurrentContest),
+            contest_screens::ResultsNotice::None);
 }
 
 TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
   struct Case {
     std::string what;
-    void (*change)(ContestRecord&);
-    ResultsNotice notice;
+    void (*change)(contest::ContestRecord&);
+    contest_screens::ResultsNotice notice;
     std::string noticeText;  // empty: none drawn
     int rows;                // rows with a pilot
     int bottom;              // lowest y of the column lines (the last row's rule)
@@ -180,63 +182,63 @@ TEST_F(ResultsScreen, RecordThatNoLongerMatchesItsResultsSaysSo) {
   const std::string changed = "The pilot list has changed since these results";
   const std::string damaged = "The contest file holds counts out of range";
   const Case cases[] = {
-      {"straight after the collection", [](ContestRecord&) {}, ResultsNotice::None, "", 7,
-       78 + 12 * 7},
+      {"straight after the collection", [](contest::ContestRecord&) {},
+       contest_screens::ResultsNotice::None, "", 7, 78 + 12 * 7},
       {"a pilot added since",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 11;
          r.PlacedFlags[11] = 0;
          r.PilotNames[11].Assign("Kai");
        },
-       ResultsNotice::ListChanged, changed, 7, 78 + 12 * 8},
+       contest_screens::ResultsNotice::ListChanged, changed, 7, 78 + 12 * 8},
       {"a new, shorter list: some places have no holder in the list, and the winner "
        "(pilot 10) is beyond the list",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 9;
          r.OmittedCount = 0;
          r.PlacedFlags.fill(1);
        },
-       ResultsNotice::ListChanged, changed, 6, 78 + 12 * 9},
+       contest_screens::ResultsNotice::ListChanged, changed, 6, 78 + 12 * 9},
       {"a new list as long as the old one: every holder was listed after the collection",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PlacedFlags.fill(1);
          for (int p = 1; p <= 10; ++p) r.PlacedFlags[p] = 0;
          r.PilotNames[1].Assign("Dora");
        },
-       ResultsNotice::ListChanged, changed, 0, 78 + 12 * 7},
+       contest_screens::ResultsNotice::ListChanged, changed, 0, 78 + 12 * 7},
       {"a new empty list: no ranked place",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 0;
          r.PlacedFlags.fill(1);
        },
-       ResultsNotice::ListChanged, changed, 0, 78},
+       contest_screens::ResultsNotice::ListChanged, changed, 0, 78},
       {"every pilot omitted: nothing to rank",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          for (int p = 1; p <= 10; ++p) r.OmittedFlags[p] = 1;
-         CurrentContest = r;
-         OrderOfMerit();
-         r = CurrentContest;
+         contest::CurrentContest = r;
+         contest::OrderOfMerit();
+         r = contest::CurrentContest;
        },
-       ResultsNotice::None, "", 0, 78},
+       contest_screens::ResultsNotice::None, "", 0, 78},
       {"counts out of range",
-       [](ContestRecord& r) {
+       [](contest::ContestRecord& r) {
          r.PilotCount = 12345;
          r.OmittedCount = -7;
-         for (int p = 1; p < kPilotTableSize; ++p) {
+         for (int p = 1; p < contest::kPilotTableSize; ++p) {
            if (r.Places[p] == 0 || r.Places[p] > 30) r.Places[p] = static_cast<uint8_t>(p);
            r.PilotNames[p].Length = 250;
          }
        },
        // Only holders the last collection placed (flag 1) are shown.
-       ResultsNotice::FileDamaged, damaged, 8, 78 + 12 * 30},
+       contest_screens::ResultsNotice::FileDamaged, damaged, 8, 78 + 12 * 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ContestRecord r = TenPilotContest();
+    contest::ContestRecord r = TenPilotContest();
     c.change(r);
-    CurrentContest = r;
-    ResultsFileName = "ZOL0003.txt";
-    EXPECT_EQ(ResultsNoticeFor(r), c.notice);
+    contest::CurrentContest = r;
+    contest::ResultsFileName = "ZOL0003.txt";
+    EXPECT_EQ(contest_screens::ResultsNoticeFor(r), c.notice);
     const ScreenRun run = Show(false, "results_case_" + std::to_string(&c - cases) + ".png");
     const std::vector<std::string> noticeTexts = {changed, damaged};
     for (const std::string& t : noticeTexts) {

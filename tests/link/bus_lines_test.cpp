@@ -90,23 +90,23 @@ class FloatingPort final : public platform::PortBackend {
 };
 
 void Session() {
-  ResetBus();
-  WriteMemoryByte(5, 0x5A);
-  WriteMemoryWord(6, 0x1234);
-  (void)ReadMemoryByte(5);
-  (void)ReadMemoryWord(6);
-  ReleaseBus();
+  unit_link::ResetBus();
+  unit_link::WriteMemoryByte(5, 0x5A);
+  unit_link::WriteMemoryWord(6, 0x1234);
+  (void)unit_link::ReadMemoryByte(5);
+  (void)unit_link::ReadMemoryWord(6);
+  unit_link::ReleaseBus();
 }
 
 class OwnLines : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetBusState();
-    SelectPort(1);
+    unit_link::ResetBusState();
+    unit_link::SelectPort(1);
   }
   void TearDown() override {
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
   }
 };
 
@@ -128,8 +128,8 @@ TEST_F(OwnLines, SeeWhatThePrinterPortsDataRegisterSees) {
   const std::vector<int> printer_pauses = printer->Pauses();
   platform::TakePort();
 
-  ResetBusState();
-  SelectPort(1);
+  unit_link::ResetBusState();
+  unit_link::SelectPort(1);
   GpioLines lines;
   auto port = std::make_unique<GpioPort>(&lines);
   GpioPort* gpio = port.get();
@@ -140,20 +140,20 @@ TEST_F(OwnLines, SeeWhatThePrinterPortsDataRegisterSees) {
   EXPECT_EQ(lines.delay_units_ + lines.reads_, status_reads);
   EXPECT_EQ(gpio->register_accesses_, 0) << "the printer port's registers were used";
   EXPECT_EQ(gpio->paused_ms_, 20 * static_cast<int>(printer_pauses.size()));
-  EXPECT_EQ(CurrentBusState().LineShadow, 0) << "the printer port's shadow moved";
+  EXPECT_EQ(unit_link::CurrentBusState().LineShadow, 0) << "the printer port's shadow moved";
 }
 
 TEST_F(OwnLines, AMemoryOnThemStoresAndAnswers) {
   GpioLines lines;
   platform::InstallPort(std::make_unique<GpioPort>(&lines));
-  ResetBus();
-  WriteMemoryByte(40, 0xC3);
-  WriteMemoryWord(126, 25830);
+  unit_link::ResetBus();
+  unit_link::WriteMemoryByte(40, 0xC3);
+  unit_link::WriteMemoryWord(126, 25830);
   EXPECT_EQ(lines.cells_[40], 0xC3);
-  EXPECT_EQ(ReadMemoryByte(40), 0xC3);
-  EXPECT_EQ(ReadMemoryWord(126), 25830);
+  EXPECT_EQ(unit_link::ReadMemoryByte(40), 0xC3);
+  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
   EXPECT_EQ(lines.cells_[126], 0xE6);
-  ReleaseBus();
+  unit_link::ReleaseBus();
   EXPECT_EQ(lines.states_.back(), 0);
 }
 

@@ -25,8 +25,8 @@ class Connection : public link_test::ScreenHarness {
     Start(script);
     bool ok = false;
     try {
-      CheckConnection(ok);
-    } catch (const platform::ScriptExhausted&) {
+      unit_link::CheckConnection(ok);
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the check still waited for a key";
     }
     EXPECT_TRUE(backend_->ScriptFinished());
@@ -35,7 +35,7 @@ class Connection : public link_test::ScreenHarness {
   // The inventory position of a text placed by its bottom edge: left-anchored at x, or
   // centred on x.
   static void ExpectAt(const std::string& text, int x, int y, bool centred) {
-    const gfx::DrawnText* t = FindText(text);
+    const surface::DrawnText* t = FindText(text);
     ASSERT_NE(t, nullptr) << "\"" << text << "\" not on the screen";
     EXPECT_EQ(t->x, centred ? x - 4 * static_cast<int>(text.size()) : x) << text;
     EXPECT_EQ(t->y, y - 7) << text;
@@ -48,11 +48,11 @@ TEST_F(Connection, AGoodUnitPassesSilentlyWithoutDrawing) {
   Start("");
   const std::vector<uint8_t> before = Pixels();
   bool ok = false;
-  CheckConnection(ok);
+  unit_link::CheckConnection(ok);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(backend_->Sounds().empty());
   EXPECT_EQ(Pixels(), before);
-  EXPECT_TRUE(gfx::TextInventory().empty());
+  EXPECT_TRUE(surface::TextInventory().empty());
   EXPECT_EQ(Sent(), (std::vector<Transaction>{Rd(126, 2), Rd(124, 2)}));
 }
 

@@ -97,20 +97,21 @@ class LinesPort final : public platform::PortBackend {
 
 struct CheckRun {
   bool ok = false;
-  std::vector<CheckStep> steps;
-  const CheckStep& Last() const { return steps.back(); }
+  std::vector<unit_link::CheckStep> steps;
+  const unit_link::CheckStep& Last() const { return steps.back(); }
 };
 
 CheckRun Check(OpenDrainLines& lines, bool write_test = false) {
-  ResetBusState();
-  SelectPort(1);  // the setting a run starts with
+  unit_link::ResetBusState();
+  unit_link::SelectPort(1);  // the setting a run starts with
   platform::InstallPort(std::make_unique<LinesPort>(&lines));
   CheckRun run;
-  LinkCheckOptions options;
+  unit_link::LinkCheckOptions options;
   options.write_test = write_test;
-  run.ok = RunLinkCheck(options, [&](const CheckStep& step) { run.steps.push_back(step); });
+  run.ok =
+      RunLinkCheck(options, [&](const unit_link::CheckStep& step) { run.steps.push_back(step); });
   platform::TakePort();
-  ResetBusState();
+  unit_link::ResetBusState();
   return run;
 }
 
@@ -124,11 +125,11 @@ TEST(LinkCheck, PassesAWorkingLinkAndChecksItsClock) {
   const CheckRun run = Check(lines);
   ASSERT_TRUE(run.ok) << run.Last().text;
   std::vector<std::string> names;
-  for (const CheckStep& s : run.steps) names.push_back(s.name);
+  for (const unit_link::CheckStep& s : run.steps) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"lines", "unit", "identity", "write", "timing"}));
   EXPECT_TRUE(Has(run.steps[0].text, "; so does the clock")) << run.steps[0].text;
   EXPECT_TRUE(Has(run.steps[2].text, "unit number 777, type 1")) << run.steps[2].text;
-  EXPECT_EQ(run.steps[3].result, CheckResult::Skipped);
+  EXPECT_EQ(run.steps[3].result, unit_link::CheckResult::Skipped);
   EXPECT_TRUE(Has(run.steps[4].text, "the memory needs at least 4.7 us")) << run.steps[4].text;
   EXPECT_EQ(lines.stored_, 0);  // nothing written without the write test
   EXPECT_EQ(lines.cells_, before);
@@ -147,7 +148,7 @@ TEST(LinkCheck, NamesEachClockFaultOnTheLines) {
     const CheckRun run = Check(lines);
     EXPECT_FALSE(run.ok);
     ASSERT_EQ(run.steps.size(), 1u) << "the check stops at the lines";
-    EXPECT_EQ(run.Last().result, CheckResult::Fault);
+    EXPECT_EQ(run.Last().result, unit_link::CheckResult::Fault);
     EXPECT_TRUE(Has(run.Last().text, c.words)) << run.Last().text;
   }
 }
@@ -162,7 +163,7 @@ TEST(LinkCheck, APortTooQuickForTheBusFailsOnTiming) {
 
 TEST(LinkCheck, TheWriteTestPutsTheByteBack) {
   OpenDrainLines lines(ClockWire::Good, false);
-  lines.cells_[unit_addr::kScratchByte] = 0x3C;
+  lines.cells_[records::unit_addr::kScratchByte] = 0x3C;
   const sim::Image before = lines.cells_;
   const CheckRun run = Check(lines, true);
   ASSERT_TRUE(run.ok) << run.Last().text;

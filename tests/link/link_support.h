@@ -248,18 +248,18 @@ inline std::vector<Transaction> Transactions(const std::vector<BusEvent>& events
 class SimBusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetBusState();
+    unit_link::ResetBusState();
     auto tee = std::make_unique<TeePort>(std::make_unique<sim::SimPort>(
         units_.Dir(), [this](const std::string& w) { warnings_.push_back(w); }));
     tee_ = tee.get();
     platform::InstallPort(std::move(tee));
-    SelectPort(1);
-    ResetBus();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
     tee_->Clear();
   }
   void TearDown() override {
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
   }
   std::vector<Transaction> Sent() { return Transactions(DecodeWrites(tee_->Log())); }
 

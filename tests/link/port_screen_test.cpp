@@ -25,8 +25,8 @@ class PortScreen : public link_test::ScreenHarness {
   void Run(const std::string& script) {
     Start(script);
     try {
-      SelectPrinterPort();
-    } catch (const platform::ScriptExhausted&) {
+      shell::SelectPrinterPort();
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the screen still waited for a key";
     }
     EXPECT_TRUE(backend_->ScriptFinished());
@@ -40,7 +40,7 @@ class PortScreen : public link_test::ScreenHarness {
   // The selector highlights its current entry in white on blue; the others are black.
   static int HighlightedEntry() {
     for (int i = 1; i <= 3; ++i) {
-      const gfx::DrawnText* t = FindText(MenuItems[static_cast<size_t>(i)]);
+      const surface::DrawnText* t = FindText(screen::MenuItems[static_cast<size_t>(i)]);
       if (t != nullptr && t->colour == 15) return i;
     }
     return 0;
@@ -51,9 +51,9 @@ TEST_F(PortScreen, ConfirmingPortThreeSavesItAndTheNextTransferUsesIt) {
   PortNum("1\r\n");
   Run("shot port_screen.png\nkey DOWN\nkey DOWN\nkey ENTER\n");
   EXPECT_EQ(ReadBytes("Port.num"), "3\r\n");
-  EXPECT_EQ(CurrentBusState().LptNumber, 3);
-  EXPECT_EQ(CurrentBusState().DataPort, 0x3BC);
-  EXPECT_EQ(CurrentBusState().StatusPort, 0x3BD);
+  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 3);
+  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x3BC);
+  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x3BD);
   EXPECT_TRUE(Acknowledged());
   EXPECT_NE(FindText("SELECT PRINTER PORT TO USE AS INTERFACE BETWEEN PC & KESTRIX UNITS"),
             nullptr);
@@ -64,18 +64,19 @@ TEST_F(PortScreen, ConfirmingPortThreeSavesItAndTheNextTransferUsesIt) {
   }
   // The screen itself touches no port; the next unit transfer goes to LPT3's registers.
   EXPECT_TRUE(tee_->Log().empty());
-  ReadMemoryByte(38);
+  unit_link::ReadMemoryByte(38);
   ASSERT_FALSE(tee_->Log().empty());
   for (const auto& a : tee_->Log()) EXPECT_EQ(a.address, a.write ? 0x3BC : 0x3BD);
 }
 
 TEST_F(PortScreen, TheHighlightStartsOnTheSavedPort) {
   PortNum("  2\r\n");
-  SetPortNumber(1);  // the port in use so far
+  unit_link::SetPortNumber(1);  // the port in use so far
   Run("text port_screen.txt\nkey ESC\n");
   EXPECT_EQ(HighlightedEntry(), 2);
-  EXPECT_EQ(CurrentBusState().LptNumber, 2);     // read from the file on entry
-  EXPECT_EQ(CurrentBusState().DataPort, 0x378);  // the addresses wait for a confirmed choice
+  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 2);  // read from the file on entry
+  EXPECT_EQ(unit_link::CurrentBusState().DataPort,
+            0x378);  // the addresses wait for a confirmed choice
 }
 
 TEST_F(PortScreen, EscChangesNothing) {
@@ -88,8 +89,8 @@ TEST_F(PortScreen, EscChangesNothing) {
   EXPECT_EQ(ReadBytes("Port.num"), "2\r\n");
   EXPECT_EQ(before.st_ino, after.st_ino);  // not even rewritten
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-  EXPECT_EQ(CurrentBusState().DataPort, 0x378);
-  EXPECT_EQ(CurrentBusState().StatusPort, 0x379);
+  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x378);
+  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x379);
   EXPECT_FALSE(Acknowledged());
 }
 
@@ -98,15 +99,15 @@ TEST_F(PortScreen, ConfirmingThePortInUseStillAcknowledgesAndRewrites) {
   Run("key ENTER\n");
   EXPECT_TRUE(Acknowledged());
   EXPECT_EQ(ReadBytes("Port.num"), "1\r\n");
-  EXPECT_EQ(CurrentBusState().DataPort, 0x378);
+  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x378);
 }
 
 TEST_F(PortScreen, ASavedNumberThatNamesNoPortStartsOnLptOne) {
   PortNum("7\r\n");
   Run("text port_screen_bad.txt\nkey ENTER\n");
   EXPECT_EQ(ReadBytes("Port.num"), "1\r\n");
-  EXPECT_EQ(CurrentBusState().LptNumber, 1);
-  EXPECT_EQ(CurrentBusState().DataPort, 0x378);
+  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 1);
+  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x378);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "backends/png_writer.h"
 #include "link/bus.h"
 #include "link/link_support.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace link_test {
 
@@ -28,50 +28,50 @@ class ScreenHarness : public SimBusFixture {
   }
   void TearDown() override {
     if (backend_) {
-      PointerShutdown();
-      platform::ReleaseBackend();
+      pointer::PointerShutdown();
+      runtime::ReleaseBackend();
     }
-    gfx::ResetSurface();
+    surface::ResetSurface();
     SimBusFixture::TearDown();
     std::filesystem::current_path(old_cwd_);
   }
   // Starts the screen's world: graphics mode, the pointer, and the script.
   void Start(const std::string& script) {
-    gfx::ResetSurface();
-    platform::HeadlessConfig config;
+    surface::ResetSurface();
+    backends::HeadlessConfig config;
     config.script_text = script;
     config.throw_on_script_end = true;
     config.clock = "2026-06-13T10:30";
     config.shots_dir = KSTX_BINARY_DIR;
     std::string error;
-    auto b = platform::HeadlessBackend::Create(config, &error);
+    auto b = backends::HeadlessBackend::Create(config, &error);
     ASSERT_TRUE(b) << error;
     backend_ = b.get();
-    platform::InstallBackend(std::move(b));
+    runtime::InstallBackend(std::move(b));
     sim::UnitsFolder folder(units_.Dir());
     const std::string units = units_.Dir();
     backend_->SetHooks({[units](const std::string& name) { sim::PlugUnit(units, name, nullptr); },
                         [units] { sim::UnplugUnit(units, nullptr); }, nullptr});
-    PointerModuleStart();
-    gfx::SetGraphMode(gfx::kDriverMode);
-    PreparePointer();
+    pointer::PointerModuleStart();
+    surface::SetGraphMode(surface::kDriverMode);
+    pointer::PreparePointer();
   }
-  static const gfx::DrawnText* FindText(const std::string& text) {
-    for (const auto& t : gfx::TextInventory()) {
+  static const surface::DrawnText* FindText(const std::string& text) {
+    for (const auto& t : surface::TextInventory()) {
       if (t.text == text) return &t;
     }
     return nullptr;
   }
   static std::vector<uint8_t> Pixels() {
-    const auto& f = gfx::Framebuffer();
+    const auto& f = surface::Framebuffer();
     return std::vector<uint8_t>(f.begin(), f.end());
   }
   static int Pixel(int x, int y) {
-    return gfx::Framebuffer()[static_cast<size_t>(y * gfx::kWidth + x)];
+    return surface::Framebuffer()[static_cast<size_t>(y * surface::kWidth + x)];
   }
   static void Shot(const std::string& name) {
     std::string error;
-    EXPECT_TRUE(gfx::WritePng(std::string(KSTX_BINARY_DIR) + "/" + name, &error)) << error;
+    EXPECT_TRUE(backends::WritePng(std::string(KSTX_BINARY_DIR) + "/" + name, &error)) << error;
   }
   // How often the failure signal (1000 Hz, then 500 Hz) sounded.
   int FailureSignals() const {
@@ -80,7 +80,7 @@ class ScreenHarness : public SimBusFixture {
     for (size_t i = 0; i + 1 < s.size(); ++i) n += s[i].hz == 1000 && s[i + 1].hz == 500;
     return n;
   }
-  platform::HeadlessBackend* backend_ = nullptr;
+  backends::HeadlessBackend* backend_ = nullptr;
   std::filesystem::path old_cwd_;
 };
 

@@ -52,33 +52,35 @@ TEST_F(UnitOps, EachOperationRunsItsTransactionsInOrder) {
 
   std::vector<Transaction> name_reads = Reads(56, 76);
   name_reads.push_back(Rd(55));
-  EXPECT_EQ(Run([&] { ReadPilotName(ok); }), name_reads);
+  EXPECT_EQ(Run([&] { unit_link::ReadPilotName(ok); }), name_reads);
 
-  UnitPilotName.Assign("AB");
+  unit_link::UnitPilotName.Assign("AB");
   std::vector<Transaction> name_writes = {Wr(56, {2}), Wr(57, {'A'}), Wr(58, {'B'})};
   for (int a = 59; a <= 76; ++a) name_writes.push_back(Wr(a, {0}));
   name_writes.push_back(Wr(55, {170}));
-  EXPECT_EQ(Run(WritePilotName), name_writes);
+  EXPECT_EQ(Run(unit_link::WritePilotName), name_writes);
 
-  EXPECT_EQ(Run([&] { ReadShotCount(i16); }), (std::vector<Transaction>{Rd(32, 2)}));
-  EXPECT_EQ(Run([&] { ReadIdent(u8); }), (std::vector<Transaction>{Rd(38)}));
-  EXPECT_EQ(Run([] { WriteIdent(17); }), (std::vector<Transaction>{Wr(38, {17})}));
-  EXPECT_EQ(Run([&] { ReadUnitNumber(i16); }), (std::vector<Transaction>{Rd(122, 2)}));
-  EXPECT_EQ(Run([&] { ReadSessionCode(i16); }), (std::vector<Transaction>{Rd(36, 2)}));
-  EXPECT_EQ(Run([] { WriteSessionCode(-2); }), (std::vector<Transaction>{Wr(36, {0xFE, 0xFF})}));
-  EXPECT_EQ(Run([&] { ReadResponseWord(u16); }), (std::vector<Transaction>{Rd(120, 2)}));
-  EXPECT_EQ(Run(WriteCheckWordAndType),
+  EXPECT_EQ(Run([&] { unit_link::ReadShotCount(i16); }), (std::vector<Transaction>{Rd(32, 2)}));
+  EXPECT_EQ(Run([&] { unit_link::ReadIdent(u8); }), (std::vector<Transaction>{Rd(38)}));
+  EXPECT_EQ(Run([] { unit_link::WriteIdent(17); }), (std::vector<Transaction>{Wr(38, {17})}));
+  EXPECT_EQ(Run([&] { unit_link::ReadUnitNumber(i16); }), (std::vector<Transaction>{Rd(122, 2)}));
+  EXPECT_EQ(Run([&] { unit_link::ReadSessionCode(i16); }), (std::vector<Transaction>{Rd(36, 2)}));
+  EXPECT_EQ(Run([] { unit_link::WriteSessionCode(-2); }),
+            (std::vector<Transaction>{Wr(36, {0xFE, 0xFF})}));
+  EXPECT_EQ(Run([&] { unit_link::ReadResponseWord(u16); }), (std::vector<Transaction>{Rd(120, 2)}));
+  EXPECT_EQ(Run(unit_link::WriteCheckWordAndType),
             (std::vector<Transaction>{Wr(126, {0xE6, 0x64}), Wr(124, {1, 0})}));
-  EXPECT_EQ(Run([] { UnitIdentityOk(); }), (std::vector<Transaction>{Rd(126, 2), Rd(124, 2)}));
-  EXPECT_EQ(Run([&] { ReadHitTable(hits); }), Reads(0, 31));
-  EXPECT_EQ(Run([&] { ReadSetupBlock(block); }), Reads(0, 47));
+  EXPECT_EQ(Run([] { unit_link::UnitIdentityOk(); }),
+            (std::vector<Transaction>{Rd(126, 2), Rd(124, 2)}));
+  EXPECT_EQ(Run([&] { unit_link::ReadHitTable(hits); }), Reads(0, 31));
+  EXPECT_EQ(Run([&] { unit_link::ReadSetupBlock(block); }), Reads(0, 47));
 
   std::vector<Transaction> clears;
   for (int a = 0; a <= 35; ++a) clears.push_back(Wr(a, {0}));
-  EXPECT_EQ(Run([] { ClearDataArea(35); }), clears);
+  EXPECT_EQ(Run([] { unit_link::ClearDataArea(35); }), clears);
 
-  CurrentRules = RulesRecord{};
-  const auto rules = Run(WriteRulesBlock);
+  records::CurrentRules = records::RulesRecord{};
+  const auto rules = Run(unit_link::WriteRulesBlock);
   ASSERT_EQ(rules.size(), 9u);
   for (int a = 39; a <= 47; ++a) {
     EXPECT_FALSE(rules[static_cast<size_t>(a - 39)].read);
@@ -97,7 +99,7 @@ TEST_F(UnitOps, IdentityCheckReadsTheTypeEvenWhenTheCheckWordIsWrong) {
         Case{0xE6, 0x64, 1, 1, false}, Case{0xFF, 0xFF, 0xFF, 0xFF, false}}) {
     Poke({{126, c.check_low}, {127, c.check_high}, {124, c.type_low}, {125, c.type_high}});
     bool result = !c.ok;
-    EXPECT_EQ(Run([&] { result = UnitIdentityOk(); }),
+    EXPECT_EQ(Run([&] { result = unit_link::UnitIdentityOk(); }),
               (std::vector<Transaction>{Rd(126, 2), Rd(124, 2)}));
     EXPECT_EQ(result, c.ok) << int{c.check_low} << " " << int{c.type_low};
   }
@@ -116,35 +118,35 @@ TEST_F(UnitOps, PilotNameIsJudgedByMarkerAndLength) {
     std::vector<std::pair<int, uint8_t>> bytes = {{55, c.marker}, {56, c.length}};
     for (int i = 0; i < 20; ++i) bytes.push_back({57 + i, static_cast<uint8_t>("ALICE"[i % 5])});
     Poke(bytes);
-    UnitPilotName.Assign("XXXXXXXX");
+    unit_link::UnitPilotName.Assign("XXXXXXXX");
     bool ok = !c.ok;
-    ReadPilotName(ok);
+    unit_link::ReadPilotName(ok);
     EXPECT_EQ(ok, c.ok) << int{c.marker} << "/" << int{c.length};
-    EXPECT_EQ(UnitPilotName.Text(), c.text);
-    EXPECT_LE(UnitPilotName.Length, kPilotNameMax);
+    EXPECT_EQ(unit_link::UnitPilotName.Text(), c.text);
+    EXPECT_LE(unit_link::UnitPilotName.Length, records::kPilotNameMax);
   }
 }
 
 TEST_F(UnitOps, WritingANameStoresAllTwentyOneBytesAndTheMarker) {
-  UnitPilotName.Assign("MAVERICK");
-  WritePilotName();
+  unit_link::UnitPilotName.Assign("MAVERICK");
+  unit_link::WritePilotName();
   sim::Image image = Image();
   EXPECT_EQ(image[55], 170);
   EXPECT_EQ(image[56], 8);
   EXPECT_EQ(std::string(image.begin() + 57, image.begin() + 65), "MAVERICK");
   EXPECT_EQ(image[65], 0);  // past the length: written too
   bool ok = false;
-  UnitPilotName.Assign("");
-  ReadPilotName(ok);
+  unit_link::UnitPilotName.Assign("");
+  unit_link::ReadPilotName(ok);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(UnitPilotName.Text(), "MAVERICK");
+  EXPECT_EQ(unit_link::UnitPilotName.Text(), "MAVERICK");
 
-  UnitPilotName.Assign("");
-  WritePilotName();
+  unit_link::UnitPilotName.Assign("");
+  unit_link::WritePilotName();
   image = Image();
   EXPECT_EQ(image[55], 255);
   EXPECT_EQ(image[56], 0);
-  ReadPilotName(ok);
+  unit_link::ReadPilotName(ok);
   EXPECT_FALSE(ok);
 }
 
@@ -157,28 +159,28 @@ TEST_F(UnitOps, ShotCountsAboveTheSignedRangeReadAsContinuousFire) {
                        Case{0x8000, 32767}, Case{0xFFFF, 32767}}) {
     Poke({{32, static_cast<uint8_t>(c.stored & 0xFF)}, {33, static_cast<uint8_t>(c.stored >> 8)}});
     int16_t count = -5;
-    ReadShotCount(count);
+    unit_link::ReadShotCount(count);
     EXPECT_EQ(count, c.read) << c.stored;
   }
 }
 
 TEST_F(UnitOps, RulesBlockIsStoredInTheUnitsEncoding) {
-  CurrentRules = RulesRecord{};
-  CurrentRules.BurstLength = 250;
-  CurrentRules.AmmunitionSupply = 10000;
-  CurrentRules.FirstServoPosition = -50;
-  CurrentRules.SecondServoPosition = 50;
-  CurrentRules.ServoWags = 10;
-  CurrentRules.FirstHoldTime = 1;
-  CurrentRules.SecondHoldTime = 2;
-  CurrentRules.NormalControlTime = 3;
-  WriteRulesBlock();
+  records::CurrentRules = records::RulesRecord{};
+  records::CurrentRules.BurstLength = 250;
+  records::CurrentRules.AmmunitionSupply = 10000;
+  records::CurrentRules.FirstServoPosition = -50;
+  records::CurrentRules.SecondServoPosition = 50;
+  records::CurrentRules.ServoWags = 10;
+  records::CurrentRules.FirstHoldTime = 1;
+  records::CurrentRules.SecondHoldTime = 2;
+  records::CurrentRules.NormalControlTime = 3;
+  unit_link::WriteRulesBlock();
   sim::Image image = Image();
   EXPECT_EQ(std::vector<int>(image.begin() + 39, image.begin() + 48),
             (std::vector<int>{250, 0xF0, 0xD8, 100, 200, 10, 1, 2, 3}));
-  CurrentRules.AmmunitionSupply = 100;
-  CurrentRules.FirstServoPosition = 0;
-  WriteRulesBlock();
+  records::CurrentRules.AmmunitionSupply = 100;
+  records::CurrentRules.FirstServoPosition = 0;
+  unit_link::WriteRulesBlock();
   image = Image();
   EXPECT_EQ(image[40], 0x9C);
   EXPECT_EQ(image[41], 0xFF);
@@ -189,13 +191,13 @@ TEST_F(UnitOps, ClearingLeavesWhatLiesPastTheLastAddress) {
   std::vector<std::pair<int, uint8_t>> bytes;
   for (int a = 0; a <= 38; ++a) bytes.push_back({a, static_cast<uint8_t>(a + 1)});
   Poke(bytes);
-  ClearDataArea(35);
+  unit_link::ClearDataArea(35);
   sim::Image image = Image();
   for (int a = 0; a <= 35; ++a) EXPECT_EQ(image[static_cast<size_t>(a)], 0) << a;
   EXPECT_EQ(image[36], 37);  // session code
   EXPECT_EQ(image[37], 38);
   EXPECT_EQ(image[38], 39);  // ident
-  ClearDataArea(37);
+  unit_link::ClearDataArea(37);
   image = Image();
   EXPECT_EQ(image[36], 0);
   EXPECT_EQ(image[37], 0);
@@ -203,56 +205,57 @@ TEST_F(UnitOps, ClearingLeavesWhatLiesPastTheLastAddress) {
 }
 
 TEST_F(UnitOps, WordsAndBytesReadBackAsTheUnitHoldsThem) {
-  WriteSessionCode(-32767);
+  unit_link::WriteSessionCode(-32767);
   int16_t code = 0;
-  ReadSessionCode(code);
+  unit_link::ReadSessionCode(code);
   EXPECT_EQ(code, -32767);
-  WriteIdent(30);
+  unit_link::WriteIdent(30);
   uint8_t ident = 0;
-  ReadIdent(ident);
+  unit_link::ReadIdent(ident);
   EXPECT_EQ(ident, 30);
   int16_t number = 0;
-  ReadUnitNumber(number);
+  unit_link::ReadUnitNumber(number);
   EXPECT_EQ(number, 1234);
   std::array<uint8_t, 32> hits{};
   Poke({{0, 9}, {31, 4}});
-  ReadHitTable(hits);
+  unit_link::ReadHitTable(hits);
   EXPECT_EQ(hits[0], 9);
   EXPECT_EQ(hits[31], 4);
   std::array<uint8_t, 48> block{};
-  ReadSetupBlock(block);
+  unit_link::ReadSetupBlock(block);
   EXPECT_EQ(block[38], 30);
   EXPECT_EQ(block[39], Image()[39]);
-  ClearDataArea(37);
-  WriteCheckWordAndType();
-  EXPECT_TRUE(UnitIdentityOk());
+  unit_link::ClearDataArea(37);
+  unit_link::WriteCheckWordAndType();
+  EXPECT_TRUE(unit_link::UnitIdentityOk());
 }
 
 TEST_F(UnitOps, ResponseWordComesFromTheSessionCodeAtPowerUp) {
-  WriteSessionCode(4321);
+  unit_link::WriteSessionCode(4321);
   uint16_t response = 0;
-  ReadResponseWord(response);
-  EXPECT_FALSE(ResponseMatches(4321, response));  // the unit has not been powered up since
+  unit_link::ReadResponseWord(response);
+  EXPECT_FALSE(records::ResponseMatches(4321, response));  // the unit has not been powered up since
   units_.Plug("U");
-  ReadResponseWord(response);
-  EXPECT_TRUE(ResponseMatches(4321, response));
-  EXPECT_FALSE(ResponseMatches(4322, response));
+  unit_link::ReadResponseWord(response);
+  EXPECT_TRUE(records::ResponseMatches(4321, response));
+  EXPECT_FALSE(records::ResponseMatches(4322, response));
 }
 
 TEST(ResponseFunction, TellsEverySessionCodeApart) {
   std::set<uint16_t> seen;
   for (int code = -32768; code <= 32767; ++code) {
-    const uint16_t r = ResponseFunction(static_cast<int16_t>(code));
-    EXPECT_TRUE(ResponseMatches(static_cast<int16_t>(code), r));
+    const uint16_t r = records::ResponseFunction(static_cast<int16_t>(code));
+    EXPECT_TRUE(records::ResponseMatches(static_cast<int16_t>(code), r));
     seen.insert(r);
   }
   EXPECT_EQ(seen.size(), 65536u);
-  EXPECT_NE(ResponseFunction(0), 0);
-  EXPECT_NE(ResponseFunction(1), ResponseFunction(0) ^ 1);  // more than a plain mask
+  EXPECT_NE(records::ResponseFunction(0), 0);
+  EXPECT_NE(records::ResponseFunction(1),
+            records::ResponseFunction(0) ^ 1);  // more than a plain mask
 }
 
 TEST(PilotNameRecord, KeepsTwentyCharactersAtMost) {
-  PilotName name;
+  records::PilotName name;
   name.Assign("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   EXPECT_EQ(name.Length, 20);
   EXPECT_EQ(name.Text(), "ABCDEFGHIJKLMNOPQRST");

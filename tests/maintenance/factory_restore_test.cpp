@@ -7,9 +7,9 @@
 
 #include "backends/png_writer.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
 #include "records/settings.h"
 #include "setup_sim_fixture.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ class FactoryRestoreTest : public SimUnitTest {
   }
 
   void RunRestore(const std::string& script) {
-    Run(script, [] { RestoreFactoryDefaults(); });
+    Run(script, [] { maintenance::RestoreFactoryDefaults(); });
   }
 
   // What the restore must leave in a unit, compared with what it held before.
   void ExpectRestored(const sim::Image& after, const sim::Image& before) {
-    EXPECT_EQ(sim::ImageWord(after, 126), kCheckWordValue);
+    EXPECT_EQ(sim::ImageWord(after, 126), records::kCheckWordValue);
     EXPECT_EQ(sim::ImageWord(after, 124), 1);
     EXPECT_EQ(after[38], 1);
     for (size_t a = 0; a < 38; ++a) EXPECT_EQ(after[a], 0) << a;  // hits, counters, session code
@@ -78,12 +78,12 @@ TEST_F(FactoryRestoreTest, DamagedUnitPassesAndIsRestored) {
   Run("shot factory_prompt.png\nkey ENTER\nkey ESC\n", [&] {
     session_->Backend().on_delay = [&](int ms) {
       if (ms == 200 && port_->writes > 0 && panel.empty()) {
-        panel = gfx::TextInventoryDump();
+        panel = surface::TextInventoryDump();
         std::string error;
-        gfx::WritePng(::testing::TempDir() + "/factory_done.png", &error);
+        backends::WritePng(::testing::TempDir() + "/factory_done.png", &error);
       }
     };
-    RestoreFactoryDefaults();
+    maintenance::RestoreFactoryDefaults();
   });
   for (const char* line : {"\"CHECK WORD OK\"", "\"Loading default rules (Defrules.dat)\"",
                            "\"Setting ident to 1\"", "\"Clearing data area\"", "\"DONE\""}) {
@@ -99,7 +99,7 @@ TEST_F(FactoryRestoreTest, DamagedUnitPassesAndIsRestored) {
 
 TEST_F(FactoryRestoreTest, LeavingReloadsTheSavedRules) {
   RunRestore("key ENTER\nkey ESC\n");
-  EXPECT_EQ(EncodeRules(CurrentRules)[0], 100);
+  EXPECT_EQ(records::EncodeRules(records::CurrentRules)[0], 100);
   EXPECT_EQ(ReadFile("Rules.dat"), Bytes({100, 200, 0, 0xCE, 0xFF, 25, 0, 3, 25, 50, 75}));
   EXPECT_EQ(ReadFile("DefRules.dat"), Bytes({60, 0xF4, 0x01, 0xF6, 0xFF, 10, 0, 5, 20, 30, 40}));
 }
@@ -128,12 +128,12 @@ TEST_F(FactoryRestoreTest, AbortedCheckWritesOnlyTheMarksAndReturnsToThePrompt) 
   RunRestore("key ENTER\nkey ESC\ntext factory_abort.txt\nkey ESC\n");
   EXPECT_EQ(port_->writes, 2);
   const sim::Image after = Image("alpha");
-  EXPECT_EQ(sim::ImageWord(after, 126), kCheckWordValue);
+  EXPECT_EQ(sim::ImageWord(after, 126), records::kCheckWordValue);
   for (size_t a = 0; a < 124; ++a) EXPECT_EQ(after[a], before_[a]) << a;
   const std::string inventory = ReadFile(::testing::TempDir() + "/factory_abort.txt");
   EXPECT_NE(inventory.find("\"CONNECT KESTRIX UNIT AND PRESS ENTER\""), std::string::npos)
       << inventory;
-  EXPECT_EQ(EncodeRules(CurrentRules)[0], 100);
+  EXPECT_EQ(records::EncodeRules(records::CurrentRules)[0], 100);
 }
 
 }  // namespace

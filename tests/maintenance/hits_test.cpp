@@ -18,7 +18,7 @@ class HitsTest : public unit_screens::OneUnitTest {
   // while it waited.
   std::string View(const std::string& shot = "") {
     const std::string script = (shot.empty() ? "" : "shot " + shot + "\n") + "plug view\nkey ESC\n";
-    EXPECT_TRUE(Run(script, [] { ViewHits(); }));
+    EXPECT_TRUE(Run(script, [] { maintenance::ViewHits(); }));
     EXPECT_FALSE(ended_with_script_left_);
     return shots_["view"].inventory;
   }
@@ -130,8 +130,8 @@ TEST_F(HitsTest, ContinuousFireReplacesTheShotCountInEitherLayout) {
 
 TEST_F(HitsTest, OnlyEscLeavesTheView) {
   UnitWith({}, 5);
-  EXPECT_TRUE(
-      Run("key ENTER\nkey q\nkey UP\nkey SPACE\nplug still\nkey ESC\n", [] { ViewHits(); }));
+  EXPECT_TRUE(Run("key ENTER\nkey q\nkey UP\nkey SPACE\nplug still\nkey ESC\n",
+                  [] { maintenance::ViewHits(); }));
   EXPECT_TRUE(Has(shots_["still"].inventory, At(250, 126, 0, "SHOTS FIRED: 5")));
   EXPECT_FALSE(ended_with_script_left_);
 }
@@ -146,7 +146,8 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
   bytes[38] = 7;  // ident
   PlugUnit(bytes);
   const sim::Image before = Image();
-  EXPECT_TRUE(Run("plug ask\nkey x\nkey UP\nplug still\nkey ENTER\n", [] { ClearHits(); }));
+  EXPECT_TRUE(
+      Run("plug ask\nkey x\nkey UP\nplug still\nkey ENTER\n", [] { maintenance::ClearHits(); }));
   EXPECT_FALSE(ended_with_script_left_);  // returns at once after clearing
   const std::string ask = shots_["ask"].inventory;
   EXPECT_TRUE(Has(ask, At(187, 6, 15, "CLEAR DATA STORED IN KESTRIX UNIT"))) << ask;
@@ -154,9 +155,9 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
   EXPECT_EQ(shots_["ask"].Pixel(146, 61), 4);  // red panel 350 x 20 at (320, 70)
   EXPECT_EQ(shots_["ask"].Pixel(144, 59), 0);  // black outline
   EXPECT_EQ(shots_["still"].inventory, ask);   // other keys change nothing
-  EXPECT_TRUE(Has(gfx::TextInventoryDump(), At(204, 136, 0, "CLEARING DATA... Please wait.")));
-  EXPECT_EQ(gfx::GetPixel(196, 131), 4);  // red panel 250 x 20 at (320, 140)
-  EXPECT_EQ(port_->writes, 36);           // bytes 0 to 35, one write each
+  EXPECT_TRUE(Has(surface::TextInventoryDump(), At(204, 136, 0, "CLEARING DATA... Please wait.")));
+  EXPECT_EQ(surface::GetPixel(196, 131), 4);  // red panel 250 x 20 at (320, 140)
+  EXPECT_EQ(port_->writes, 36);               // bytes 0 to 35, one write each
 
   const sim::Image after = Image();
   for (size_t a = 0; a < sim::kImageSize; ++a) {
@@ -171,10 +172,10 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
 TEST_F(HitsTest, EscAtTheConfirmationLeavesTheUnitAsItWas) {
   UnitWith({1, 2, 3}, 40);
   const sim::Image before = Image();
-  EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [] { ClearHits(); }));
+  EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [] { maintenance::ClearHits(); }));
   EXPECT_EQ(port_->writes, 0);
   EXPECT_EQ(Image(), before);
-  EXPECT_EQ(gfx::TextInventoryDump().find("CLEARING"), std::string::npos);
+  EXPECT_EQ(surface::TextInventoryDump().find("CLEARING"), std::string::npos);
 }
 
 TEST_F(HitsTest, AUnitAbandonedAtTheConnectionCheckIsNeitherReadNorCleared) {
@@ -183,22 +184,22 @@ TEST_F(HitsTest, AUnitAbandonedAtTheConnectionCheckIsNeitherReadNorCleared) {
   const std::string script = "plug report\nkey ENTER\nkey ESC\n";
   EXPECT_TRUE(Run(script, [] {
     bool ok = true;
-    CheckConnection(ok);
+    unit_link::CheckConnection(ok);
   }));
   const long check_alone = port_->accesses;
   for (const bool clear : {false, true}) {
     SCOPED_TRACE(clear);
     EXPECT_TRUE(Run(script, [clear] {
       if (clear) {
-        ClearHits();
+        maintenance::ClearHits();
       } else {
-        ViewHits();
+        maintenance::ViewHits();
       }
     }));
     EXPECT_FALSE(ended_with_script_left_);
     const std::string inv = shots_["report"].inventory;
     EXPECT_NE(inv.find("\"COMMUNICATIONS FAILURE.\""), std::string::npos) << inv;
-    const std::string last = gfx::TextInventoryDump();
+    const std::string last = surface::TextInventoryDump();
     EXPECT_EQ(last.find("HITS SUFFERED"), std::string::npos) << last;
     EXPECT_EQ(last.find("CLEAR DATA"), std::string::npos) << last;
     EXPECT_EQ(port_->accesses,

@@ -15,20 +15,20 @@
 
 #include "backends/headless.h"
 #include "link/bus.h"
-#include "platform/graphics.h"
 #include "platform/port.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
+#include "surface/graphics.h"
 
 namespace unit_screens {
 
 // What the screen showed at one moment.
 struct Snapshot {
-  std::array<uint8_t, gfx::kWidth * gfx::kHeight> pixels{};
+  std::array<uint8_t, surface::kWidth * surface::kHeight> pixels{};
   std::string inventory;
-  int Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * gfx::kWidth + x)]; }
+  int Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * surface::kWidth + x)]; }
 };
 
 // Counts the pauses after memory writes: one for every byte or word written.
@@ -83,13 +83,13 @@ class OneUnitTest : public ::testing::Test {
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    SelectPort(1);
-    ResetBus();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
   }
   void TearDown() override {
-    if (platform::HaveBackend()) platform::ReleaseBackend();
+    if (runtime::HaveBackend()) runtime::ReleaseBackend();
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -120,8 +120,8 @@ class OneUnitTest : public ::testing::Test {
   // Runs code on the script; true when it ended before the script did.
   template <typename Code>
   bool Run(const std::string& script, Code code) {
-    if (platform::HaveBackend()) platform::ReleaseBackend();
-    platform::HeadlessConfig c;
+    if (runtime::HaveBackend()) runtime::ReleaseBackend();
+    backends::HeadlessConfig c;
     // The pointer module polls the mouse while it starts; the script begins after that.
     c.script_text = "wait 50\n" + script;
     c.script_name = "oneunit.script";
@@ -129,7 +129,7 @@ class OneUnitTest : public ::testing::Test {
     c.clock = "2026-03-07T14:05";
     c.shots_dir = ::testing::TempDir();
     std::string error;
-    auto headless = platform::HeadlessBackend::Create(c, &error);
+    auto headless = backends::HeadlessBackend::Create(c, &error);
     if (!headless) {
       ADD_FAILURE() << error;
       return false;
@@ -137,27 +137,27 @@ class OneUnitTest : public ::testing::Test {
     platform::ScriptHooks hooks;
     hooks.plug = [this](const std::string& name) {
       Snapshot& s = shots_[name];
-      s.pixels = gfx::Framebuffer();
-      s.inventory = gfx::TextInventoryDump();
+      s.pixels = surface::Framebuffer();
+      s.inventory = surface::TextInventoryDump();
     };
     headless->SetHooks(hooks);
     headless_ = headless.get();
-    platform::InstallBackend(std::move(headless));
-    gfx::ResetSurface();
-    PointerModuleStart();
-    gfx::SetGraphMode(gfx::kDriverMode);
-    PreparePointer();
+    runtime::InstallBackend(std::move(headless));
+    surface::ResetSurface();
+    pointer::PointerModuleStart();
+    surface::SetGraphMode(surface::kDriverMode);
+    pointer::PreparePointer();
     port_->writes = 0;
     port_->accesses = 0;
     shots_.clear();
     bool ended = true;
     try {
       code();
-    } catch (const platform::ScriptExhausted&) {
+    } catch (const backends::ScriptExhausted&) {
       ended = false;
     }
     ended_with_script_left_ = ended && !headless_->ScriptFinished();
-    HidePointer();
+    pointer::HidePointer();
     return ended;
   }
 
@@ -170,7 +170,7 @@ class OneUnitTest : public ::testing::Test {
 
   std::filesystem::path old_, dir_;
   WriteCountingPort* port_ = nullptr;
-  platform::HeadlessBackend* headless_ = nullptr;
+  backends::HeadlessBackend* headless_ = nullptr;
   std::map<std::string, Snapshot> shots_;
   bool ended_with_script_left_ = false;
 };

@@ -18,7 +18,7 @@ class TextInputTest : public unit_screens::OneUnitTest {
   // Runs the input at (100, 50) on text; returns ok.
   bool Input(const std::string& script, std::string& text) {
     bool ok = !expected_ok_;
-    EXPECT_TRUE(Run(script, [&] { TextLineInput(100, 50, text, ok); }));
+    EXPECT_TRUE(Run(script, [&] { screen::TextLineInput(100, 50, text, ok); }));
     EXPECT_FALSE(ended_with_script_left_);
     return ok;
   }

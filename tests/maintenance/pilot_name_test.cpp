@@ -31,7 +31,7 @@ class PilotNameTest : public unit_screens::OneUnitTest {
   // Runs the screen; named starts as given.
   bool Screen(const std::string& script, bool named_before) {
     named_ = named_before;
-    EXPECT_TRUE(Run(script, [this] { PilotNameScreen(named_); }));
+    EXPECT_TRUE(Run(script, [this] { maintenance::PilotNameScreen(named_); }));
     EXPECT_FALSE(ended_with_script_left_);
     return named_;
   }
@@ -76,14 +76,14 @@ TEST_F(PilotNameTest, AUnitWithoutAValidNameShowsNoNameSet) {
   for (const Case c : {Case{255, 5}, Case{0, 5}, Case{171, 5}, Case{170, 21}, Case{170, 255}}) {
     SCOPED_TRACE(std::to_string(c.marker) + " " + std::to_string(c.length));
     UnitNamed(c.marker, c.length, "ALICEALICEALICEALICE");
-    UnitPilotName.Assign("LEFT OVER");
+    unit_link::UnitPilotName.Assign("LEFT OVER");
     Screen("plug ask\nkey ESC\n", true);
     const std::string inv = shots_["ask"].inventory;
     EXPECT_TRUE(Has(inv, At(30, 176, 0, "No name currently set"))) << inv;
     EXPECT_TRUE(Has(inv, At(30, 203, 0, "Please enter a name here (20 characters max): "))) << inv;
     EXPECT_TRUE(Has(inv, At(30, 223, 0, kPressLine))) << inv;
     EXPECT_EQ(inv.find("Current name"), std::string::npos) << inv;
-    EXPECT_EQ(UnitPilotName.Length, 0);
+    EXPECT_EQ(unit_link::UnitPilotName.Length, 0);
   }
   UnitNamed(255, 0, "");
   Screen("shot pilot_name_none.png\nkey ESC\n", false);
@@ -98,7 +98,7 @@ TEST_F(PilotNameTest, TwentyFiveTypedCharactersAreStoredAsTheFirstTwenty) {
   EXPECT_EQ(after[kMarker], 170);
   EXPECT_EQ(after[kLength], 20);
   EXPECT_EQ(StoredChars(20), "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(UnitPilotName.Text(), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(unit_link::UnitPilotName.Text(), "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(port_->writes, 22);  // length, 20 characters, marker
   for (size_t a = 0; a < sim::kImageSize; ++a) {
     if (a < 55 || a > 76) {
@@ -107,13 +107,13 @@ TEST_F(PilotNameTest, TwentyFiveTypedCharactersAreStoredAsTheFirstTwenty) {
   }
   // The saving bar went up once Enter was taken.
   std::string error;
-  EXPECT_TRUE(gfx::WritePng(::testing::TempDir() + "pilot_name_saving.png", &error)) << error;
-  const std::string inv = gfx::TextInventoryDump();
+  EXPECT_TRUE(backends::WritePng(::testing::TempDir() + "pilot_name_saving.png", &error)) << error;
+  const std::string inv = surface::TextInventoryDump();
   EXPECT_TRUE(Has(inv, At(30, 243, 0, "SAVING NAME TO UNIT PLEASE WAIT"))) << inv;
-  EXPECT_EQ(gfx::GetPixel(28, 242), 2);
-  EXPECT_EQ(gfx::GetPixel(280, 250), 2);
-  EXPECT_NE(gfx::GetPixel(281, 250), 2);
-  EXPECT_NE(gfx::GetPixel(28, 251), 2);
+  EXPECT_EQ(surface::GetPixel(28, 242), 2);
+  EXPECT_EQ(surface::GetPixel(280, 250), 2);
+  EXPECT_NE(surface::GetPixel(281, 250), 2);
+  EXPECT_NE(surface::GetPixel(28, 251), 2);
 }
 
 TEST_F(PilotNameTest, WhatIsStoredAndNamed) {
@@ -156,8 +156,8 @@ TEST_F(PilotNameTest, EscWritesNothingAndLeavesNamed) {
     EXPECT_EQ(Screen("type BOB\nkey ESC\n", named), named);
     EXPECT_EQ(port_->writes, 0);
     EXPECT_EQ(Image(), before);
-    EXPECT_EQ(UnitPilotName.Text(), "ALICE");
-    EXPECT_EQ(gfx::TextInventoryDump().find("SAVING"), std::string::npos);
+    EXPECT_EQ(unit_link::UnitPilotName.Text(), "ALICE");
+    EXPECT_EQ(surface::TextInventoryDump().find("SAVING"), std::string::npos);
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(PilotNameTest, AUnitAbandonedAtTheConnectionCheckIsLeftAloneAndNamedKept)
     EXPECT_EQ(Screen("plug report\nkey ESC\n", named), named);
     EXPECT_NE(shots_["report"].inventory.find("THIS SETUP PROGRAM DOES NOT MATCH"),
               std::string::npos);
-    EXPECT_EQ(gfx::TextInventoryDump().find("PILOT NAME"), std::string::npos);
+    EXPECT_EQ(surface::TextInventoryDump().find("PILOT NAME"), std::string::npos);
     EXPECT_EQ(port_->writes, 0);
     EXPECT_EQ(Image(), before);
   }

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/graphics.h"
 #include "records/settings.h"
 #include "screen/field_form.h"
 #include "screen/field_form_harness.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ class RulesEditorTest : public ::testing::Test {
   void Run(const std::string& script) {
     HeadlessSession session(script, ShotsDir());
     try {
-      EditContestRules();
-    } catch (const platform::ScriptExhausted&) {
+      maintenance::EditContestRules();
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the editor did not end on:\n" << script;
     }
   }
@@ -70,16 +70,17 @@ constexpr const char* kClickOk = "move 530 405\ndown\nwait 30\nup\n";
 constexpr const char* kClickCancel = "move 530 373\ndown\nwait 30\nup\n";
 
 TEST_F(RulesEditorTest, ShowsTheSavedRulesScaledWithTheirUnits) {
-  CurrentRules = RulesRecord{};  // the editor starts from the file, not from memory
+  records::CurrentRules =
+      records::RulesRecord{};  // the editor starts from the file, not from memory
   Run("shot rules_form.png\nkey ESC\n");
-  const std::string inventory = gfx::TextInventoryDump();
+  const std::string inventory = surface::TextInventoryDump();
   for (const char* shown :
        {"\"2.00 seconds\"", "\"  200 bursts\"", "\"-100 %\"", "\"  50 %\"", "\" 3\"",
         "\" 0.50 seconds\"", "\" 1.00 seconds\"", "\" 1.50 seconds\"",
         "\"SETUP ZOL RULES FOR THIS COMBAT SESSION\"", "\"Normal control between wags for\""}) {
     EXPECT_NE(inventory.find(shown), std::string::npos) << shown << "\n" << inventory;
   }
-  EXPECT_EQ(EncodeRules(CurrentRules)[0], 100);
+  EXPECT_EQ(records::EncodeRules(records::CurrentRules)[0], 100);
 }
 
 TEST_F(RulesEditorTest, PlusOnTheFirstFieldThenOkChangesOnlyByteZero) {
@@ -87,7 +88,7 @@ TEST_F(RulesEditorTest, PlusOnTheFirstFieldThenOkChangesOnlyByteZero) {
   std::string want = kRules;
   want[0] = static_cast<char>(102);
   EXPECT_EQ(Read("Rules.dat"), want);
-  EXPECT_EQ(CurrentRules.BurstLength, 102);
+  EXPECT_EQ(records::CurrentRules.BurstLength, 102);
 }
 
 TEST_F(RulesEditorTest, CancelOrEscLeavesTheFileByteForByte) {
@@ -97,8 +98,8 @@ TEST_F(RulesEditorTest, CancelOrEscLeavesTheFileByteForByte) {
     Write("Rules.dat", two);
     Run("key +\nkey DOWN\nkey -\nkey DOWN\nkey +\n" + leave);
     EXPECT_EQ(Read("Rules.dat"), two) << leave;
-    EXPECT_EQ(EncodeRules(CurrentRules),
-              EncodeRules(DecodeRules(reinterpret_cast<const uint8_t*>(kRules.data()))));
+    EXPECT_EQ(records::EncodeRules(records::CurrentRules),
+              EncodeRules(records::DecodeRules(reinterpret_cast<const uint8_t*>(kRules.data()))));
   }
 }
 

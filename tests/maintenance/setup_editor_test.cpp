@@ -6,8 +6,8 @@
 #include <string>
 
 #include "link/bus.h"
-#include "platform/graphics.h"
 #include "setup_sim_fixture.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ class SetupEditorTest : public SimUnitTest {
   }
 
   void RunEditor(const std::string& script) {
-    Run(script, [] { SetUpUnit(); });
+    Run(script, [] { maintenance::SetUpUnit(); });
   }
 
   bool FailurePanelShown() const {
-    return gfx::TextInventoryDump().find("FAILURE IN DATA WRITE TO UNIT") != std::string::npos;
+    return surface::TextInventoryDump().find("FAILURE IN DATA WRITE TO UNIT") != std::string::npos;
   }
 
   sim::Image before_{};
@@ -84,7 +84,7 @@ TEST_F(SetupEditorTest, ValuesAreShownAsTheUnitHoldsThem) {
   image[38] = 40;  // above the ident's maximum
   SetImage("alpha", image);
   RunEditor("shot setup_form.png\ntext setup_form.txt\nkey ESC\n");
-  const std::string inventory = gfx::TextInventoryDump();
+  const std::string inventory = surface::TextInventoryDump();
   for (const char* shown : {"\"40\"", "\"2.00 seconds\"", "\"  200 bursts\"", "\"-260 %\"",
                             "\"ADJUSTING KESTRIX UNIT SETUP\"", "\"Identification number\""}) {
     EXPECT_NE(inventory.find(shown), std::string::npos) << shown << "\n" << inventory;
@@ -107,8 +107,8 @@ TEST_F(SetupEditorTest, FlakyUnitVerifiesOnTheSecondPass) {
   // 39, the burst length, which the edit changes); the second pass loses none.
   SetFault("alpha", "flaky-writes=60");
   Run("key DOWN\nkey +\nkey ENTER\n", [] {
-    for (int i = 0; i < 20; ++i) WriteMemoryByte(60, 0xFF);
-    SetUpUnit();
+    for (int i = 0; i < 20; ++i) unit_link::WriteMemoryByte(60, 0xFF);
+    maintenance::SetUpUnit();
   });
   EXPECT_EQ(port_->writes, 20 + 2 * kPass);
   EXPECT_FALSE(FailurePanelShown());
@@ -128,7 +128,7 @@ TEST_F(SetupEditorTest, StuckUnitGetsFourPassesThenTheFailurePanel) {
   EXPECT_EQ(on.hz, 1000);
   EXPECT_EQ(off.hz, 0);
   EXPECT_EQ(off.delayed_ms - on.delayed_ms, 600u);
-  const std::string inventory = gfx::TextInventoryDump();
+  const std::string inventory = surface::TextInventoryDump();
   EXPECT_NE(inventory.find("\"Data write aborted\""), std::string::npos) << inventory;
   EXPECT_EQ(Image("alpha")[38], before_[38]);
 }
@@ -151,7 +151,7 @@ TEST_F(SetupEditorTest, RetryWritesToTheUnitPluggedInMeanwhile) {
   EXPECT_EQ(beta[38], before_[38] + 1);
   for (size_t a = 0; a < 38; ++a) EXPECT_EQ(beta[a], before_[a]) << a;
   EXPECT_EQ(sim::ImageWord(beta, 122), 202);  // its own unit number
-  EXPECT_NE(gfx::TextInventoryDump().find("\"Retrying data write\""), std::string::npos);
+  EXPECT_NE(surface::TextInventoryDump().find("\"Retrying data write\""), std::string::npos);
 }
 
 }  // namespace

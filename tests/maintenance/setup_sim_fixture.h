@@ -52,12 +52,12 @@ class SimUnitTest : public ::testing::Test {
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
     platform::InstallPort(std::move(port));
-    SelectPort(1);
-    ResetBus();
+    unit_link::SelectPort(1);
+    unit_link::ResetBus();
   }
   void TearDown() override {
     platform::TakePort();
-    ResetBusState();
+    unit_link::ResetBusState();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -102,12 +102,12 @@ class SimUnitTest : public ::testing::Test {
   template <typename Screen>
   void Run(const std::string& script, Screen screen) {
     session_.reset();
-    session_ =
-        std::make_unique<HeadlessSession>(script, ::testing::TempDir(), SimScriptHooks(UnitsDir()));
+    session_ = std::make_unique<HeadlessSession>(script, ::testing::TempDir(),
+                                                 sim::SimScriptHooks(UnitsDir()));
     port_->writes = 0;
     try {
       screen();
-    } catch (const platform::ScriptExhausted&) {
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the screen did not end on:\n" << script;
     }
   }

@@ -3,7 +3,8 @@
 # lintian finds no error and no warning in the .deb and the .changes, the package holds what it
 # should and carries the one version number, and what it installs works: kstx-installer (drive
 # C: a temporary folder) sets up a contest folder from share/kstx/dist, kstx started headless
-# in that folder reaches the main menu and quits, and the autopkgtest's tests pass. The source
+# in that folder reaches the main menu and quits, and the autopkgtest's tests pass. The packaged
+# kstx links nothing new and holds no kill points (KSTX_TEST_KILL_AFTER has no effect on it). The source
 # package leaves the scratch folders out, and lintian --pedantic finds nothing in it.
 # On CI (CI=true, as root) the package is installed for real with apt-get; elsewhere it is
 # unpacked into a temporary root.
@@ -14,7 +15,7 @@ src=$(cd "$2" && pwd)
 if grep -q '^KSTX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "skipped: sanitizer build"; exit 77
 fi
-for tool in dpkg-buildpackage dpkg-deb dh lintian tmux; do
+for tool in dpkg-buildpackage dpkg-deb dh lintian tmux strings; do
   command -v "$tool" >/dev/null && continue
   # On CI every tool is installed by tools/setup_deps.sh --test: a missing one is a fault.
   [ "${CI:-}" = true ] && { echo "FAIL: $tool is not installed"; exit 1; }
@@ -101,6 +102,28 @@ for prog in kstx kstx-sim kstx-installer kstx-results; do
 done
 [ $fail -eq 0 ] || exit 1
 
+# The packaged kstx links what the package depends on and nothing more: its own libraries are
+# the window library, libpng and the C++ run-time, and everything else ldd lists comes in
+# through those.
+kstx_needed="libSDL2-2.0.so.0 libpng16.so.16 libstdc++.so.6 libm.so.6 libgcc_s.so.1 libc.so.6"
+kstx_ldd=$(ldd "$bin/kstx" | awk '{print $1}')
+allowed=" $kstx_needed linux-vdso.so.1 "
+for lib in $kstx_needed; do
+  path=$(ldd "$bin/kstx" | awk -v l="$lib" '$1 == l {print $3}')
+  [ -n "$path" ] || { say_fail "the packaged kstx does not link $lib"; continue; }
+  allowed+="$(ldd "$path" | awk '{print $1}' | tr '\n' ' ') "
+done
+for lib in $kstx_ldd; do
+  case "$allowed" in
+    *" $lib "* | *" ${lib##*/} "*) ;;
+    *) say_fail "the packaged kstx links $lib, which it did not before" ;;
+  esac
+done
+# The crash tests' kill points are built only into test builds: the packaged kstx holds none and
+# ignores KSTX_TEST_KILL_AFTER.
+strings "$bin/kstx" | grep -E 'KSTX_TEST_KILL|kill point' &&
+  say_fail "the packaged kstx holds the kill points"
+
 # One version number: the package's is what the programs and their manual pages say.
 for prog in kstx kstx-sim kstx-installer kstx-results; do
   out=$("$bin/$prog" --version 2>&1)
@@ -152,6 +175,14 @@ rc=$?
 [ $rc -eq 0 ] || { cat "$work/kstx.err"; say_fail "kstx ended with $rc"; }
 [ "$out" = "Quorvel Kestrix Interface closed" ] || say_fail "kstx printed: $out"
 grep -q '"KESTRIX MAIN MENU"' menu.txt || say_fail "kstx did not reach the main menu"
+# With the crash tests' hook asked for, it would stop at its first port access: it runs the same.
+out=$(env KSTX_TEST_KILL_AFTER=1 "$bin/kstx" --headless --script=script.txt --port=sim \
+        --sim-dir=units 2>"$work/kstx-kill.err")
+rc=$?
+[ $rc -eq 0 ] || { cat "$work/kstx-kill.err"; say_fail "kstx with KSTX_TEST_KILL_AFTER=1 ended with $rc"; }
+[ "$out" = "Quorvel Kestrix Interface closed" ] ||
+  say_fail "kstx with KSTX_TEST_KILL_AFTER=1 printed: $out"
+grep -q 'kill point' "$work/kstx-kill.err" && say_fail "the packaged kstx counts kill points"
 
 # The autopkgtest's tests on the installed or unpacked package: autopkgtest itself needs a
 # testbed of its own, so the scripts run here directly, as it would run them in the tree.

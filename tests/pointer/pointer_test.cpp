@@ -4,24 +4,24 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/headless_screen.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 
 // A screen with a different colour in nearly every pixel, so that a pixel put back in the
 // wrong place shows.
 void PaintPattern() {
-  for (int y = 0; y < gfx::kHeight; ++y) {
-    for (int x = 0; x < gfx::kWidth; ++x) gfx::PutPixel(x, y, (x * 7 + y * 13) % 251);
+  for (int y = 0; y < surface::kHeight; ++y) {
+    for (int x = 0; x < surface::kWidth; ++x) surface::PutPixel(x, y, (x * 7 + y * 13) % 251);
   }
 }
 
 // One pass of a wait loop: the keyboard check lets the script move on, then the mouse is read.
 void WaitStep() {
-  platform::KeyPressed();
-  PollMouse();
+  runtime::KeyPressed();
+  pointer::PollMouse();
 }
 
 // Keeps the script alive: every poll finds virtual time still passing.
@@ -29,7 +29,7 @@ const char kIdle[] = "wait 86400000\n";
 
 TEST(PointerStart, TextModeMetricsAndDriverFound) {
   HeadlessScreen screen(kIdle, true, false);
-  const MouseStateRecord& m = MouseState;
+  const pointer::MouseStateRecord& m = pointer::MouseState;
   EXPECT_TRUE(m.MousePresent);
   EXPECT_FALSE(m.SelfDrawnPointer);
   EXPECT_EQ(m.ShowLevel, -1);
@@ -43,14 +43,14 @@ TEST(PointerStart, TextModeMetricsAndDriverFound) {
   EXPECT_EQ(m.PointerColour, -1);
   EXPECT_EQ(m.ImageBytes, 0);
   for (size_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(m.CurrentShape.ScreenMask[i], StandardShape(0).ScreenMask[i]);
-    EXPECT_EQ(m.CurrentShape.CursorMask[i], StandardShape(0).CursorMask[i]);
+    EXPECT_EQ(m.CurrentShape.ScreenMask[i], pointer::StandardShape(0).ScreenMask[i]);
+    EXPECT_EQ(m.CurrentShape.CursorMask[i], pointer::StandardShape(0).CursorMask[i]);
   }
 }
 
 TEST(PointerStart, PreparePointerGivesTheGraphicsScreenCentreAndLimits) {
   HeadlessScreen screen(kIdle);
-  const MouseStateRecord& m = MouseState;
+  const pointer::MouseStateRecord& m = pointer::MouseState;
   EXPECT_TRUE(m.PixelCoordinates);
   EXPECT_TRUE(m.SelfDrawnPointer);
   EXPECT_EQ(m.ShowLevel, -1);
@@ -66,65 +66,65 @@ TEST(PointerStart, PreparePointerGivesTheGraphicsScreenCentreAndLimits) {
 
 TEST(PointerStart, WithoutDriverTheKeyboardAloneWorks) {
   HeadlessScreen screen(kIdle, false);
-  const MouseStateRecord& m = MouseState;
+  const pointer::MouseStateRecord& m = pointer::MouseState;
   EXPECT_FALSE(m.MousePresent);
   EXPECT_EQ(m.MouseX, 319);  // half the limits that the reset computed, then clamped
   EXPECT_EQ(m.MouseY, 239);
   PaintPattern();
   const auto before = HeadlessScreen::Pixels();
-  ShowPointer();
+  pointer::ShowPointer();
   EXPECT_TRUE(m.PointerDrawn);  // callers waiting for it do not hang
-  PollMouse();
+  pointer::PollMouse();
   EXPECT_EQ(m.MouseButtons, 0);
   EXPECT_EQ(HeadlessScreen::Pixels(), before);  // nothing is ever drawn
   const int16_t shape = m.ShapeNumber;
-  SetPointerShape(5);
+  pointer::SetPointerShape(5);
   EXPECT_EQ(m.ShapeNumber, shape);
-  EXPECT_EQ(m.CurrentShape.HotSpotX, StandardShape(0).HotSpotX);
+  EXPECT_EQ(m.CurrentShape.HotSpotX, pointer::StandardShape(0).HotSpotX);
 }
 
 TEST(PointerDrawing, HideAndShowNest) {
   HeadlessScreen screen(kIdle);
-  const MouseStateRecord& m = MouseState;
+  const pointer::MouseStateRecord& m = pointer::MouseState;
   PaintPattern();
   const auto before = HeadlessScreen::Pixels();
-  ShowPointer();
+  pointer::ShowPointer();
   EXPECT_EQ(m.ShowLevel, 0);
   EXPECT_TRUE(m.PointerDrawn);
   EXPECT_NE(HeadlessScreen::Pixels(), before);
-  ShowPointer();  // an extra show stays at level 0 and redraws in place
+  pointer::ShowPointer();  // an extra show stays at level 0 and redraws in place
   EXPECT_EQ(m.ShowLevel, 0);
-  HidePointer();
-  HidePointer();
+  pointer::HidePointer();
+  pointer::HidePointer();
   EXPECT_EQ(m.ShowLevel, -2);
   EXPECT_FALSE(m.PointerDrawn);
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
-  ShowPointer();
+  pointer::ShowPointer();
   EXPECT_FALSE(m.PointerDrawn);
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
-  ShowPointer();
+  pointer::ShowPointer();
   EXPECT_TRUE(m.PointerDrawn);
-  HidePointer();
+  pointer::HidePointer();
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
 }
 
 TEST(PointerDrawing, ShowLevelNeverBelowTheFloor) {
   HeadlessScreen screen(kIdle);
-  MouseState.ShowLevel = -32766;
-  HidePointer();
-  HidePointer();
-  EXPECT_EQ(MouseState.ShowLevel, -32767);
+  pointer::MouseState.ShowLevel = -32766;
+  pointer::HidePointer();
+  pointer::HidePointer();
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -32767);
 }
 
 TEST(PointerDrawing, ArrowLiesOnTheHotSpot) {
   HeadlessScreen screen(kIdle);
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
-  ShowPointer();
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
+  pointer::ShowPointer();
   // Hot spot (1, 0) on (319, 239): the square starts at (318, 239).
-  EXPECT_EQ(MouseState.LastDrawnLeft, 318);
-  EXPECT_EQ(MouseState.LastDrawnTop, 239);
-  const PointerShape& arrow = StandardShape(0);
+  EXPECT_EQ(pointer::MouseState.LastDrawnLeft, 318);
+  EXPECT_EQ(pointer::MouseState.LastDrawnTop, 239);
+  const pointer::PointerShape& arrow = pointer::StandardShape(0);
   for (int i = 0; i < 16; ++i) {
     for (int j = 0; j < 16; ++j) {
       const bool keep = (arrow.ScreenMask[static_cast<size_t>(i)] >> (15 - j)) & 1;
@@ -141,70 +141,74 @@ TEST(PointerDrawing, MovesLeaveTheScreenAsItWas) {
       "wait 1000000\n");
   PaintPattern();
   const auto before = HeadlessScreen::Pixels();
-  ShowPointer();
+  pointer::ShowPointer();
   std::vector<std::pair<int, int>> seen;
   for (int i = 0; i < 200; ++i) {
     WaitStep();
-    if (seen.empty() ||
-        seen.back() != std::make_pair<int, int>(MouseState.MouseX, MouseState.MouseY)) {
-      seen.emplace_back(MouseState.MouseX, MouseState.MouseY);
-      EXPECT_EQ(MouseState.LastMouseX, MouseState.MouseX);  // redrawn where it went
-      EXPECT_EQ(MouseState.LastMouseY, MouseState.MouseY);
+    if (seen.empty() || seen.back() != std::make_pair<int, int>(pointer::MouseState.MouseX,
+                                                                pointer::MouseState.MouseY)) {
+      seen.emplace_back(pointer::MouseState.MouseX, pointer::MouseState.MouseY);
+      EXPECT_EQ(pointer::MouseState.LastMouseX,
+                pointer::MouseState.MouseX);  // redrawn where it went
+      EXPECT_EQ(pointer::MouseState.LastMouseY, pointer::MouseState.MouseY);
       // The arrow's second row has its white pixel one to the right of the hot spot.
-      EXPECT_EQ(HeadlessScreen::Pixel(MouseState.MouseX + 1, MouseState.MouseY + 1), 255);
+      EXPECT_EQ(
+          HeadlessScreen::Pixel(pointer::MouseState.MouseX + 1, pointer::MouseState.MouseY + 1),
+          255);
     }
   }
   const std::vector<std::pair<int, int>> expected = {{100, 100}, {101, 100}, {630, 470},
                                                      {1, 1},     {638, 478}, {320, 240}};
   EXPECT_EQ(seen, expected);
-  HidePointer();
+  pointer::HidePointer();
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
 }
 
 TEST(PointerDrawing, SquareCutByTheScreenEdgeIsClippedAndRebuilt) {
   HeadlessScreen screen("move 0 100\nmove 0 101\nmove 200 200\nmove 639 479\nwait 1000000\n");
-  SetPointerLimits(0, 0, 639, 479);
+  pointer::SetPointerLimits(0, 0, 639, 479);
   PaintPattern();
   const auto before = HeadlessScreen::Pixels();
-  ShowPointer();
+  pointer::ShowPointer();
   const auto poll_until = [](int x, int y) {
-    for (int i = 0; i < 100 && !(MouseState.MouseX == x && MouseState.MouseY == y); ++i) {
+    for (int i = 0;
+         i < 100 && !(pointer::MouseState.MouseX == x && pointer::MouseState.MouseY == y); ++i) {
       WaitStep();
     }
-    ASSERT_EQ(MouseState.MouseX, x);
-    ASSERT_EQ(MouseState.MouseY, y);
+    ASSERT_EQ(pointer::MouseState.MouseX, x);
+    ASSERT_EQ(pointer::MouseState.MouseY, y);
   };
   const auto image_width = [](const std::vector<uint8_t>& img) {
     return (img[0] | img[1] << 8) + 1;
   };
 
   poll_until(0, 100);  // the square runs from x = -1: its first column is off the screen
-  EXPECT_EQ(MouseState.LastDrawnLeft, 0);
-  EXPECT_TRUE(MouseState.RebuildImages);
-  EXPECT_EQ(image_width(MouseState.SaveUnder), 15);
-  EXPECT_EQ(image_width(MouseState.CursorMaskImage), 15);
+  EXPECT_EQ(pointer::MouseState.LastDrawnLeft, 0);
+  EXPECT_TRUE(pointer::MouseState.RebuildImages);
+  EXPECT_EQ(image_width(pointer::MouseState.SaveUnder), 15);
+  EXPECT_EQ(image_width(pointer::MouseState.CursorMaskImage), 15);
   EXPECT_EQ(HeadlessScreen::Pixel(0, 100), 0);    // arrow row 0, column 1: black
   EXPECT_EQ(HeadlessScreen::Pixel(1, 101), 255);  // row 1, column 2: white
   EXPECT_EQ(HeadlessScreen::Pixel(15, 100), before[100 * 640 + 15]);  // column 16 is not there
 
   poll_until(0, 101);  // still at the edge: built again, not the fast path
-  EXPECT_TRUE(MouseState.RebuildImages);
+  EXPECT_TRUE(pointer::MouseState.RebuildImages);
   EXPECT_EQ(HeadlessScreen::Pixel(0, 100), before[100 * 640 + 0]);  // the old place restored
   EXPECT_EQ(HeadlessScreen::Pixel(0, 101), 0);
 
   poll_until(200, 200);  // strictly inside: full images, and the fast path from now on
-  EXPECT_FALSE(MouseState.RebuildImages);
-  EXPECT_EQ(image_width(MouseState.SaveUnder), 16);
+  EXPECT_FALSE(pointer::MouseState.RebuildImages);
+  EXPECT_EQ(image_width(pointer::MouseState.SaveUnder), 16);
 
   poll_until(639, 479);  // bottom right: one column and one row remain
-  EXPECT_EQ(MouseState.LastDrawnLeft, 638);
-  EXPECT_EQ(MouseState.LastDrawnTop, 479);
-  EXPECT_EQ(image_width(MouseState.SaveUnder), 2);
-  EXPECT_EQ((MouseState.SaveUnder[2] | MouseState.SaveUnder[3] << 8) + 1, 1);
+  EXPECT_EQ(pointer::MouseState.LastDrawnLeft, 638);
+  EXPECT_EQ(pointer::MouseState.LastDrawnTop, 479);
+  EXPECT_EQ(image_width(pointer::MouseState.SaveUnder), 2);
+  EXPECT_EQ((pointer::MouseState.SaveUnder[2] | pointer::MouseState.SaveUnder[3] << 8) + 1, 1);
   EXPECT_EQ(HeadlessScreen::Pixel(638, 479), before[479 * 640 + 638]);  // row 0 col 0: clear
   EXPECT_EQ(HeadlessScreen::Pixel(639, 479), 0);                        // row 0 col 1: black
 
-  HidePointer();
+  pointer::HidePointer();
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
 }
 
@@ -212,20 +216,20 @@ TEST(PointerDrawing, ResetHidesAndRebuildsAfresh) {
   HeadlessScreen screen(kIdle);
   PaintPattern();
   const auto before = HeadlessScreen::Pixels();
-  ShowPointer();
-  ASSERT_NE(MouseState.ImageBytes, 0);
-  ResetMouse();
-  EXPECT_EQ(MouseState.ShowLevel, -1);
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ImageBytes, 0);
-  EXPECT_TRUE(MouseState.SaveUnder.empty());
+  pointer::ShowPointer();
+  ASSERT_NE(pointer::MouseState.ImageBytes, 0);
+  pointer::ResetMouse();
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -1);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ImageBytes, 0);
+  EXPECT_TRUE(pointer::MouseState.SaveUnder.empty());
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
-  ShowPointer();
-  EXPECT_TRUE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ImageBytes, gfx::ImageSize(0, 0, 15, 15));
-  PointerShutdown();
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ImageBytes, 0);
+  pointer::ShowPointer();
+  EXPECT_TRUE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ImageBytes, surface::ImageSize(0, 0, 15, 15));
+  pointer::PointerShutdown();
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ImageBytes, 0);
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
 }
 
@@ -235,36 +239,37 @@ TEST(PointerShapes, NumbersAreClamped) {
     int16_t asked, shape;
   };
   for (const Case c : {Case{25, 18}, Case{-3, 0}, Case{7, 7}, Case{18, 18}, Case{0, 0}}) {
-    SetPointerShape(c.asked);
-    EXPECT_EQ(MouseState.ShapeNumber, c.shape) << c.asked;
-    EXPECT_FALSE(MouseState.BusyAnimation);
-    EXPECT_EQ(MouseState.CurrentShape.HotSpotX, StandardShape(c.shape).HotSpotX);
-    EXPECT_EQ(MouseState.CurrentShape.CursorMask, StandardShape(c.shape).CursorMask);
+    pointer::SetPointerShape(c.asked);
+    EXPECT_EQ(pointer::MouseState.ShapeNumber, c.shape) << c.asked;
+    EXPECT_FALSE(pointer::MouseState.BusyAnimation);
+    EXPECT_EQ(pointer::MouseState.CurrentShape.HotSpotX, pointer::StandardShape(c.shape).HotSpotX);
+    EXPECT_EQ(pointer::MouseState.CurrentShape.CursorMask,
+              pointer::StandardShape(c.shape).CursorMask);
   }
-  SetPointerShape(kBusyPointer);
-  EXPECT_EQ(MouseState.ShapeNumber, kBusyPointer);
-  EXPECT_TRUE(MouseState.BusyAnimation);
-  EXPECT_EQ(MouseState.CurrentShape.CursorMask, BusyFrameShape(0).CursorMask);
-  PointerShape own = StandardShape(3);
+  pointer::SetPointerShape(pointer::kBusyPointer);
+  EXPECT_EQ(pointer::MouseState.ShapeNumber, pointer::kBusyPointer);
+  EXPECT_TRUE(pointer::MouseState.BusyAnimation);
+  EXPECT_EQ(pointer::MouseState.CurrentShape.CursorMask, pointer::BusyFrameShape(0).CursorMask);
+  pointer::PointerShape own = pointer::StandardShape(3);
   own.HotSpotX = 9;
-  DefinePointerShape(own);
-  EXPECT_EQ(MouseState.ShapeNumber, -1);
-  EXPECT_FALSE(MouseState.BusyAnimation);
-  EXPECT_EQ(MouseState.CurrentShape.HotSpotX, 9);
+  pointer::DefinePointerShape(own);
+  EXPECT_EQ(pointer::MouseState.ShapeNumber, -1);
+  EXPECT_FALSE(pointer::MouseState.BusyAnimation);
+  EXPECT_EQ(pointer::MouseState.CurrentShape.HotSpotX, 9);
 }
 
 TEST(PointerShapes, ShapeChangeRedrawsWithoutLeavingTraces) {
   HeadlessScreen screen(kIdle);
   PaintPattern();
   const auto before = HeadlessScreen::Pixels();
-  ShowPointer();
+  pointer::ShowPointer();
   for (int16_t n = 0; n <= 18; ++n) {
-    SetPointerShape(n);
-    EXPECT_TRUE(MouseState.PointerDrawn);
-    EXPECT_EQ(MouseState.LastDrawnLeft, 319 - StandardShape(n).HotSpotX) << n;
-    EXPECT_EQ(MouseState.LastDrawnTop, 239 - StandardShape(n).HotSpotY) << n;
+    pointer::SetPointerShape(n);
+    EXPECT_TRUE(pointer::MouseState.PointerDrawn);
+    EXPECT_EQ(pointer::MouseState.LastDrawnLeft, 319 - pointer::StandardShape(n).HotSpotX) << n;
+    EXPECT_EQ(pointer::MouseState.LastDrawnTop, 239 - pointer::StandardShape(n).HotSpotY) << n;
   }
-  HidePointer();
+  pointer::HidePointer();
   EXPECT_EQ(HeadlessScreen::Pixels(), before);
 }
 
@@ -274,17 +279,18 @@ TEST(PointerShapes, TablesHoldTheListedHotSpots) {
                           {5, 15}, {0, 7}, {15, 7}, {7, 7}, {7, 7},  {7, 4},  {7, 4},
                           {7, 8},  {7, 8}, {7, 8},  {7, 8}, {7, 7}};
   for (int n = 0; n < 19; ++n) {
-    EXPECT_EQ(StandardShape(n).HotSpotX, hot[n][0]) << n;
-    EXPECT_EQ(StandardShape(n).HotSpotY, hot[n][1]) << n;
+    EXPECT_EQ(pointer::StandardShape(n).HotSpotX, hot[n][0]) << n;
+    EXPECT_EQ(pointer::StandardShape(n).HotSpotY, hot[n][1]) << n;
     int white = 0;
-    for (uint16_t w : StandardShape(n).CursorMask) white += __builtin_popcount(w);
+    for (uint16_t w : pointer::StandardShape(n).CursorMask) white += __builtin_popcount(w);
     EXPECT_GT(white, 4) << n;
   }
   for (int f = 0; f < 8; ++f) {
-    EXPECT_EQ(BusyFrameShape(f).HotSpotX, 7);
-    EXPECT_EQ(BusyFrameShape(f).HotSpotY, 7);
+    EXPECT_EQ(pointer::BusyFrameShape(f).HotSpotX, 7);
+    EXPECT_EQ(pointer::BusyFrameShape(f).HotSpotY, 7);
     if (f > 0) {
-      EXPECT_NE(BusyFrameShape(f).CursorMask, BusyFrameShape(f - 1).CursorMask) << f;
+      EXPECT_NE(pointer::BusyFrameShape(f).CursorMask, pointer::BusyFrameShape(f - 1).CursorMask)
+          << f;
     }
   }
   // The arrow, as the program has always used it.
@@ -293,27 +299,28 @@ TEST(PointerShapes, TablesHoldTheListedHotSpots) {
   const uint16_t cursor0[16] = {0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00, 0x3F80,
                                 0x3FC0, 0x3E00, 0x3600, 0x2300, 0x0300, 0x0180, 0x0180, 0x0000};
   for (size_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(StandardShape(0).ScreenMask[i], screen0[i]);
-    EXPECT_EQ(StandardShape(0).CursorMask[i], cursor0[i]);
+    EXPECT_EQ(pointer::StandardShape(0).ScreenMask[i], screen0[i]);
+    EXPECT_EQ(pointer::StandardShape(0).CursorMask[i], cursor0[i]);
   }
 }
 
 TEST(PointerShapes, BusyClockTurnsAtMostEveryFourTicks) {
   HeadlessScreen screen(kIdle);
-  ShowPointer();
-  SetPointerShape(kBusyPointer);
+  pointer::ShowPointer();
+  pointer::SetPointerShape(pointer::kBusyPointer);
   int frame = 0;
   int changes = 0;
   uint16_t last_change_tick = 0;
   for (int i = 0; i < 5000 && changes < 10; ++i) {
     WaitStep();
-    if (MouseState.BusyFrame != frame) {
-      EXPECT_EQ(MouseState.BusyFrame, (frame + 1) % 8);
-      frame = MouseState.BusyFrame;
-      EXPECT_EQ(MouseState.ShapeNumber, kBusyPointer);
-      EXPECT_TRUE(MouseState.BusyAnimation);
-      EXPECT_EQ(MouseState.CurrentShape.CursorMask, BusyFrameShape(frame).CursorMask);
-      const uint16_t tick = MouseState.LastBusyTick;
+    if (pointer::MouseState.BusyFrame != frame) {
+      EXPECT_EQ(pointer::MouseState.BusyFrame, (frame + 1) % 8);
+      frame = pointer::MouseState.BusyFrame;
+      EXPECT_EQ(pointer::MouseState.ShapeNumber, pointer::kBusyPointer);
+      EXPECT_TRUE(pointer::MouseState.BusyAnimation);
+      EXPECT_EQ(pointer::MouseState.CurrentShape.CursorMask,
+                pointer::BusyFrameShape(frame).CursorMask);
+      const uint16_t tick = pointer::MouseState.LastBusyTick;
       EXPECT_EQ(tick % 4, 0);
       if (changes > 0) {
         EXPECT_GE(static_cast<uint16_t>(tick - last_change_tick), 4);
@@ -323,25 +330,25 @@ TEST(PointerShapes, BusyClockTurnsAtMostEveryFourTicks) {
     }
   }
   EXPECT_EQ(changes, 10);  // wrapped round from frame 7 to 0
-  SetPointerShape(0);
-  const int16_t stopped = MouseState.BusyFrame;
+  pointer::SetPointerShape(0);
+  const int16_t stopped = pointer::MouseState.BusyFrame;
   for (int i = 0; i < 1000; ++i) WaitStep();
-  EXPECT_EQ(MouseState.BusyFrame, stopped);
+  EXPECT_EQ(pointer::MouseState.BusyFrame, stopped);
 }
 
 TEST(PointerPosition, StoredPositionIsClampedToTheLimits) {
   HeadlessScreen screen(kIdle);
-  MouseState.SelfDrawnPointer = false;  // no poll afterwards: the stored values stay
-  SetPointerPosition(700, 300);
-  EXPECT_EQ(MouseState.MouseX, 638);
-  EXPECT_EQ(MouseState.MouseY, 300);
-  SetPointerPosition(-5, 600);
-  EXPECT_EQ(MouseState.MouseX, 1);
-  EXPECT_EQ(MouseState.MouseY, 478);
-  MouseState.SelfDrawnPointer = true;  // the poll that follows takes the driver's position
-  SetPointerPosition(700, 10);
-  EXPECT_EQ(MouseState.MouseX, 638);
-  EXPECT_EQ(MouseState.MouseY, 10);
+  pointer::MouseState.SelfDrawnPointer = false;  // no poll afterwards: the stored values stay
+  pointer::SetPointerPosition(700, 300);
+  EXPECT_EQ(pointer::MouseState.MouseX, 638);
+  EXPECT_EQ(pointer::MouseState.MouseY, 300);
+  pointer::SetPointerPosition(-5, 600);
+  EXPECT_EQ(pointer::MouseState.MouseX, 1);
+  EXPECT_EQ(pointer::MouseState.MouseY, 478);
+  pointer::MouseState.SelfDrawnPointer = true;  // the poll that follows takes the driver's position
+  pointer::SetPointerPosition(700, 10);
+  EXPECT_EQ(pointer::MouseState.MouseX, 638);
+  EXPECT_EQ(pointer::MouseState.MouseY, 10);
 }
 
 struct ConversionCase {
@@ -374,13 +381,13 @@ TEST(PointerConversions, FollowTheVideoModeTable) {
       {98, 80, 639, 639, 767, 767, 1, 1, 1, 1},
   };
   for (const ConversionCase& c : cases) {
-    MouseState.VideoMode = c.mode;
-    MouseState.ScreenColumns = c.columns;
+    pointer::MouseState.VideoMode = c.mode;
+    pointer::MouseState.ScreenColumns = c.columns;
     SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " columns " << c.columns);
-    EXPECT_EQ(XToColumn(c.x), c.column);
-    EXPECT_EQ(YToRow(c.y), c.row);
-    EXPECT_EQ(ColumnToX(c.c), c.cx);
-    EXPECT_EQ(RowToY(c.r), c.ry);
+    EXPECT_EQ(pointer::XToColumn(c.x), c.column);
+    EXPECT_EQ(pointer::YToRow(c.y), c.row);
+    EXPECT_EQ(pointer::ColumnToX(c.c), c.cx);
+    EXPECT_EQ(pointer::RowToY(c.r), c.ry);
   }
 }
 
@@ -439,23 +446,23 @@ class RecordingDriver : public platform::Backend {
 class PointerDriverCalls : public testing::Test {
  protected:
   RecordingDriver& Install(bool installed, uint16_t answer) {
-    gfx::ResetSurface();
+    surface::ResetSurface();
     auto d = std::make_unique<RecordingDriver>(installed, answer);
     RecordingDriver& ref = *d;
-    platform::InstallBackend(std::move(d));
+    runtime::InstallBackend(std::move(d));
     return ref;
   }
   void TearDown() override {
-    PointerShutdown();
-    platform::ReleaseBackend();
-    gfx::ResetSurface();
+    pointer::PointerShutdown();
+    runtime::ReleaseBackend();
+    surface::ResetSurface();
   }
 };
 
 TEST_F(PointerDriverCalls, PreparePointerTellsTheDriverEverything) {
   RecordingDriver& d = Install(true, 0xFFFF);
-  PointerModuleStart();
-  PreparePointer();
+  pointer::PointerModuleStart();
+  pointer::PreparePointer();
   EXPECT_EQ(d.resets, 2);
   EXPECT_EQ(d.range_x, (std::pair<int16_t, int16_t>(1, 638)));
   EXPECT_EQ(d.range_y, (std::pair<int16_t, int16_t>(1, 478)));
@@ -466,14 +473,14 @@ TEST_F(PointerDriverCalls, PreparePointerTellsTheDriverEverything) {
   EXPECT_EQ(d.set_x, 319);
   EXPECT_EQ(d.set_y, 239);
   EXPECT_EQ(d.page, 0);
-  EXPECT_EQ(MouseState.MouseX, 10);  // the poll after the move reads the driver
+  EXPECT_EQ(pointer::MouseState.MouseX, 10);  // the poll after the move reads the driver
   // The driver is given the unclamped position; only the stored one is clamped.
-  SetPointerPosition(700, 300);
+  pointer::SetPointerPosition(700, 300);
   EXPECT_EQ(d.set_x, 700);
   EXPECT_EQ(d.set_y, 300);
   // The self-drawn pointer never shows the driver's own.
-  ShowPointer();
-  HidePointer();
+  pointer::ShowPointer();
+  pointer::HidePointer();
   EXPECT_EQ(d.shows, 0);
   EXPECT_EQ(d.hides, 1);  // only the reset in PreparePointer, before the pointer was self-drawn
 }
@@ -483,45 +490,45 @@ TEST_F(PointerDriverCalls, PreparePointerTellsTheDriverEverything) {
 // by the old save-under when the pointer comes back and goes again.
 TEST_F(PointerDriverCalls, PointerIsOffTheScreenWhileTheMouseIsBesideIt) {
   RecordingDriver& d = Install(true, 0xFFFF);
-  PointerModuleStart();
-  PreparePointer();
+  pointer::PointerModuleStart();
+  pointer::PreparePointer();
   PaintPattern();
-  const auto clean = gfx::Framebuffer();
-  ShowPointer();
-  ASSERT_NE(gfx::Framebuffer(), clean);  // drawn at the driver's 10, 20
+  const auto clean = surface::Framebuffer();
+  pointer::ShowPointer();
+  ASSERT_NE(surface::Framebuffer(), clean);  // drawn at the driver's 10, 20
   d.beside = true;
-  PollMouse();
-  EXPECT_EQ(gfx::Framebuffer(), clean);
-  EXPECT_TRUE(MouseState.PointerDrawn);  // still shown as far as the program knows
-  gfx::SetFillStyleSolid(3);
-  gfx::Bar(0, 0, 40, 40);  // a new screen under where the pointer was
-  const auto redrawn = gfx::Framebuffer();
-  PollMouse();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  pointer::PollMouse();
+  EXPECT_EQ(surface::Framebuffer(), clean);
+  EXPECT_TRUE(pointer::MouseState.PointerDrawn);  // still shown as far as the program knows
+  surface::SetFillStyleSolid(3);
+  surface::Bar(0, 0, 40, 40);  // a new screen under where the pointer was
+  const auto redrawn = surface::Framebuffer();
+  pointer::PollMouse();
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
   d.beside = false;
-  PollMouse();
-  EXPECT_EQ(gfx::GetPixel(11, 21), 255);  // back, on the new screen
-  HidePointer();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  pointer::PollMouse();
+  EXPECT_EQ(surface::GetPixel(11, 21), 255);  // back, on the new screen
+  pointer::HidePointer();
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
   // Hidden while away, and shown again once the mouse is back.
-  ShowPointer();
+  pointer::ShowPointer();
   d.beside = true;
-  PollMouse();
-  HidePointer();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  pointer::PollMouse();
+  pointer::HidePointer();
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
   d.beside = false;
-  ShowPointer();
-  EXPECT_EQ(gfx::GetPixel(11, 21), 255);
-  HidePointer();
-  EXPECT_EQ(gfx::Framebuffer(), redrawn);
+  pointer::ShowPointer();
+  EXPECT_EQ(surface::GetPixel(11, 21), 255);
+  pointer::HidePointer();
+  EXPECT_EQ(surface::Framebuffer(), redrawn);
 }
 
 TEST_F(PointerDriverCalls, DriverPointerIsShownAndHiddenWhenNotSelfDrawn) {
   RecordingDriver& d = Install(true, 0xFFFF);
-  PointerModuleStart();
-  ShowPointer();
-  EXPECT_TRUE(MouseState.PointerDrawn);
-  HidePointer();
+  pointer::PointerModuleStart();
+  pointer::ShowPointer();
+  EXPECT_TRUE(pointer::MouseState.PointerDrawn);
+  pointer::HidePointer();
   EXPECT_EQ(d.shows, 1);
   EXPECT_EQ(d.hides, 1);
 }
@@ -529,20 +536,20 @@ TEST_F(PointerDriverCalls, DriverPointerIsShownAndHiddenWhenNotSelfDrawn) {
 TEST_F(PointerDriverCalls, ResetWithoutTheRightAnswerMeansNoDriver) {
   for (const bool installed : {false, true}) {
     RecordingDriver& d = Install(installed, 0x0000);
-    PointerModuleStart();
-    PreparePointer();
-    EXPECT_FALSE(MouseState.MousePresent);
+    pointer::PointerModuleStart();
+    pointer::PreparePointer();
+    EXPECT_FALSE(pointer::MouseState.MousePresent);
     EXPECT_EQ(d.resets, installed ? 2 : 0);
     EXPECT_EQ(d.reads, 0);
     EXPECT_EQ(d.set_x, -1);
     EXPECT_EQ(d.range_x.first, -1);
     EXPECT_EQ(d.page, -1);
-    SetPointerShape(3);
+    pointer::SetPointerShape(3);
     EXPECT_TRUE(d.shape_masks.empty());
-    EXPECT_EQ(MouseState.MouseX, 319);
-    EXPECT_EQ(MouseState.MouseY, 239);
-    PointerShutdown();
-    platform::ReleaseBackend();
+    EXPECT_EQ(pointer::MouseState.MouseX, 319);
+    EXPECT_EQ(pointer::MouseState.MouseY, 239);
+    pointer::PointerShutdown();
+    runtime::ReleaseBackend();
   }
 }
 
@@ -554,17 +561,17 @@ namespace {
 // out four times enlarged on a sheet for looking at (pointer_shapes.png).
 TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
   HeadlessScreen screen("wait 86400000\n");
-  std::vector<PointerShape> shapes;
-  for (int n = 0; n <= 18; ++n) shapes.push_back(StandardShape(n));
-  for (int f = 0; f < 8; ++f) shapes.push_back(BusyFrameShape(f));
+  std::vector<pointer::PointerShape> shapes;
+  for (int n = 0; n <= 18; ++n) shapes.push_back(pointer::StandardShape(n));
+  for (int f = 0; f < 8; ++f) shapes.push_back(pointer::BusyFrameShape(f));
   std::vector<std::vector<int>> drawn;
-  for (const PointerShape& s : shapes) {
-    gfx::SetFillStyleSolid(7);
-    gfx::Bar(0, 0, 639, 479);
+  for (const pointer::PointerShape& s : shapes) {
+    surface::SetFillStyleSolid(7);
+    surface::Bar(0, 0, 639, 479);
     DefinePointerShape(s);
-    SetPointerPosition(static_cast<int16_t>(100 + s.HotSpotX),
-                       static_cast<int16_t>(100 + s.HotSpotY));
-    ShowPointer();
+    pointer::SetPointerPosition(static_cast<int16_t>(100 + s.HotSpotX),
+                                static_cast<int16_t>(100 + s.HotSpotY));
+    pointer::ShowPointer();
     std::vector<int> px;
     for (int i = 0; i < 16; ++i) {
       for (int j = 0; j < 16; ++j) {
@@ -575,25 +582,25 @@ TEST(PointerShapes, SheetOfEveryShapeAsDrawn) {
         px.push_back(p);
       }
     }
-    HidePointer();
+    pointer::HidePointer();
     drawn.push_back(px);
   }
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
   for (size_t k = 0; k < drawn.size(); ++k) {
     const int ox = 8 + static_cast<int>(k % 9) * 70, oy = 8 + static_cast<int>(k / 9) * 80;
     for (int i = 0; i < 16; ++i) {
       for (int j = 0; j < 16; ++j) {
         // Colour 255 (the cursor mask) goes on the sheet as white, colour 15.
         const int p = drawn[k][static_cast<size_t>(i * 16 + j)];
-        gfx::SetFillStyleSolid(p == 255 ? 15 : p);
-        gfx::Bar(ox + j * 4, oy + i * 4, ox + j * 4 + 3, oy + i * 4 + 3);
+        surface::SetFillStyleSolid(p == 255 ? 15 : p);
+        surface::Bar(ox + j * 4, oy + i * 4, ox + j * 4 + 3, oy + i * 4 + 3);
       }
     }
-    const PointerShape& s = shapes[k];
-    gfx::SetColor(12);  // the hot spot
-    gfx::Rectangle(ox + s.HotSpotX * 4, oy + s.HotSpotY * 4, ox + s.HotSpotX * 4 + 3,
-                   oy + s.HotSpotY * 4 + 3);
+    const pointer::PointerShape& s = shapes[k];
+    surface::SetColor(12);  // the hot spot
+    surface::Rectangle(ox + s.HotSpotX * 4, oy + s.HotSpotY * 4, ox + s.HotSpotX * 4 + 3,
+                       oy + s.HotSpotY * 4 + 3);
   }
   HeadlessScreen::Shot("pointer_shapes.png");
 }

@@ -19,12 +19,12 @@ namespace {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetBusState();
-    CurrentRules = RulesRecord{};
+    unit_link::ResetBusState();
+    records::CurrentRules = records::RulesRecord{};
   }
   void TearDown() override {
-    ResetBusState();
-    CurrentRules = RulesRecord{};
+    unit_link::ResetBusState();
+    records::CurrentRules = records::RulesRecord{};
   }
   static void Put(const std::string& name, const std::string& bytes) {
     WriteFileBytes(name, bytes);
@@ -33,8 +33,8 @@ class Settings : public ::testing::Test {
   ScratchDir dir_;
 };
 
-RulesRecord SampleRules() {
-  RulesRecord r;
+records::RulesRecord SampleRules() {
+  records::RulesRecord r;
   r.BurstLength = 50;
   r.AmmunitionSupply = 200;
   r.FirstServoPosition = -25;
@@ -50,43 +50,43 @@ RulesRecord SampleRules() {
 const std::string kSampleBytes("\x32\xC8\x00\xE7\xFF\x32\x00\x03\x19\xFA\x01", 11);
 
 TEST_F(Settings, RulesAreElevenBytesFieldByFieldLowByteFirst) {
-  CurrentRules = SampleRules();
-  SaveRules();
+  records::CurrentRules = SampleRules();
+  records::SaveRules();
   EXPECT_EQ(Get("Rules.dat"), kSampleBytes);
-  CurrentRules = RulesRecord{};
-  LoadRules();
-  const auto back = EncodeRules(CurrentRules);
+  records::CurrentRules = records::RulesRecord{};
+  records::LoadRules();
+  const auto back = records::EncodeRules(records::CurrentRules);
   EXPECT_EQ(std::string(back.begin(), back.end()), kSampleBytes);
-  EXPECT_EQ(CurrentRules.FirstServoPosition, -25);
-  EXPECT_EQ(CurrentRules.AmmunitionSupply, 200);
+  EXPECT_EQ(records::CurrentRules.FirstServoPosition, -25);
+  EXPECT_EQ(records::CurrentRules.AmmunitionSupply, 200);
 }
 
 TEST_F(Settings, OnlyTheFirstRulesRecordCountsAndASaveLeavesOne) {
   Put("Rules.dat", kSampleBytes + std::string(11, '\x07'));
-  LoadRules();
-  EXPECT_EQ(CurrentRules.SecondHoldTime, 250);
-  SaveRules();
+  records::LoadRules();
+  EXPECT_EQ(records::CurrentRules.SecondHoldTime, 250);
+  records::SaveRules();
   EXPECT_EQ(Get("Rules.dat"), kSampleBytes);
 }
 
 TEST_F(Settings, DefaultRulesComeFromTheirOwnFileAndAreNeverWritten) {
   Put("Rules.dat", std::string(11, '\x01'));
   Put("DefRules.dat", kSampleBytes);
-  LoadDefaultRules();
-  EXPECT_EQ(CurrentRules.AmmunitionSupply, 200);
-  SaveRules();
+  records::LoadDefaultRules();
+  EXPECT_EQ(records::CurrentRules.AmmunitionSupply, 200);
+  records::SaveRules();
   EXPECT_EQ(Get("DefRules.dat"), kSampleBytes);
   EXPECT_EQ(Get("Rules.dat"), kSampleBytes);
 }
 
 TEST_F(Settings, ShortOrMissingRulesFilesEndTheProgram) {
   Put("Rules.dat", kSampleBytes.substr(0, 10));
-  EXPECT_EXIT(LoadRules(), ::testing::ExitedWithCode(100), "Runtime error 100.*Rules.dat");
+  EXPECT_EXIT(records::LoadRules(), ::testing::ExitedWithCode(100), "Runtime error 100.*Rules.dat");
   Put("DefRules.dat", "");
-  EXPECT_EXIT(LoadDefaultRules(), ::testing::ExitedWithCode(100),
+  EXPECT_EXIT(records::LoadDefaultRules(), ::testing::ExitedWithCode(100),
               "Runtime error 100.*DefRules.dat");
   std::remove("Rules.dat");
-  EXPECT_EXIT(LoadRules(), ::testing::ExitedWithCode(2), "Runtime error 2 .*Rules.dat");
+  EXPECT_EXIT(records::LoadRules(), ::testing::ExitedWithCode(2), "Runtime error 2 .*Rules.dat");
 }
 
 TEST_F(Settings, PortNumberSelectsTheAddressesOfItsPort) {
@@ -99,46 +99,48 @@ TEST_F(Settings, PortNumberSelectsTheAddressesOfItsPort) {
                {"   3\r\n", 3, 0x3BC, 0x3BD},
                {"\r\n\t2 and the rest of the line", 2, 0x278, 0x279}};
   for (const auto& c : cases) {
-    ResetBusState();
+    unit_link::ResetBusState();
     Put("Port.num", c.file);
-    SelectPort(LoadPortNumber());
-    EXPECT_EQ(CurrentBusState().LptNumber, c.lpt) << c.file;
-    EXPECT_EQ(CurrentBusState().DataPort, c.data) << c.file;
-    EXPECT_EQ(CurrentBusState().StatusPort, c.status) << c.file;
+    unit_link::SelectPort(records::LoadPortNumber());
+    EXPECT_EQ(unit_link::CurrentBusState().LptNumber, c.lpt) << c.file;
+    EXPECT_EQ(unit_link::CurrentBusState().DataPort, c.data) << c.file;
+    EXPECT_EQ(unit_link::CurrentBusState().StatusPort, c.status) << c.file;
   }
 }
 
 TEST_F(Settings, APortNumberThatNamesNoPortLeavesTheAddressesAsTheyWere) {
   for (const char* file : {"", "0\r\n", "7\r\n", "-1\r\n"}) {
-    ResetBusState();
+    unit_link::ResetBusState();
     Put("Port.num", file);
-    SelectPort(LoadPortNumber());
-    EXPECT_EQ(CurrentBusState().LptNumber, std::atoi(file)) << '"' << file << '"';
-    EXPECT_EQ(CurrentBusState().DataPort, 0) << '"' << file << '"';
-    EXPECT_EQ(CurrentBusState().StatusPort, 0) << '"' << file << '"';
+    unit_link::SelectPort(records::LoadPortNumber());
+    EXPECT_EQ(unit_link::CurrentBusState().LptNumber, std::atoi(file)) << '"' << file << '"';
+    EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0) << '"' << file << '"';
+    EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0) << '"' << file << '"';
   }
   // A port in use stays in use.
-  ResetBusState();
+  unit_link::ResetBusState();
   Put("Port.num", "2\r\n");
-  SelectPort(LoadPortNumber());
+  unit_link::SelectPort(records::LoadPortNumber());
   Put("Port.num", "4\r\n");
-  SelectPort(LoadPortNumber());
-  EXPECT_EQ(CurrentBusState().LptNumber, 4);
-  EXPECT_EQ(CurrentBusState().DataPort, 0x278);
-  EXPECT_EQ(CurrentBusState().StatusPort, 0x279);
+  unit_link::SelectPort(records::LoadPortNumber());
+  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 4);
+  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x278);
+  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x279);
 }
 
 TEST_F(Settings, PortNumberErrors) {
   Put("Port.num", "LPT1\r\n");
-  EXPECT_EXIT(LoadPortNumber(), ::testing::ExitedWithCode(106), "Runtime error 106.*Port.num");
+  EXPECT_EXIT(records::LoadPortNumber(), ::testing::ExitedWithCode(106),
+              "Runtime error 106.*Port.num");
   std::remove("Port.num");
-  EXPECT_EXIT(LoadPortNumber(), ::testing::ExitedWithCode(2), "Runtime error 2 .*Port.num");
+  EXPECT_EXIT(records::LoadPortNumber(), ::testing::ExitedWithCode(2),
+              "Runtime error 2 .*Port.num");
 }
 
 TEST_F(Settings, SavedPortNumberIsTheDigitAndALineEnd) {
   Put("Port.num", "  3   \r\n\r\nmore\r\n");
   for (int16_t lpt : {1, 2, 3}) {
-    SavePortNumber(lpt);
+    records::SavePortNumber(lpt);
     EXPECT_EQ(Get("Port.num"), std::to_string(lpt) + "\r\n");
   }
 }

@@ -11,9 +11,9 @@
 
 namespace {
 
-RulesRecord Rules(uint8_t burst, int16_t ammunition, int16_t first, int16_t second, uint8_t wags,
-                  uint8_t hold1, uint8_t hold2, uint8_t normal) {
-  RulesRecord r;
+records::RulesRecord Rules(uint8_t burst, int16_t ammunition, int16_t first, int16_t second,
+                           uint8_t wags, uint8_t hold1, uint8_t hold2, uint8_t normal) {
+  records::RulesRecord r;
   r.BurstLength = burst;
   r.AmmunitionSupply = ammunition;
   r.FirstServoPosition = first;
@@ -35,7 +35,7 @@ std::string Hex(const uint8_t* b, size_t n) {
   return s;
 }
 
-bool Same(const RulesRecord& a, const RulesRecord& b) {
+bool Same(const records::RulesRecord& a, const records::RulesRecord& b) {
   return a.BurstLength == b.BurstLength && a.AmmunitionSupply == b.AmmunitionSupply &&
          a.FirstServoPosition == b.FirstServoPosition &&
          a.SecondServoPosition == b.SecondServoPosition && a.ServoWags == b.ServoWags &&
@@ -48,8 +48,8 @@ bool Same(const RulesRecord& a, const RulesRecord& b) {
 TEST(UnitRules, RoundTripThroughTheBytesAUnitHolds) {
   const struct {
     const char* name;
-    RulesRecord rules;
-    UnitRulesBytes bytes;
+    records::RulesRecord rules;
+    records::UnitRulesBytes bytes;
   } cases[] = {
       {"factory",
        Rules(50, 100, -25, 25, 3, 25, 25, 50),
@@ -64,19 +64,19 @@ TEST(UnitRules, RoundTripThroughTheBytesAUnitHolds) {
        {1, 0x00, 0x80, 255, 0, 255, 2, 3, 4}},
   };
   for (const auto& c : cases) {
-    const UnitRulesBytes got = EncodeUnitRules(c.rules);
+    const records::UnitRulesBytes got = EncodeUnitRules(c.rules);
     EXPECT_EQ(Hex(got.data(), got.size()), Hex(c.bytes.data(), c.bytes.size())) << c.name;
-    EXPECT_TRUE(Same(DecodeUnitRules(c.bytes.data()), c.rules)) << c.name;
+    EXPECT_TRUE(Same(records::DecodeUnitRules(c.bytes.data()), c.rules)) << c.name;
   }
 }
 
 // Only the low 8 bits of a servo position plus 150 are kept: a position beyond what a byte
 // holds comes back as another.
 TEST(UnitRules, AServoPositionBeyondAByteKeepsItsLowBits) {
-  const UnitRulesBytes b = EncodeUnitRules(Rules(0, 0, 106, -151, 0, 0, 0, 0));
-  EXPECT_EQ(b[unit_addr::kFirstServo - unit_addr::kRulesBlock], 0);     // 256
-  EXPECT_EQ(b[unit_addr::kSecondServo - unit_addr::kRulesBlock], 255);  // -1
-  EXPECT_EQ(DecodeUnitRules(b.data()).FirstServoPosition, -150);
+  const records::UnitRulesBytes b = EncodeUnitRules(Rules(0, 0, 106, -151, 0, 0, 0, 0));
+  EXPECT_EQ(b[records::unit_addr::kFirstServo - records::unit_addr::kRulesBlock], 0);     // 256
+  EXPECT_EQ(b[records::unit_addr::kSecondServo - records::unit_addr::kRulesBlock], 255);  // -1
+  EXPECT_EQ(records::DecodeUnitRules(b.data()).FirstServoPosition, -150);
 }
 
 TEST(LittleEndian, WordsAreLowByteFirst) {
@@ -86,12 +86,12 @@ TEST(LittleEndian, WordsAreLowByteFirst) {
   } cases[] = {{0, 0, 0}, {25830, 0xE6, 0x64}, {0xFFFF, 0xFF, 0xFF}, {0x8000, 0x00, 0x80}};
   for (const auto& c : cases) {
     uint8_t b[2] = {0x11, 0x22};
-    PutLe16(b, c.value);
+    records::PutLe16(b, c.value);
     EXPECT_EQ(b[0], c.low) << c.value;
     EXPECT_EQ(b[1], c.high) << c.value;
-    EXPECT_EQ(GetLe16(b), c.value);
+    EXPECT_EQ(records::GetLe16(b), c.value);
     std::vector<uint8_t> out = {7};
-    AppendLe16(out, c.value);
+    records::AppendLe16(out, c.value);
     EXPECT_EQ(out, (std::vector<uint8_t>{7, c.low, c.high})) << c.value;
   }
 }

@@ -290,7 +290,7 @@ struct Standing {
 
 // A report of pilots in place order, written by the report writer itself.
 std::string ReportOf(const std::vector<Standing>& ranked, const std::string& file) {
-  ContestRecord r;
+  contest::ContestRecord r;
   r.PilotCount = static_cast<int16_t>(ranked.size());
   for (size_t i = 0; i < ranked.size(); ++i) {
     const size_t p = i + 1;
@@ -299,7 +299,7 @@ std::string ReportOf(const std::vector<Standing>& ranked, const std::string& fil
     r.HitsAgainst[p] = static_cast<int16_t>(ranked[i].against);
     r.AmmoUsed[p] = 10;
   }
-  return ResultsReportText(r, file, platform::DateTime{2026, 6, 1, 0, 10, 30, 0, 0});
+  return contest::ResultsReportText(r, file, platform::DateTime{2026, 6, 1, 0, 10, 30, 0, 0});
 }
 
 TEST(Season, StandingsFollowTheRule) {
@@ -342,7 +342,7 @@ TEST(Season, StandingsFollowTheRule) {
     SCOPED_TRACE(c.what);
     ContestFolder f;
     for (size_t i = 0; i < c.contests.size(); ++i) {
-      const std::string name = ResultsFileNameFor(static_cast<int16_t>(i + 1));
+      const std::string name = contest::ResultsFileNameFor(static_cast<int16_t>(i + 1));
       WriteFile(f.Path(name), ReportOf(c.contests[i], name));
     }
     if (!c.aliases.empty()) WriteFile(f.Path("names.txt"), c.aliases);

@@ -10,7 +10,7 @@ namespace {
 
 TEST(EmblemIcon, ShowsTheEmblemBlackOnTheFramesYellow) {
   const int size = 256;
-  const std::vector<uint32_t> icon = EmblemIcon(size);
+  const std::vector<uint32_t> icon = screen::EmblemIcon(size);
   ASSERT_EQ(icon.size(), static_cast<size_t>(size * size));
   auto at = [&](double x, double y) {
     return icon[static_cast<size_t>(static_cast<int>(y) * size + static_cast<int>(x))];
@@ -18,7 +18,7 @@ TEST(EmblemIcon, ShowsTheEmblemBlackOnTheFramesYellow) {
   // The emblem's 41 x 26 units across 80 % of the width, centred.
   const double unit = 0.8 * size / 41.0;
   const double left = (size - 41 * unit) / 2, top = (size - 26 * unit) / 2 - unit;
-  for (const EmblemSegment& s : kEmblemFigure) {
+  for (const screen::EmblemSegment& s : screen::kEmblemFigure) {
     for (int x = s.x1; x <= s.x2; ++x) {
       EXPECT_EQ(at(left + (x + 0.5) * unit, top + (s.y + 0.5) * unit), 0xFF000000u)
           << "segment of row " << s.y << ", column " << x;

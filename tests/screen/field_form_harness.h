@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "backends/headless.h"
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 // A script for code that reads no input: the pointer module still polls the mouse.
 constexpr const char* kIdle = "wait 86400000\n";
@@ -27,7 +27,7 @@ struct ToneEvent {
 
 class DelayCountingBackend : public platform::Backend {
  public:
-  explicit DelayCountingBackend(std::unique_ptr<platform::HeadlessBackend> inner)
+  explicit DelayCountingBackend(std::unique_ptr<backends::HeadlessBackend> inner)
       : inner_(std::move(inner)) {}
   std::string Name() const override { return inner_->Name(); }
   bool KeyPressed() override { return inner_->KeyPressed(); }
@@ -67,7 +67,7 @@ class DelayCountingBackend : public platform::Backend {
   std::function<void(int ms)> on_delay;  // called at the start of every delay
 
  private:
-  std::unique_ptr<platform::HeadlessBackend> inner_;
+  std::unique_ptr<backends::HeadlessBackend> inner_;
 };
 
 // One headless session: install with a script, then run the code under test.
@@ -75,7 +75,7 @@ class HeadlessSession {
  public:
   explicit HeadlessSession(const std::string& script, const std::string& shots_dir = "",
                            platform::ScriptHooks hooks = {}) {
-    platform::HeadlessConfig c;
+    backends::HeadlessConfig c;
     // The pointer module polls the mouse while it starts; the script begins after that.
     c.script_text = "wait 50\n" + script;
     c.script_name = "form.script";
@@ -83,23 +83,23 @@ class HeadlessSession {
     c.clock = "2026-03-07T14:05";
     c.shots_dir = shots_dir.empty() ? ::testing::TempDir() : shots_dir;
     std::string error;
-    auto headless = platform::HeadlessBackend::Create(c, &error);
+    auto headless = backends::HeadlessBackend::Create(c, &error);
     if (!headless) {
       ADD_FAILURE() << error;
-      headless = platform::HeadlessBackend::Create(platform::HeadlessConfig{}, &error);
+      headless = backends::HeadlessBackend::Create(backends::HeadlessConfig{}, &error);
     }
     headless->SetHooks(std::move(hooks));
     auto wrapper = std::make_unique<DelayCountingBackend>(std::move(headless));
     backend_ = wrapper.get();
-    platform::InstallBackend(std::move(wrapper));
-    gfx::ResetSurface();
-    PointerModuleStart();
-    gfx::SetGraphMode(gfx::kDriverMode);
-    PreparePointer();
+    runtime::InstallBackend(std::move(wrapper));
+    surface::ResetSurface();
+    pointer::PointerModuleStart();
+    surface::SetGraphMode(surface::kDriverMode);
+    pointer::PreparePointer();
   }
   ~HeadlessSession() {
-    HidePointer();
-    platform::ReleaseBackend();
+    pointer::HidePointer();
+    runtime::ReleaseBackend();
   }
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;

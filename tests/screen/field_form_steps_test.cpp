@@ -4,13 +4,13 @@
 #include <string>
 
 #include "field_form_harness.h"
-#include "platform/graphics.h"
 #include "screen/field_form.h"
+#include "surface/graphics.h"
 
 namespace {
 
 int ScreenPixel(int x, int y) {
-  return gfx::Framebuffer()[static_cast<size_t>(y * gfx::kWidth + x)];
+  return surface::Framebuffer()[static_cast<size_t>(y * surface::kWidth + x)];
 }
 
 struct Variables {
@@ -20,8 +20,8 @@ struct Variables {
   uint8_t choice = 0;
 };
 
-FormField MakeField(uint8_t kind, Variables& v, float step, float min, float max) {
-  FormField f;
+screen::FormField MakeField(uint8_t kind, Variables& v, float step, float min, float max) {
+  screen::FormField f;
   f.Label = "Value";
   f.Kind = kind;
   f.ByteValue = &v.byte;
@@ -38,28 +38,28 @@ FormField MakeField(uint8_t kind, Variables& v, float step, float min, float max
   return f;
 }
 
-double ValueOf(const FormField& f) {
+double ValueOf(const screen::FormField& f) {
   switch (f.Kind) {
-    case ByteKind:
+    case screen::ByteKind:
       return *f.ByteValue;
-    case IntegerKind:
+    case screen::IntegerKind:
       return *f.IntValue;
-    case RealKind:
+    case screen::RealKind:
       return static_cast<double>(*f.RealValue);
     default:
       return *f.ChoiceValue;
   }
 }
 
-void SetValue(FormField& f, double v) {
+void SetValue(screen::FormField& f, double v) {
   switch (f.Kind) {
-    case ByteKind:
+    case screen::ByteKind:
       *f.ByteValue = static_cast<uint8_t>(v);
       break;
-    case IntegerKind:
+    case screen::IntegerKind:
       *f.IntValue = static_cast<int16_t>(v);
       break;
-    case RealKind:
+    case screen::RealKind:
       *f.RealValue = static_cast<float>(v);
       break;
     default:
@@ -77,37 +77,38 @@ TEST(FieldFormSteps, StepsAreClampedToTheLimits) {
     bool up;
     double want;
   } cases[] = {
-      {"ident + at 30", ByteKind, 30, 1, 0, 30, true, 30},
-      {"ident - at 0", ByteKind, 0, 1, 0, 30, false, 0},
-      {"step 2 from 250", ByteKind, 250, 2, 2, 250, true, 250},
-      {"step 2 from 249", ByteKind, 249, 2, 2, 250, true, 250},
-      {"254 with a maximum above 255", ByteKind, 254, 2, 0, 300, true, 255},
-      {"below the step", ByteKind, 1, 2, 2, 250, false, 2},
-      {"step truncated", ByteKind, 3, 2.9f, 0, 250, true, 5},
-      {"byte step from 0 up", ByteKind, 0, 1, 0, 10, true, 1},
-      {"7 above the floor", IntegerKind, -32760, 10, -40000, 0, false, -32767},
-      {"near the top", IntegerKind, 32760, 10, 0, 40000, true, 32767},
-      {"ammunition at its minimum", IntegerKind, 10, 10, 10, 10000, false, 10},
-      {"ammunition near its maximum", IntegerKind, 9995, 10, 10, 10000, true, 10000},
-      {"outside the limits: clamped at the step", IntegerKind, 40, 1, -50, 30, false, 30},
-      {"servo - at -50", IntegerKind, -50, 1, -50, 50, false, -50},
-      {"servo -130 after +", IntegerKind, -130, 1, -50, 50, true, -50},
-      {"real over the maximum", RealKind, 1.5, 0.5f, 0, 1.8f, true, static_cast<double>(1.8f)},
-      {"real under the minimum", RealKind, 0.25, 0.5f, 0, 5, false, 0},
-      {"real within", RealKind, 1, 0.25f, 0, 5, true, 1.25},
-      {"choice 0 up", ChoiceKind, 0, 1, 5, 5, true, 1},
-      {"choice 1 down", ChoiceKind, 1, 1, 5, 5, false, 0},
-      {"choice 7 up", ChoiceKind, 7, 1, 0, 0, true, 0},
+      {"ident + at 30", screen::ByteKind, 30, 1, 0, 30, true, 30},
+      {"ident - at 0", screen::ByteKind, 0, 1, 0, 30, false, 0},
+      {"step 2 from 250", screen::ByteKind, 250, 2, 2, 250, true, 250},
+      {"step 2 from 249", screen::ByteKind, 249, 2, 2, 250, true, 250},
+      {"254 with a maximum above 255", screen::ByteKind, 254, 2, 0, 300, true, 255},
+      {"below the step", screen::ByteKind, 1, 2, 2, 250, false, 2},
+      {"step truncated", screen::ByteKind, 3, 2.9f, 0, 250, true, 5},
+      {"byte step from 0 up", screen::ByteKind, 0, 1, 0, 10, true, 1},
+      {"7 above the floor", screen::IntegerKind, -32760, 10, -40000, 0, false, -32767},
+      {"near the top", screen::IntegerKind, 32760, 10, 0, 40000, true, 32767},
+      {"ammunition at its minimum", screen::IntegerKind, 10, 10, 10, 10000, false, 10},
+      {"ammunition near its maximum", screen::IntegerKind, 9995, 10, 10, 10000, true, 10000},
+      {"outside the limits: clamped at the step", screen::IntegerKind, 40, 1, -50, 30, false, 30},
+      {"servo - at -50", screen::IntegerKind, -50, 1, -50, 50, false, -50},
+      {"servo -130 after +", screen::IntegerKind, -130, 1, -50, 50, true, -50},
+      {"real over the maximum", screen::RealKind, 1.5, 0.5f, 0, 1.8f, true,
+       static_cast<double>(1.8f)},
+      {"real under the minimum", screen::RealKind, 0.25, 0.5f, 0, 5, false, 0},
+      {"real within", screen::RealKind, 1, 0.25f, 0, 5, true, 1.25},
+      {"choice 0 up", screen::ChoiceKind, 0, 1, 5, 5, true, 1},
+      {"choice 1 down", screen::ChoiceKind, 1, 1, 5, 5, false, 0},
+      {"choice 7 up", screen::ChoiceKind, 7, 1, 0, 0, true, 0},
   };
   HeadlessSession session(kIdle);
   for (const auto& c : cases) {
     Variables v;
-    FormField f = MakeField(c.kind, v, c.step, c.min, c.max);
+    screen::FormField f = MakeField(c.kind, v, c.step, c.min, c.max);
     SetValue(f, c.start);
     if (c.up) {
-      IncreaseField(f);
+      screen::IncreaseField(f);
     } else {
-      DecreaseField(f);
+      screen::DecreaseField(f);
     }
     EXPECT_EQ(ValueOf(f), c.want) << c.what;
   }
@@ -122,17 +123,18 @@ TEST(FieldFormSteps, EachStepFlashesItsArrowAndClicks) {
     int rest;
     int hz;
   } cases[] = {
-      {RealKind, true, 10, 2, 3000},  // light green
-      {ByteKind, true, 8, 2, 3000},   // the button's own dark grey
-      {IntegerKind, true, 8, 2, 3000}, {ByteKind, false, 12, 4, 2500},  // light red for every kind
-      {RealKind, false, 12, 4, 2500},
+      {screen::RealKind, true, 10, 2, 3000},  // light green
+      {screen::ByteKind, true, 8, 2, 3000},   // the button's own dark grey
+      {screen::IntegerKind, true, 8, 2, 3000},
+      {screen::ByteKind, false, 12, 4, 2500},  // light red for every kind
+      {screen::RealKind, false, 12, 4, 2500},
   };
   for (const auto& c : cases) {
     Variables v;
     v.byte = 5;
     v.integer = 5;
     v.real = 5;
-    FormField f = MakeField(c.kind, v, 1, 0, 100);
+    screen::FormField f = MakeField(c.kind, v, 1, 0, 100);
     // Inside the arrow on the screen.
     const int x = f.Column * 8 + 8 + 7;
     const int y = f.Row * 8 + (c.up ? 5 : 10);
@@ -141,9 +143,9 @@ TEST(FieldFormSteps, EachStepFlashesItsArrowAndClicks) {
     session.Backend().tones.clear();
     const uint64_t start = session.Backend().delayed;
     if (c.up) {
-      IncreaseField(f);
+      screen::IncreaseField(f);
     } else {
-      DecreaseField(f);
+      screen::DecreaseField(f);
     }
     session.Backend().on_delay = nullptr;
     ASSERT_EQ(seen.size(), 2u);
@@ -166,44 +168,44 @@ TEST(FieldFormDisplay, ValueTexts) {
     int16_t width, decimals;
     const char* want;
   } cases[] = {
-      {ByteKind, 50, 0.02f, 4, 2, "1.00"},
-      {ByteKind, 2, 0.02f, 4, 2, "0.04"},
-      {ByteKind, 250, 0.02f, 4, 2, "5.00"},
-      {ByteKind, 1, 0.02f, 5, 2, " 0.02"},
-      {ByteKind, 7, 1, 2, 0, " 7"},  // no decimal point
-      {ByteKind, 30, 1, 2, 0, "30"},
-      {ByteKind, 255, 1, 1, 0, "255"},  // wider when it does not fit
-      {ByteKind, 40, 1, 2, 0, "40"},    // outside its limits: shown as it is
-      {IntegerKind, 200, 1, 5, 0, "  200"},
-      {IntegerKind, 10000, 1, 3, 0, "10000"},
-      {IntegerKind, 25, 2, 4, 0, "  50"},
-      {IntegerKind, -50, 2, 4, 0, "-100"},
-      {IntegerKind, -130, 2, 4, 0, "-260"},
-      {IntegerKind, 5, 0.5f, 3, 0, "  2"},  // 2.5: a half goes to the even neighbour
-      {IntegerKind, 7, 0.5f, 3, 0, "  4"},  // 3.5
-      {IntegerKind, -5, 0.5f, 3, 0, " -2"},
-      {IntegerKind, 3, 0.25f, 3, 0, "  1"},   // 0.75
-      {IntegerKind, -1, 0.25f, 3, 0, "  0"},  // -0.25: no sign on zero
-      {RealKind, 1.234, 1, 6, 2, "  1.23"},
-      {RealKind, 2.5, 1, 0, 3, "2.500"},
-      {RealKind, -0.5, 2, 5, 1, " -1.0"},
+      {screen::ByteKind, 50, 0.02f, 4, 2, "1.00"},
+      {screen::ByteKind, 2, 0.02f, 4, 2, "0.04"},
+      {screen::ByteKind, 250, 0.02f, 4, 2, "5.00"},
+      {screen::ByteKind, 1, 0.02f, 5, 2, " 0.02"},
+      {screen::ByteKind, 7, 1, 2, 0, " 7"},  // no decimal point
+      {screen::ByteKind, 30, 1, 2, 0, "30"},
+      {screen::ByteKind, 255, 1, 1, 0, "255"},  // wider when it does not fit
+      {screen::ByteKind, 40, 1, 2, 0, "40"},    // outside its limits: shown as it is
+      {screen::IntegerKind, 200, 1, 5, 0, "  200"},
+      {screen::IntegerKind, 10000, 1, 3, 0, "10000"},
+      {screen::IntegerKind, 25, 2, 4, 0, "  50"},
+      {screen::IntegerKind, -50, 2, 4, 0, "-100"},
+      {screen::IntegerKind, -130, 2, 4, 0, "-260"},
+      {screen::IntegerKind, 5, 0.5f, 3, 0, "  2"},  // 2.5: a half goes to the even neighbour
+      {screen::IntegerKind, 7, 0.5f, 3, 0, "  4"},  // 3.5
+      {screen::IntegerKind, -5, 0.5f, 3, 0, " -2"},
+      {screen::IntegerKind, 3, 0.25f, 3, 0, "  1"},   // 0.75
+      {screen::IntegerKind, -1, 0.25f, 3, 0, "  0"},  // -0.25: no sign on zero
+      {screen::RealKind, 1.234, 1, 6, 2, "  1.23"},
+      {screen::RealKind, 2.5, 1, 0, 3, "2.500"},
+      {screen::RealKind, -0.5, 2, 5, 1, " -1.0"},
   };
   for (const auto& c : cases) {
     Variables v;
-    FormField f = MakeField(c.kind, v, 1, 0, 0);
+    screen::FormField f = MakeField(c.kind, v, 1, 0, 0);
     SetValue(f, c.value);
     f.Scale = c.scale;
     f.Width = c.width;
     f.Decimals = c.decimals;
-    EXPECT_EQ(FieldValueText(f), c.want) << c.value << " * " << c.scale;
+    EXPECT_EQ(screen::FieldValueText(f), c.want) << c.value << " * " << c.scale;
   }
   Variables v;
-  FormField f = MakeField(ChoiceKind, v, 1, 0, 0);
+  screen::FormField f = MakeField(screen::ChoiceKind, v, 1, 0, 0);
   f.TrueText = "YES";
   f.FalseText = "NO";
   for (uint8_t value : {0, 1, 2, 255}) {
     v.choice = value;
-    EXPECT_EQ(FieldValueText(f), value == 1 ? "YES" : "NO") << int{value};
+    EXPECT_EQ(screen::FieldValueText(f), value == 1 ? "YES" : "NO") << int{value};
   }
 }
 
@@ -211,19 +213,19 @@ TEST(FieldFormDisplay, FieldLayoutOnTheScreen) {
   HeadlessSession session(kIdle);
   Variables v;
   v.byte = 50;
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, gfx::kMaxX, gfx::kMaxY);
-  FormField f = MakeField(ByteKind, v, 2, 2, 250);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, surface::kMaxX, surface::kMaxY);
+  screen::FormField f = MakeField(screen::ByteKind, v, 2, 2, 250);
   f.Label = "Length of a fire burst";  // L = 22
   f.UnitText = " seconds";             // U = 8
   f.Scale = 0.02f;
   f.Width = 4;
   f.Decimals = 2;
-  DrawField(f, false);
+  screen::DrawField(f, false);
   const int X = 54 * 8, Y = 16 * 8;
   const int c = (8 + 4) * 8 + 6;       // value box width
   const int b = (22 + 4 + 8) * 8 + 4;  // caption box width
-  const auto& texts = gfx::TextInventory();
+  const auto& texts = surface::TextInventory();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, "Length of a fire burst");
   EXPECT_EQ(texts[0].x, X - b + 3);
@@ -248,27 +250,27 @@ TEST(FieldFormDisplay, FieldLayoutOnTheScreen) {
   EXPECT_EQ(ScreenPixel(X + 15, Y + 5), 2);
   EXPECT_EQ(ScreenPixel(X + 15, Y + 10), 4);
   EXPECT_EQ(ScreenPixel(X - b + 1, Y + 1), 15);  // caption box
-  DrawFieldValue(f, true);
+  screen::DrawFieldValue(f, true);
   EXPECT_EQ(ScreenPixel(X - c + 7, Y + 1), 4);
 }
 
 TEST(FieldFormDisplay, ButtonsRaisedAndPressed) {
   HeadlessSession session(kIdle);
-  FieldFormRecord form;
+  screen::FieldFormRecord form;
   form.OkColumn = 65;
   form.OkRow = 50;
   form.CancelColumn = 65;
   form.CancelRow = 46;
   const int ox = 65 * 8, oy = 50 * 8, cx = 65 * 8, cy = 46 * 8;
-  DrawOkButton(form, false);
-  DrawCancelButton(form, false);
+  screen::DrawOkButton(form, false);
+  screen::DrawCancelButton(form, false);
   EXPECT_EQ(ScreenPixel(ox + 1, oy + 1), 2);
   EXPECT_EQ(ScreenPixel(ox + 4, oy + 3), 15);
   EXPECT_EQ(ScreenPixel(ox + 62, oy + 21), 8);  // shadow
   EXPECT_EQ(ScreenPixel(cx + 1, cy + 1), 4);
   EXPECT_EQ(ScreenPixel(cx + 64, cy + 17), 15);
   EXPECT_EQ(ScreenPixel(cx + 70, cy + 21), 8);
-  const auto& raised = gfx::TextInventory();
+  const auto& raised = surface::TextInventory();
   ASSERT_EQ(raised.size(), 2u);
   EXPECT_EQ(raised[0].text, "  OK  ");
   EXPECT_EQ(raised[0].x, ox + 7);
@@ -281,7 +283,7 @@ TEST(FieldFormDisplay, ButtonsRaisedAndPressed) {
   EXPECT_EQ(ScreenPixel(ox + 5, oy + 4), 15);
   EXPECT_EQ(ScreenPixel(cx + 70, cy + 21), 4);
   EXPECT_EQ(ScreenPixel(cx + 65, cy + 18), 15);
-  const auto& pressed = gfx::TextInventory();
+  const auto& pressed = surface::TextInventory();
   ASSERT_EQ(pressed.size(), 2u);
   EXPECT_EQ(pressed[0].x, ox + 8);
   EXPECT_EQ(pressed[0].y, oy + 8);

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "field_form_harness.h"
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 namespace {
 
-FormField ByteField(uint8_t* v, int16_t row, float step = 1, float min = 0, float max = 250) {
-  FormField f;
+screen::FormField ByteField(uint8_t* v, int16_t row, float step = 1, float min = 0,
+                            float max = 250) {
+  screen::FormField f;
   f.Label = "Field on row " + std::to_string(row);
-  f.Kind = ByteKind;
+  f.Kind = screen::ByteKind;
   f.ByteValue = v;
   f.Step = step;
   f.Minimum = min;
@@ -28,13 +29,13 @@ FormField ByteField(uint8_t* v, int16_t row, float step = 1, float min = 0, floa
 }
 
 // Pixel positions on a field and on the buttons.
-int PlusX(const FormField& f) {
+int PlusX(const screen::FormField& f) {
   return (f.Column + 1) * 8 + 4;
 }
-int PlusY(const FormField& f) {
+int PlusY(const screen::FormField& f) {
   return f.Row * 8 + 3;
 }
-int MinusY(const FormField& f) {
+int MinusY(const screen::FormField& f) {
   return f.Row * 8 + 11;
 }
 constexpr int kOkX = 65 * 8 + 10, kOkY = 50 * 8 + 5;
@@ -67,18 +68,18 @@ class FieldFormTest : public ::testing::Test {
     ok_ = false;
     changed_ = false;
     try {
-      RunFieldForm(form_, ok_, changed_);
-    } catch (const platform::ScriptExhausted&) {
+      screen::RunFieldForm(form_, ok_, changed_);
+    } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the form did not end on:\n" << script;
     }
   }
 
   std::string Click(int field, bool plus, const char* button = "left") {
-    const FormField& f = form_.Fields[static_cast<size_t>(field)];
+    const screen::FormField& f = form_.Fields[static_cast<size_t>(field)];
     return ClickAt(PlusX(f), plus ? PlusY(f) : MinusY(f), button);
   }
 
-  FieldFormRecord form_;
+  screen::FieldFormRecord form_;
   uint8_t a_ = 100, b_ = 100, c_ = 100;
   bool ok_ = false, changed_ = false;
 };
@@ -118,10 +119,10 @@ TEST_F(FieldFormTest, KeysTypedAheadAreDiscarded) {
 
 TEST_F(FieldFormTest, SelectedValueBoxIsRedAndTheOthersBlue) {
   Run("key UP\nkey ENTER\n");
-  auto box_colour = [](const FormField& f) {
+  auto box_colour = [](const screen::FormField& f) {
     // Inside the value box, left of its text.
-    return gfx::Framebuffer()[static_cast<size_t>((f.Row * 8 + 2) * gfx::kWidth + f.Column * 8 +
-                                                  4)];
+    return surface::Framebuffer()[static_cast<size_t>((f.Row * 8 + 2) * surface::kWidth +
+                                                      f.Column * 8 + 4)];
   };
   EXPECT_EQ(box_colour(form_.Fields[3]), 4);
   EXPECT_EQ(box_colour(form_.Fields[1]), 1);
@@ -168,7 +169,7 @@ TEST_F(FieldFormTest, OkWinsOverCancelInOnePass) {
 }
 
 TEST_F(FieldFormTest, MouseOnAdjustButtonsAndCaptions) {
-  const FormField& f3 = form_.Fields[3];
+  const screen::FormField& f3 = form_.Fields[3];
   const std::string caption3_top = ClickAt(200, f3.Row * 8 + 1);
   const std::string caption3_bottom = ClickAt(300, f3.Row * 8 + 14);
   const std::string value_box3 = ClickAt(f3.Column * 8 - 8, f3.Row * 8 + 4);
@@ -214,10 +215,10 @@ std::vector<int64_t> PausesBetweenSteps(const std::vector<ToneEvent>& tones) {
 
 TEST_F(FieldFormTest, HeldButtonRepeatsAfterShrinkingPauses) {
   a_ = 0;
-  const FormField& f = form_.Fields[1];
+  const screen::FormField& f = form_.Fields[1];
   HeadlessSession session("move " + std::to_string(PlusX(f)) + " " + std::to_string(PlusY(f)) +
                           "\ndown\nwait 1500\nup\nkey ENTER\n");
-  RunFieldForm(form_, ok_, changed_);
+  screen::RunFieldForm(form_, ok_, changed_);
   const auto steps = session.Tones(3000);
   ASSERT_GE(steps.size(), 8u);
   EXPECT_EQ(a_, steps.size());
@@ -240,21 +241,21 @@ TEST_F(FieldFormTest, HeldButtonRepeatsAfterShrinkingPauses) {
 
 TEST_F(FieldFormTest, ReleaseEndsThePauseWithoutAnotherStep) {
   a_ = 0;
-  const FormField& f = form_.Fields[1];
+  const screen::FormField& f = form_.Fields[1];
   HeadlessSession session("move " + std::to_string(PlusX(f)) + " " + std::to_string(PlusY(f)) +
                           "\ndown\nwait 100\nup\nkey ENTER\n");
-  RunFieldForm(form_, ok_, changed_);
+  screen::RunFieldForm(form_, ok_, changed_);
   EXPECT_EQ(a_, 1);
   EXPECT_EQ(session.Tones(3000).size(), 1u);
 }
 
 TEST_F(FieldFormTest, ReleaseResetsTheRepeatFactor) {
   a_ = 0;
-  const FormField& f = form_.Fields[1];
+  const screen::FormField& f = form_.Fields[1];
   const std::string hold = "down\nwait 400\nup\nwait 1000\n";
   HeadlessSession session("move " + std::to_string(PlusX(f)) + " " + std::to_string(PlusY(f)) +
                           "\n" + hold + hold + "key ENTER\n");
-  RunFieldForm(form_, ok_, changed_);
+  screen::RunFieldForm(form_, ok_, changed_);
   const auto steps = session.Tones(3000);
   const std::vector<int64_t> pauses = PausesBetweenSteps(steps);
   // Each hold begins with a step at once and then the 160 ms pause; the holds lie a second
@@ -270,10 +271,10 @@ TEST_F(FieldFormTest, ReleaseResetsTheRepeatFactor) {
 }
 
 TEST_F(FieldFormTest, DownArrowRepeatsLikeTheUpArrow) {
-  const FormField& f = form_.Fields[2];
+  const screen::FormField& f = form_.Fields[2];
   HeadlessSession session("move " + std::to_string(PlusX(f)) + " " + std::to_string(MinusY(f)) +
                           "\ndown right\nwait 800\nup\nkey ENTER\n");
-  RunFieldForm(form_, ok_, changed_);
+  screen::RunFieldForm(form_, ok_, changed_);
   const auto steps = session.Tones(2500);
   ASSERT_GE(steps.size(), 5u);
   EXPECT_EQ(b_, 100 - static_cast<int>(steps.size()));
@@ -286,37 +287,37 @@ TEST_F(FieldFormTest, ScreenShot) {
   uint8_t choice = 1;
   float real = 2.5f;
   int16_t integer = -130;
-  FormField& f1 = form_.Fields[1];
+  screen::FormField& f1 = form_.Fields[1];
   f1.Label = "Byte shown in seconds";
   f1.UnitText = " seconds";
   f1.Scale = 0.02f;
   f1.Width = 5;
   f1.Decimals = 2;
-  FormField& f2 = form_.Fields[2];
+  screen::FormField& f2 = form_.Fields[2];
   f2.Label = "Two choices";
-  f2.Kind = ChoiceKind;
+  f2.Kind = screen::ChoiceKind;
   f2.ChoiceValue = &choice;
   f2.TrueText = "ON";
   f2.FalseText = "OFF";
   f2.Width = 3;
-  FormField& f3 = form_.Fields[3];
+  screen::FormField& f3 = form_.Fields[3];
   f3.Label = "Integer shown doubled";
-  f3.Kind = IntegerKind;
+  f3.Kind = screen::IntegerKind;
   f3.IntValue = &integer;
   f3.UnitText = " %";
   f3.Scale = 2;
   f3.Width = 4;
   form_.FieldCount = 4;
-  FormField& f4 = form_.Fields[4];
+  screen::FormField& f4 = form_.Fields[4];
   f4 = ByteField(nullptr, 25);
   f4.Label = "A real";
-  f4.Kind = RealKind;
+  f4.Kind = screen::RealKind;
   f4.RealValue = &real;
   f4.Step = 0.25f;
   f4.Width = 6;
   f4.Decimals = 3;
   Run("key DOWN\nmove 440 300\nshot field_form.png\ntext field_form.txt\nkey ENTER\n");
-  const std::string inventory = gfx::TextInventoryDump();
+  const std::string inventory = surface::TextInventoryDump();
   EXPECT_NE(inventory.find("\" 2.00 seconds\""), std::string::npos) << inventory;
   EXPECT_NE(inventory.find("\"ON\""), std::string::npos) << inventory;
   EXPECT_NE(inventory.find("\"-260 %\""), std::string::npos) << inventory;

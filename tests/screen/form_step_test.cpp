@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "screen/field_form.h"
 
 namespace {
 
 // Three fields on rows 16, 19 and 22 at column 54, and a fourth on row 23, so that row 23 is
 // both field 3's lower row and field 4's upper one. The buttons are where the editors put them.
-FormLayout Layout() {
-  FormLayout l;
+screen::FormLayout Layout() {
+  screen::FormLayout l;
   l.count = 4;
   l.fields[1] = {54, 16};
   l.fields[2] = {54, 19};
@@ -38,7 +38,7 @@ struct After {
   const char* flags;
 };
 
-std::string Flags(const FormState& s) {
+std::string Flags(const screen::FormState& s) {
   std::string f;
   if (s.held) f += 'h';
   if (s.stepped) f += 's';
@@ -48,21 +48,21 @@ std::string Flags(const FormState& s) {
 }
 
 // The effects as "u1 s3 +3 -3": Unselect, Select, Increase and Decrease of a field.
-std::string Effects(const std::vector<FormEffect>& effects) {
+std::string Effects(const std::vector<screen::FormEffect>& effects) {
   std::string out;
-  for (const FormEffect& e : effects) {
+  for (const screen::FormEffect& e : effects) {
     if (!out.empty()) out += ' ';
     switch (e.action) {
-      case FormAction::Unselect:
+      case screen::FormAction::Unselect:
         out += 'u';
         break;
-      case FormAction::Select:
+      case screen::FormAction::Select:
         out += 's';
         break;
-      case FormAction::Increase:
+      case screen::FormAction::Increase:
         out += '+';
         break;
-      case FormAction::Decrease:
+      case screen::FormAction::Decrease:
         out += '-';
         break;
     }
@@ -83,13 +83,13 @@ TEST(FormStep, EveryKindOfPass) {
   const struct {
     const char* what;
     Before before;
-    FormInput in;  // key, buttons, column, row
+    screen::FormInput in;  // key, buttons, column, row
     After after;
     const char* effects;
   } cases[] = {
       // Idle passes: nothing read. The factor goes back to 5; nothing else changes.
-      {"idle", {2, 5, ""}, {kNoKey, 0, 0, 0}, {2, 5, ""}, ""},
-      {"idle after a hold", {2, 1, "hs"}, {kNoKey, 0, kAdjust, 19}, {2, 5, "s"}, ""},
+      {"idle", {2, 5, ""}, {screen::kNoKey, 0, 0, 0}, {2, 5, ""}, ""},
+      {"idle after a hold", {2, 1, "hs"}, {screen::kNoKey, 0, kAdjust, 19}, {2, 5, "s"}, ""},
       // Keys, with no button down: the factor is set to 5 and then counted down once.
       {"up", {2, 5, ""}, {kUp, 0, 0, 0}, {1, 4, ""}, "u2 s1"},
       {"up from the first wraps", {1, 5, ""}, {kUp, 0, 0, 0}, {4, 4, ""}, "u1 s4"},
@@ -111,38 +111,46 @@ TEST(FormStep, EveryKindOfPass) {
        {1, 4, "s"},
        "+1 s1"},
       // A button down: the field under the pointer is highlighted, its adjust button steps it.
-      {"press on a caption", {1, 5, ""}, {kNoKey, kLeft, kCaption, 19}, {2, 4, "h"}, "u1 s2"},
+      {"press on a caption",
+       {1, 5, ""},
+       {screen::kNoKey, kLeft, kCaption, 19},
+       {2, 4, "h"},
+       "u1 s2"},
       {"press on a caption's lower row",
        {1, 5, ""},
-       {kNoKey, kLeft, kCaption, 20},
+       {screen::kNoKey, kLeft, kCaption, 20},
        {2, 4, "h"},
        "u1 s2"},
       {"press on the current caption",
        {2, 5, ""},
-       {kNoKey, kLeft, kCaption, 19},
+       {screen::kNoKey, kLeft, kCaption, 19},
        {2, 4, "h"},
        "s2"},
-      {"press on +", {1, 5, ""}, {kNoKey, kLeft, kAdjust, 19}, {2, 4, "hs"}, "u1 s2 +2 s2"},
+      {"press on +", {1, 5, ""}, {screen::kNoKey, kLeft, kAdjust, 19}, {2, 4, "hs"}, "u1 s2 +2 s2"},
       {"press on + at its right",
        {2, 5, ""},
-       {kNoKey, kLeft, kAdjustRight, 19},
+       {screen::kNoKey, kLeft, kAdjustRight, 19},
        {2, 4, "hs"},
        "s2 +2 s2"},
-      {"press on -", {2, 5, ""}, {kNoKey, kLeft, kAdjust, 20}, {2, 4, "hs"}, "s2 -2 s2"},
+      {"press on -", {2, 5, ""}, {screen::kNoKey, kLeft, kAdjust, 20}, {2, 4, "hs"}, "s2 -2 s2"},
       {"the right button steps too",
        {2, 5, ""},
-       {kNoKey, kRight, kAdjust, 16},
+       {screen::kNoKey, kRight, kAdjust, 16},
        {1, 4, "hs"},
        "u2 s1 +1 s1"},
-      {"beside the adjust button", {2, 5, ""}, {kNoKey, kLeft, kBeside, 16}, {1, 4, "h"}, "u2 s1"},
+      {"beside the adjust button",
+       {2, 5, ""},
+       {screen::kNoKey, kLeft, kBeside, 16},
+       {1, 4, "h"},
+       "u2 s1"},
       {"the adjust button's column between fields",
        {2, 5, ""},
-       {kNoKey, kLeft, kAdjust, 18},
+       {screen::kNoKey, kLeft, kAdjust, 18},
        {2, 4, "h"},
        ""},
       {"a row two fields share",
        {1, 5, ""},
-       {kNoKey, kLeft, kAdjust, 23},
+       {screen::kNoKey, kLeft, kAdjust, 23},
        {4, 4, "hs"},
        "u1 s3 -3 s3 u3 s4 +4 s4"},
       {"a key and a press in one pass",
@@ -151,30 +159,46 @@ TEST(FormStep, EveryKindOfPass) {
        {3, 4, "hs"},
        "u1 s2 u2 s3 +3 s3"},
       // The repeat factor counts down while a button stays down, and stops at 1.
-      {"held, factor 4", {2, 4, "hs"}, {kNoKey, kLeft, kAdjust, 19}, {2, 3, "hs"}, "s2 +2 s2"},
-      {"held, factor 2", {2, 2, "hs"}, {kNoKey, kLeft, kAdjust, 19}, {2, 1, "hs"}, "s2 +2 s2"},
-      {"held, factor 1", {2, 1, "hs"}, {kNoKey, kLeft, kAdjust, 19}, {2, 1, "hs"}, "s2 +2 s2"},
-      {"held off every field", {2, 3, "h"}, {kNoKey, kLeft, 10, 40}, {2, 2, "h"}, ""},
+      {"held, factor 4",
+       {2, 4, "hs"},
+       {screen::kNoKey, kLeft, kAdjust, 19},
+       {2, 3, "hs"},
+       "s2 +2 s2"},
+      {"held, factor 2",
+       {2, 2, "hs"},
+       {screen::kNoKey, kLeft, kAdjust, 19},
+       {2, 1, "hs"},
+       "s2 +2 s2"},
+      {"held, factor 1",
+       {2, 1, "hs"},
+       {screen::kNoKey, kLeft, kAdjust, 19},
+       {2, 1, "hs"},
+       "s2 +2 s2"},
+      {"held off every field", {2, 3, "h"}, {screen::kNoKey, kLeft, 10, 40}, {2, 2, "h"}, ""},
       // The buttons answer the left button alone, on their 7 x 2 cells.
-      {"OK", {2, 5, ""}, {kNoKey, kLeft, 65, 50}, {2, 4, "ho"}, ""},
-      {"OK's far cell", {2, 5, "s"}, {kNoKey, kLeft, 71, 51}, {2, 4, "hso"}, ""},
-      {"right of OK", {2, 5, ""}, {kNoKey, kLeft, 72, 50}, {2, 4, "h"}, ""},
-      {"below OK", {2, 5, ""}, {kNoKey, kLeft, 65, 52}, {2, 4, "h"}, ""},
-      {"OK with the right button", {2, 5, ""}, {kNoKey, kRight, 65, 50}, {2, 4, "h"}, ""},
-      {"OK with both buttons", {2, 5, ""}, {kNoKey, kBoth, 65, 50}, {2, 4, "h"}, ""},
-      {"CANCEL", {2, 5, "s"}, {kNoKey, kLeft, 68, 47}, {2, 4, "hsc"}, ""},
-      {"CANCEL with the right button", {2, 5, ""}, {kNoKey, kRight, 65, 46}, {2, 4, "h"}, ""},
+      {"OK", {2, 5, ""}, {screen::kNoKey, kLeft, 65, 50}, {2, 4, "ho"}, ""},
+      {"OK's far cell", {2, 5, "s"}, {screen::kNoKey, kLeft, 71, 51}, {2, 4, "hso"}, ""},
+      {"right of OK", {2, 5, ""}, {screen::kNoKey, kLeft, 72, 50}, {2, 4, "h"}, ""},
+      {"below OK", {2, 5, ""}, {screen::kNoKey, kLeft, 65, 52}, {2, 4, "h"}, ""},
+      {"OK with the right button", {2, 5, ""}, {screen::kNoKey, kRight, 65, 50}, {2, 4, "h"}, ""},
+      {"OK with both buttons", {2, 5, ""}, {screen::kNoKey, kBoth, 65, 50}, {2, 4, "h"}, ""},
+      {"CANCEL", {2, 5, "s"}, {screen::kNoKey, kLeft, 68, 47}, {2, 4, "hsc"}, ""},
+      {"CANCEL with the right button",
+       {2, 5, ""},
+       {screen::kNoKey, kRight, 65, 46},
+       {2, 4, "h"},
+       ""},
       {"Esc while pressing OK", {2, 5, ""}, {kEsc, kLeft, 65, 50}, {2, 4, "hoc"}, ""},
   };
   for (const auto& c : cases) {
-    FormState before;
+    screen::FormState before;
     before.layout = Layout();
     before.current = static_cast<uint8_t>(c.before.current);
     before.factor = c.before.factor;
     const std::string flags = c.before.flags;
     before.held = flags.find('h') != std::string::npos;
     before.stepped = flags.find('s') != std::string::npos;
-    const FormStepResult r = FormStep(before, c.in);
+    const screen::FormStepResult r = FormStep(before, c.in);
     EXPECT_EQ(r.state.current, c.after.current) << c.what;
     EXPECT_EQ(r.state.factor, c.after.factor) << c.what;
     EXPECT_EQ(Flags(r.state), c.after.flags) << c.what;
@@ -183,26 +207,26 @@ TEST(FormStep, EveryKindOfPass) {
 }
 
 TEST(FormStep, OkAndCancelOnOneCellBothHold) {
-  FormState s;
+  screen::FormState s;
   s.layout = Layout();
   s.layout.cancel = s.layout.ok;
-  const FormStepResult r = FormStep(s, {kNoKey, kLeft, 66, 51});
+  const screen::FormStepResult r = FormStep(s, {screen::kNoKey, kLeft, 66, 51});
   EXPECT_TRUE(r.state.ok);
   EXPECT_TRUE(r.state.cancelled);
 }
 
 TEST(FormStep, TheLayoutKeepsTheCountWithinOneToFifty) {
-  FieldFormRecord form;
+  screen::FieldFormRecord form;
   form.FieldCount = 0;
-  EXPECT_EQ(FormLayoutOf(form).count, 1);
+  EXPECT_EQ(screen::FormLayoutOf(form).count, 1);
   form.FieldCount = 51;
-  EXPECT_EQ(FormLayoutOf(form).count, kMaxFormFields);
+  EXPECT_EQ(screen::FormLayoutOf(form).count, screen::kMaxFormFields);
   form.FieldCount = 2;
   form.Fields[2].Column = 40;
   form.Fields[2].Row = 30;
   form.OkColumn = 3;
   form.CancelRow = 9;
-  const FormLayout l = FormLayoutOf(form);
+  const screen::FormLayout l = FormLayoutOf(form);
   EXPECT_EQ(l.count, 2);
   EXPECT_EQ(l.fields[2].column, 40);
   EXPECT_EQ(l.fields[2].row, 30);
@@ -213,18 +237,18 @@ TEST(FormStep, TheLayoutKeepsTheCountWithinOneToFifty) {
 // A held button's passes, one after another: a step at once, then one a pass, the factor
 // counting down to 1; the pass after the release resets it.
 TEST(FormStep, AHoldThenARelease) {
-  FormState s;
+  screen::FormState s;
   s.layout = Layout();
-  const FormInput press{kNoKey, kLeft, kAdjust, 16};
+  const screen::FormInput press{screen::kNoKey, kLeft, kAdjust, 16};
   std::vector<int> factors;
   for (int pass = 0; pass < 6; ++pass) {
-    const FormStepResult r = FormStep(s, press);
+    const screen::FormStepResult r = FormStep(s, press);
     EXPECT_EQ(Effects(r.effects), "s1 +1 s1") << pass;
     s = r.state;
     factors.push_back(s.factor);
   }
   EXPECT_EQ(factors, (std::vector<int>{4, 3, 2, 1, 1, 1}));
-  s = FormStep(s, {kNoKey, 0, kAdjust, 16}).state;
+  s = screen::FormStep(s, {screen::kNoKey, 0, kAdjust, 16}).state;
   EXPECT_FALSE(s.held);
   EXPECT_EQ(s.factor, 5);
   EXPECT_TRUE(s.stepped);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/headless_screen.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ const char kIdle[] = "wait 86400000\n";
 
 TEST(CentredBox, FillsAndOutlinesTheGivenExtents) {
   HeadlessScreen screen(kIdle);
-  gfx::SetFillStyleSolid(9);
-  gfx::Bar(0, 0, 639, 479);
-  DrawCentredBox(320, 42, 300, 35, 1, 0);
+  surface::SetFillStyleSolid(9);
+  surface::Bar(0, 0, 639, 479);
+  screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
   const auto px = HeadlessScreen::Pixel;
   // Fill x 170 to 470, y 25 to 59; outline x 169 to 471, y 24 to 60.
   EXPECT_EQ(px(170, 25), 1);
@@ -34,15 +34,15 @@ TEST(CentredBox, FillsAndOutlinesTheGivenExtents) {
   for (const auto& p : {std::pair{168, 42}, {472, 42}, {320, 23}, {320, 61}}) {
     EXPECT_EQ(px(p.first, p.second), 9) << p.first << "," << p.second;
   }
-  EXPECT_EQ(gfx::GetColor(), 0);  // left as set: callers choose white before writing
-  EXPECT_EQ(gfx::GetFillColour(), 1);
+  EXPECT_EQ(surface::GetColor(), 0);  // left as set: callers choose white before writing
+  EXPECT_EQ(surface::GetFillColour(), 1);
 }
 
 TEST(CentredBox, OddAndEvenSizesDropTheFraction) {
   HeadlessScreen screen(kIdle);
-  gfx::SetFillStyleSolid(9);
-  gfx::Bar(0, 0, 639, 479);
-  DrawCentredBox(100, 100, 11, 4, 2, 14);  // halves 5 and 2
+  surface::SetFillStyleSolid(9);
+  surface::Bar(0, 0, 639, 479);
+  screen::DrawCentredBox(100, 100, 11, 4, 2, 14);  // halves 5 and 2
   EXPECT_EQ(HeadlessScreen::Pixel(95, 98), 2);
   EXPECT_EQ(HeadlessScreen::Pixel(105, 102), 2);
   EXPECT_EQ(HeadlessScreen::Pixel(94, 97), 14);
@@ -57,10 +57,10 @@ class ScreenFrame : public testing::Test {
 };
 
 TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
-  ShowPointer();
-  const uint64_t start = platform::Milliseconds();
-  DrawScreenFrame("KESTRIX MAIN MENU");
-  EXPECT_EQ(platform::Milliseconds() - start, 200u);
+  pointer::ShowPointer();
+  const uint64_t start = runtime::Milliseconds();
+  screen::DrawScreenFrame("KESTRIX MAIN MENU");
+  EXPECT_EQ(runtime::Milliseconds() - start, 200u);
 
   struct Entry {
     int index, r, g, b;
@@ -68,7 +68,7 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   for (const Entry e : {Entry{7, 55, 55, 55}, Entry{3, 20, 2, 15}, Entry{11, 20, 0, 20},
                         Entry{1, 0, 0, 25}, Entry{14, 57, 50, 2}, Entry{6, 55, 55, 55},
                         Entry{5, 5, 5, 5}, Entry{0, 0, 0, 0}, Entry{15, 63, 63, 63}}) {
-    const gfx::Rgb c = gfx::GetRGBPalette(e.index);
+    const surface::Rgb c = surface::GetRGBPalette(e.index);
     EXPECT_EQ(c.r, e.r) << e.index;
     EXPECT_EQ(c.g, e.g) << e.index;
     EXPECT_EQ(c.b, e.b) << e.index;
@@ -106,19 +106,19 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   for (const Probe& p : probes) EXPECT_EQ(px(p.x, p.y), p.colour) << p.what;
 
   // The title centred in the band, the maker's mark in yellow.
-  const gfx::DrawnText* title = HeadlessScreen::FindText("KESTRIX MAIN MENU");
+  const surface::DrawnText* title = HeadlessScreen::FindText("KESTRIX MAIN MENU");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->x, 319 - 17 * 4);
   EXPECT_EQ(title->y, 6);
   EXPECT_EQ(title->colour, 15);
-  const gfx::DrawnText* number = HeadlessScreen::FindText(" 2025");
+  const surface::DrawnText* number = HeadlessScreen::FindText(" 2025");
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(number->x, 617 - 20);
   EXPECT_EQ(number->y, 469);
   EXPECT_EQ(number->colour, 14);
   int x = 610;
   for (const char* letter : {"K", "S", "X"}) {
-    const gfx::DrawnText* t = HeadlessScreen::FindText(letter);
+    const surface::DrawnText* t = HeadlessScreen::FindText(letter);
     ASSERT_NE(t, nullptr) << letter;
     EXPECT_EQ(t->x, x);
     EXPECT_EQ(t->y, 459);
@@ -127,29 +127,29 @@ TEST_F(ScreenFrame, SetsThePaletteAndDrawsBorderBandAndCorners) {
   ASSERT_NE(HeadlessScreen::FindText("Q"), nullptr);
 
   // What callers rely on afterwards.
-  EXPECT_EQ(gfx::GetColor(), 15);
-  EXPECT_EQ(gfx::GetHorizJustify(), gfx::HorizJustify::Centre);
-  EXPECT_EQ(gfx::GetVertJustify(), gfx::VertJustify::Centre);
-  const gfx::ViewPort v = gfx::GetViewSettings();
+  EXPECT_EQ(surface::GetColor(), 15);
+  EXPECT_EQ(surface::GetHorizJustify(), surface::HorizJustify::Centre);
+  EXPECT_EQ(surface::GetVertJustify(), surface::VertJustify::Centre);
+  const surface::ViewPort v = surface::GetViewSettings();
   EXPECT_EQ(v.x1, 0);
   EXPECT_EQ(v.y1, 0);
   EXPECT_EQ(v.x2, 639);
   EXPECT_EQ(v.y2, 479);
   EXPECT_FALSE(v.clip);
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, -1);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -1);
   HeadlessScreen::Shot("frame_main_menu_title.png");
 }
 
 TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
-  gfx::SetViewPort(10, 20, 300, 200, true);
-  DrawEmblem(100, 100, 14, 1.0f);
-  const gfx::ViewPort v = gfx::GetViewSettings();
+  surface::SetViewPort(10, 20, 300, 200, true);
+  screen::DrawEmblem(100, 100, 14, 1.0f);
+  const surface::ViewPort v = surface::GetViewSettings();
   EXPECT_EQ(v.x1, 10);
   EXPECT_EQ(v.y1, 20);
   EXPECT_EQ(v.x2, 300);
   EXPECT_TRUE(v.clip);
-  gfx::SetViewPort(0, 0, 639, 479, false);
+  surface::SetViewPort(0, 0, 639, 479, false);
   // Drawn in a box of 41 x 26 units from (centreX - 25, centreY - 13), nothing outside it.
   int drawn = 0;
   for (int y = 60; y < 140; ++y) {
@@ -161,7 +161,7 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
   }
   EXPECT_GT(drawn, 300);
   // Half the scale halves the widths, not the rows.
-  DrawEmblem(400, 100, 12, 0.5f);
+  screen::DrawEmblem(400, 100, 12, 0.5f);
   for (int y = 60; y < 140; ++y) {
     for (int x = 340; x < 460; ++x) {
       if (HeadlessScreen::Pixel(x, y) == 12) {
@@ -171,7 +171,7 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
   }
   // On the frame, the emblem lies on the yellow triangle: beyond its slanted side (x + 479 - y
   // = 70) nothing is black.
-  DrawScreenFrame("");
+  screen::DrawScreenFrame("");
   for (int y = 400; y < 479; ++y) {
     for (int x = 1; x < 100; ++x) {
       if (x + (479 - y) > 70) {
@@ -182,9 +182,9 @@ TEST_F(ScreenFrame, EmblemKeepsTheViewportAndFitsTheTriangle) {
 }
 
 TEST_F(ScreenFrame, SignalsSoundAndFallSilent) {
-  const uint64_t t0 = platform::Milliseconds();
-  FailureSignal();
-  AcknowledgeSignal();
+  const uint64_t t0 = runtime::Milliseconds();
+  screen::FailureSignal();
+  screen::AcknowledgeSignal();
   const auto& s = screen_.Backend().Sounds();
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s[0].hz, 1000);
@@ -200,33 +200,33 @@ TEST_F(ScreenFrame, SignalsSoundAndFallSilent) {
 }
 
 TEST_F(ScreenFrame, ForceShowPointerUndoesUpTo200Hides) {
-  for (int i = 0; i < 5; ++i) HidePointer();
-  ForceShowPointer();
-  EXPECT_TRUE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, 0);
-  ForceShowPointer();  // already shown: stays so
-  EXPECT_EQ(MouseState.ShowLevel, 0);
-  for (int i = 0; i < 300; ++i) HidePointer();
-  ForceShowPointer();
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, -100);
+  for (int i = 0; i < 5; ++i) pointer::HidePointer();
+  screen::ForceShowPointer();
+  EXPECT_TRUE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, 0);
+  screen::ForceShowPointer();  // already shown: stays so
+  EXPECT_EQ(pointer::MouseState.ShowLevel, 0);
+  for (int i = 0; i < 300; ++i) pointer::HidePointer();
+  screen::ForceShowPointer();
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -100);
 }
 
 TEST_F(ScreenFrame, PointerCellIsTheTextCellUnderThePointer) {
-  SetPointerPosition(100, 239);
-  EXPECT_EQ(PointerCellX(), 12);
-  EXPECT_EQ(PointerCellY(), 29);
-  SetPointerPosition(7, 8);
-  EXPECT_EQ(PointerCellX(), 0);
-  EXPECT_EQ(PointerCellY(), 1);
+  pointer::SetPointerPosition(100, 239);
+  EXPECT_EQ(screen::PointerCellX(), 12);
+  EXPECT_EQ(screen::PointerCellY(), 29);
+  pointer::SetPointerPosition(7, 8);
+  EXPECT_EQ(screen::PointerCellX(), 0);
+  EXPECT_EQ(screen::PointerCellY(), 1);
 }
 
 TEST(TypeAhead, FlushDiscardsEveryWaitingKey) {
   HeadlessScreen screen("burst abc\nwait 86400000\n");
-  ASSERT_TRUE(platform::KeyPressed());
-  EXPECT_EQ(platform::ReadKey(), 'a');
-  FlushTypeAhead();
-  EXPECT_FALSE(platform::KeyPressed());
+  ASSERT_TRUE(runtime::KeyPressed());
+  EXPECT_EQ(runtime::ReadKey(), 'a');
+  screen::FlushTypeAhead();
+  EXPECT_FALSE(runtime::KeyPressed());
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/system.h"
 #include "pointer/headless_screen.h"
 #include "pointer/pointer.h"
+#include "runtime/system.h"
 #include "screen/frame.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -18,23 +18,24 @@ struct Outcome {
 // A caller of the selector: a frame, count items named "Item 1", "Item 2", ..., then the
 // selector from the given index.
 Outcome RunSelector(int16_t count, int16_t index) {
-  DrawScreenFrame("SELECTOR TEST");
-  for (int i = 1; i <= count; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  screen::DrawScreenFrame("SELECTOR TEST");
+  for (int i = 1; i <= count; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   Outcome out;
   out.ok = true;
   out.index = index;
-  MenuSelector(count, out.ok, out.index);
+  screen::MenuSelector(count, out.ok, out.index);
   return out;
 }
 
 // Top of the box of the item whose text is shown, or -1 when it is not shown.
 int BoxTop(int item) {
-  const gfx::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
+  const surface::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
   return t ? t->y - 3 : -1;  // the text's middle is 7 below the box top
 }
 
 int ItemColour(int item) {
-  const gfx::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
+  const surface::DrawnText* t = HeadlessScreen::FindText("Item " + std::to_string(item));
   return t ? t->colour : -1;
 }
 
@@ -56,18 +57,19 @@ TEST(SelectorLayout, TwelveItemsUseTheMainMenuGeometry) {
   // No markers without scrolling.
   EXPECT_EQ(px(319, 78), 7);
   EXPECT_EQ(px(319, 428), 7);
-  EXPECT_FALSE(MouseState.PointerDrawn);
-  EXPECT_EQ(MouseState.ShowLevel, -1);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
+  EXPECT_EQ(pointer::MouseState.ShowLevel, -1);
 }
 
 TEST(SelectorLayout, ClearedListAreaRunsFromUnderTheFirstRowToTheBottom) {
   HeadlessScreen screen("key ENTER\n");
-  gfx::SetFillStyleSolid(9);
-  gfx::Bar(0, 0, 639, 479);
-  for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  surface::SetFillStyleSolid(9);
+  surface::Bar(0, 0, 639, 479);
+  for (int i = 1; i <= 12; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 1;
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   const auto px = HeadlessScreen::Pixel;
   EXPECT_EQ(px(19, 158), 7);
   EXPECT_EQ(px(620, 421), 7);
@@ -123,17 +125,18 @@ TEST(SelectorKeys, EscRedrawsNothingAndLeavesThePointerHidden) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.index, 2);
   EXPECT_EQ(ItemColour(3), 15);  // the last drawing showed the moved highlight
-  EXPECT_FALSE(MouseState.PointerDrawn);
+  EXPECT_FALSE(pointer::MouseState.PointerDrawn);
 }
 
 // Item 3 of 12 has its box at y 191 to 203.
 TEST(SelectorMouse, FirstClickMovesSecondClickAccepts) {
   HeadlessScreen screen("click 320 195\nclick 320 195\n");
-  DrawScreenFrame("SELECTOR TEST");
-  for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  screen::DrawScreenFrame("SELECTOR TEST");
+  for (int i = 1; i <= 12; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 7;
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 3);
   EXPECT_EQ(ItemColour(3), 15);
@@ -141,15 +144,16 @@ TEST(SelectorMouse, FirstClickMovesSecondClickAccepts) {
 
 TEST(SelectorMouse, AcceptancePausesFiftyMilliseconds) {
   HeadlessScreen screen("click 320 195\n");
-  DrawScreenFrame("SELECTOR TEST");
-  for (int i = 1; i <= 12; ++i) MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
+  screen::DrawScreenFrame("SELECTOR TEST");
+  for (int i = 1; i <= 12; ++i)
+    screen::MenuItems[static_cast<size_t>(i)] = "Item " + std::to_string(i);
   bool ok = false;
   int16_t index = 3;
-  const uint64_t before = platform::Milliseconds();
-  MenuSelector(12, ok, index);
+  const uint64_t before = runtime::Milliseconds();
+  screen::MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 3);
-  EXPECT_GE(platform::Milliseconds() - before, 50u);
+  EXPECT_GE(runtime::Milliseconds() - before, 50u);
 }
 
 TEST(SelectorMouse, ClicksThatDoNotAccept) {
@@ -253,21 +257,21 @@ TEST(SelectorScrolling, UpMarkerAtTheTopOnlyClicks) {
 
 TEST(SelectorScreenshot, MainMenuLayout) {
   HeadlessScreen screen("move 400 260\nshot selector_menu.png\nkey ENTER\n");
-  DrawScreenFrame("KESTRIX MAIN MENU");
-  DrawCentredBox(320, 42, 300, 35, 1, 0);
-  gfx::SetColor(15);
-  gfx::OutTextXY(320, 35, "Cursor to highlight required option");
-  gfx::OutTextXY(320, 50, "Enter to select");
+  screen::DrawScreenFrame("KESTRIX MAIN MENU");
+  screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
+  surface::SetColor(15);
+  surface::OutTextXY(320, 35, "Cursor to highlight required option");
+  surface::OutTextXY(320, 50, "Enter to select");
   const char* items[12] = {"New pilot list",           "Add to pilot list",
                            "Collect results",          "View results of last contest",
                            "Change contest rules",     "Pilot name",
                            "Set up Kestrix unit",      "View hits data",
                            "Clear hits data",          "Change PC-Kestrix Interface port",
                            "Restore Default settings", "Quit"};
-  for (int i = 0; i < 12; ++i) MenuItems[static_cast<size_t>(i + 1)] = items[i];
+  for (int i = 0; i < 12; ++i) screen::MenuItems[static_cast<size_t>(i + 1)] = items[i];
   bool ok = false;
   int16_t index = 4;
-  MenuSelector(12, ok, index);
+  screen::MenuSelector(12, ok, index);
   EXPECT_TRUE(ok);
   EXPECT_EQ(index, 4);
 }

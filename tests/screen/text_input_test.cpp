@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/graphics.h"
 #include "pointer/headless_screen.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct Result {
 Result Input(const std::string& script, const std::string& start = "") {
   HeadlessScreen screen(script);
   Result r{start, false};
-  TextLineInput(100, 200, r.text, r.ok);
+  screen::TextLineInput(100, 200, r.text, r.ok);
   return r;
 }
 
@@ -73,11 +73,11 @@ TEST(TextInput, BoxGrowsWithTheTextAndNeverShrinks) {
   HeadlessScreen screen(
       "shot text_input_typed.png\ntype abc\nkey BACKSPACE\nkey BACKSPACE\n"
       "shot text_input_after_backspace.png\nkey ENTER\n");
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 639, 479);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 639, 479);
   std::string text = "Hi";
   bool ok = false;
-  TextLineInput(100, 200, text, ok);
+  screen::TextLineInput(100, 200, text, ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(text, "Hia");
   const auto px = HeadlessScreen::Pixel;
@@ -92,8 +92,8 @@ TEST(TextInput, BoxGrowsWithTheTextAndNeverShrinks) {
     for (int x = 124; x <= 148; ++x) EXPECT_EQ(px(x, y), 4) << x << "," << y;
   }
   // Only the latest text is listed, left-justified at x, its middle at y + 7.
-  ASSERT_EQ(gfx::TextInventory().size(), 1u);
-  const gfx::DrawnText& t = gfx::TextInventory().front();
+  ASSERT_EQ(surface::TextInventory().size(), 1u);
+  const surface::DrawnText& t = surface::TextInventory().front();
   EXPECT_EQ(t.text, "Hia");
   EXPECT_EQ(t.x, 100);
   EXPECT_EQ(t.y, 203);

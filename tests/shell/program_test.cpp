@@ -291,6 +291,7 @@ TEST(Program, QuitLeavesEveryPortLineLowAndTheMenuLeftThemIdle) {
   }
 }
 
+#if KSTX_TEST_HOOKS  // the folder lock is held by a kstx the crash tests' hook stops
 // A kstx in the folder that stops itself (SIGSTOP) at its first port access, by the crash
 // tests' hook: it holds its folders from then on, for as long as the test likes. Its pid.
 pid_t StoppedKstx(const ContestFolder& f) {
@@ -377,9 +378,11 @@ TEST(Program, OneKstxPerContestThroughALinkedContestFile) {
   EXPECT_EQ(third.out, kClosing);
   EXPECT_FALSE(kstx_test::Exists(f.Path(".kstx-save-Ef34Gh")));
 }
+#endif  // KSTX_TEST_HOOKS
 
 }  // namespace
 
+#if KSTX_TEST_HOOKS
 // The other files kstx saves, each a link into another contest folder: that folder is held as a
 // linked contest file's is (a kstx working there stops this one), and once it is free the
 // leftover of a save killed through the link goes.
@@ -412,3 +415,4 @@ TEST(Program, OneKstxPerFolderThatASavedFileLinksInto) {
     EXPECT_TRUE(kstx_test::Exists(linked.Path(name)));
   }
 }
+#endif  // KSTX_TEST_HOOKS

@@ -12,8 +12,8 @@
 
 #include "link/link_support.h"
 #include "link/unit.h"
-#include "platform/graphics.h"
 #include "sim/sim_panel.h"
+#include "surface/graphics.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct PanelModel : ::testing::Test {
   }
   void SetIdent(const std::string& name, uint8_t ident) {
     sim::Image image = units.Image(name);
-    image[unit_addr::kIdent] = ident;
+    image[records::unit_addr::kIdent] = ident;
     units.SetImage(name, image);
   }
   void ClickRow(int shown_index) { panel->Click(100, SimPanel::RowTop(shown_index) + 18, 1); }
@@ -58,9 +58,9 @@ TEST_F(PanelModel, RowsShowEveryUnitOfTheFolder) {
   units.NewUnit("BRAVO", 1002);
   units.NewUnit("ALPHA", 1234);
   sim::Image image = units.Image("ALPHA");
-  image[unit_addr::kIdent] = 17;
-  image[unit_addr::kNameMarker] = kNameMarkerSet;
-  image[unit_addr::kNameLength] = 4;
+  image[records::unit_addr::kIdent] = 17;
+  image[records::unit_addr::kNameMarker] = records::kNameMarkerSet;
+  image[records::unit_addr::kNameLength] = 4;
   image[57] = 'A';
   image[58] = 'N';
   image[59] = 0x8E;  // a character of the PC set, kept as it is
@@ -96,16 +96,19 @@ TEST_F(PanelModel, APilotNameCountsOnlyWithItsMarkerAndALengthThatFits) {
     bool named;
     std::string pilot;
   } cases[] = {
-      {kNameMarkerSet, 3, true, "BOB"}, {kNameMarkerSet, 20, true, "BOB" + std::string(17, 'B')},
-      {kNameMarkerSet, 21, false, ""},  {kNameMarkerSet, 255, false, ""},
-      {kNameMarkerNone, 3, false, ""},  {0, 3, false, ""},
-      {kNameMarkerSet, 0, true, ""},
+      {records::kNameMarkerSet, 3, true, "BOB"},
+      {records::kNameMarkerSet, 20, true, "BOB" + std::string(17, 'B')},
+      {records::kNameMarkerSet, 21, false, ""},
+      {records::kNameMarkerSet, 255, false, ""},
+      {records::kNameMarkerNone, 3, false, ""},
+      {0, 3, false, ""},
+      {records::kNameMarkerSet, 0, true, ""},
   };
   units.NewUnit("U");
   for (const Case& c : cases) {
     sim::Image image = units.Image("U");
-    image[unit_addr::kNameMarker] = c.marker;
-    image[unit_addr::kNameLength] = c.length;
+    image[records::unit_addr::kNameMarker] = c.marker;
+    image[records::unit_addr::kNameLength] = c.length;
     for (int i = 0; i < 20; ++i) image[static_cast<size_t>(57 + i)] = i < 3 ? "BOB"[i] : 'B';
     units.SetImage("U", image);
     Open();
@@ -157,7 +160,8 @@ TEST_F(PanelModel, ARowClickPlugsItsUnitAndAClickOnThePluggedOneUnplugs) {
   Open();
   ClickRow(1);
   EXPECT_EQ(units.Folder().PluggedName(), "B");
-  EXPECT_EQ(sim::ImageWord(units.Image("B"), unit_addr::kPowerings), 1);  // plugging powers up
+  EXPECT_EQ(sim::ImageWord(units.Image("B"), records::unit_addr::kPowerings),
+            1);  // plugging powers up
   EXPECT_TRUE(panel->Rows()[1].plugged);
   EXPECT_EQ(panel->Status(), "plugged in B");
   ClickRow(2);
@@ -206,7 +210,7 @@ TEST_F(PanelModel, FlyARoundFliesWithAFreshSeedEachTime) {
     const std::string n(1, static_cast<char>('A' + i));
     SetIdent(n, idents[i]);
     sim::Image image = twin.Image(n);
-    image[unit_addr::kIdent] = idents[i];
+    image[records::unit_addr::kIdent] = idents[i];
     twin.SetImage(n, image);
   }
   units.Plug("A");
@@ -229,20 +233,20 @@ TEST_F(PanelModel, FlyARoundFliesWithAFreshSeedEachTime) {
   for (const char* n : {"A", "B", "C"}) {
     const sim::Image& was = before_last[n];
     const sim::Image now_image = twin.Image(n);
-    shots += sim::ImageWord(now_image, unit_addr::kShotCount) -
-             sim::ImageWord(was, unit_addr::kShotCount);
+    shots += sim::ImageWord(now_image, records::unit_addr::kShotCount) -
+             sim::ImageWord(was, records::unit_addr::kShotCount);
     for (int ident = 1; ident <= 3; ++ident) hits += now_image[ident] - was[ident];
     hits_by_a += now_image[1] - was[1];
   }
-  const int shots_by_a = sim::ImageWord(twin.Image("A"), unit_addr::kShotCount) -
-                         sim::ImageWord(before_last["A"], unit_addr::kShotCount);
+  const int shots_by_a = sim::ImageWord(twin.Image("A"), records::unit_addr::kShotCount) -
+                         sim::ImageWord(before_last["A"], records::unit_addr::kShotCount);
   EXPECT_EQ(panel->Status(), "Seed 12: 3 units flew, " + std::to_string(shots) + " shots fired, " +
                                  std::to_string(hits) +
                                  " hits made. A (plugged in): " + std::to_string(shots_by_a) +
                                  " shots, " + std::to_string(hits_by_a) + " hits made.");
   EXPECT_EQ(units.Image("D"), [] {
     sim::Image d = sim::FactoryImage(1001);
-    d[unit_addr::kIdent] = 0;
+    d[records::unit_addr::kIdent] = 0;
     return d;
   }());
   EXPECT_EQ(units.Folder().PluggedName(), "A");
@@ -272,7 +276,7 @@ TEST_F(PanelModel, NewUnitTakesTheNextFreeNameAndNumber) {
   ClickButton(Target::NewUnit);
   EXPECT_EQ(units.Image("UNIT2"), sim::FactoryImage(1501));
   ClickButton(Target::NewUnit);
-  EXPECT_EQ(sim::ImageWord(units.Image("UNIT4"), unit_addr::kUnitNumber), 1502);
+  EXPECT_EQ(sim::ImageWord(units.Image("UNIT4"), records::unit_addr::kUnitNumber), 1502);
   EXPECT_EQ(Names(), (std::vector<std::string>{"UNIT1", "UNIT2", "UNIT3", "UNIT4"}));
 
   // Past the highest number there is: the smallest positive number no unit has.
@@ -396,9 +400,9 @@ TEST_F(PanelModel, AWatchedFolderShowsChangesAtOnceAndFallsBackToTheClock) {
   EXPECT_TRUE(panel->Refresh());
   EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
   sim::Image image = units.Image("B");
-  image[unit_addr::kIdent] = 9;
+  image[records::unit_addr::kIdent] = 9;
   for (uint8_t ident : {9, 10}) {  // two stores in place, likely within one tick of the file clock
-    image[unit_addr::kIdent] = ident;
+    image[records::unit_addr::kIdent] = ident;
     ASSERT_TRUE(units.Folder().StoreImage("B", image, nullptr));
     EXPECT_TRUE(panel->Refresh());
     EXPECT_EQ(panel->Rows()[1].ident, ident);
@@ -452,7 +456,7 @@ TEST_F(PanelModel, InPlaceStoresShowEvenWhenTheFileTimeStaysTheSame) {
   Open(false);
   const std::string path = units.Dir() + "/A.unit";
   sim::Image image = units.Image("A");
-  image[unit_addr::kIdent] = 9;
+  image[records::unit_addr::kIdent] = 9;
   ASSERT_TRUE(units.Folder().StoreImage("A", image, nullptr));
   struct stat first {};
   ASSERT_EQ(::stat(path.c_str(), &first), 0);
@@ -460,7 +464,7 @@ TEST_F(PanelModel, InPlaceStoresShowEvenWhenTheFileTimeStaysTheSame) {
   EXPECT_TRUE(panel->Refresh());
   EXPECT_EQ(panel->Rows()[0].ident, 9);
 
-  image[unit_addr::kIdent] = 10;
+  image[records::unit_addr::kIdent] = 10;
   ASSERT_TRUE(units.Folder().StoreImage("A", image, nullptr));
   const timespec times[2] = {first.st_atim, first.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -507,7 +511,7 @@ TEST_F(PanelModel, DrawsNamesInTheProgramsFontAndMarksThePluggedRow) {
   const int x0 = 8, y0 = SimPanel::RowTop(0) + 4;
   const uint32_t background = Pixel(x0 + 20, SimPanel::RowTop(0) + 1);
   for (int c = 0; c < 2; ++c) {
-    const uint8_t* glyph = gfx::Glyph(static_cast<uint8_t>("AW"[c]));
+    const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>("AW"[c]));
     ASSERT_NE(glyph, nullptr);
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 8; ++col) {

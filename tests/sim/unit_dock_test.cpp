@@ -21,7 +21,7 @@ class UnitDock : public ::testing::Test {
     for (const char* f : {"image", "power", "plugged"}) Put(f, "");
     units_.NewUnit("A", 1);
     units_.NewUnit("B", 2);
-    hooks_ = DockScriptHooks(units_.Dir(), rig_);
+    hooks_ = sim::DockScriptHooks(units_.Dir(), rig_);
   }
   void Put(const std::string& file, const std::string& bytes) const {
     std::ofstream(rig_ + "/" + file, std::ios::binary | std::ios::trunc) << bytes;

@@ -25,10 +25,11 @@ TEST(FactoryUnit, IsReadyForTheInterfaceProgram) {
   EXPECT_EQ(image[38], 1);
   EXPECT_EQ(image[55], 255);
   EXPECT_EQ(image[56], 0);
-  EXPECT_TRUE(ResponseMatches(0, sim::ImageWord(image, 120)));
+  EXPECT_TRUE(records::ResponseMatches(0, sim::ImageWord(image, 120)));
   for (int a = 0; a <= 37; ++a) EXPECT_EQ(image[static_cast<size_t>(a)], 0) << a;
   // The rules are inside the rules editor's limits.
-  const RulesRecord rules = DecodeUnitRules(&image[unit_addr::kRulesBlock]);
+  const records::RulesRecord rules =
+      records::DecodeUnitRules(&image[records::unit_addr::kRulesBlock]);
   EXPECT_GE(rules.BurstLength, 2);
   EXPECT_GE(rules.AmmunitionSupply, 10);
   EXPECT_LE(rules.AmmunitionSupply, 10000);
@@ -72,7 +73,7 @@ TEST(PlugUnit, PowersTheUnitUp) {
   units.SetImage("P", image);
   units.Plug("P");
   image = units.Image("P");
-  EXPECT_TRUE(ResponseMatches(-1234, sim::ImageWord(image, 120)));
+  EXPECT_TRUE(records::ResponseMatches(-1234, sim::ImageWord(image, 120)));
   EXPECT_EQ(sim::ImageWord(image, 34), 1);  // powerings
   EXPECT_EQ(units.Folder().PluggedName(), "P");
 }
@@ -139,7 +140,8 @@ TEST_F(Fleet, ARoundCountsShotsAndHitsByTheShootersIdent) {
     }
     const auto shots = static_cast<int16_t>(sim::ImageWord(image, 32));
     EXPECT_GT(shots, 0);
-    EXPECT_TRUE(ResponseMatches(static_cast<int16_t>(500 + i), sim::ImageWord(image, 120)));
+    EXPECT_TRUE(
+        records::ResponseMatches(static_cast<int16_t>(500 + i), sim::ImageWord(image, 120)));
     EXPECT_EQ(sim::ImageWord(image, 34), 20);  // powered up once a round
   }
   EXPECT_GT(hits_total, 0);
@@ -182,16 +184,16 @@ class Faulty : public link_test::SimBusFixture {
 
 TEST_F(Faulty, StuckWritesStoreNothing) {
   SetFault("stuck-writes");
-  WriteMemoryByte(38, 9);
-  WriteSessionCode(77);
-  EXPECT_EQ(ReadMemoryByte(38), 1);
+  unit_link::WriteMemoryByte(38, 9);
+  unit_link::WriteSessionCode(77);
+  EXPECT_EQ(unit_link::ReadMemoryByte(38), 1);
   EXPECT_EQ(units_.Image("F")[38], 1);
-  EXPECT_TRUE(UnitIdentityOk());
+  EXPECT_TRUE(unit_link::UnitIdentityOk());
 }
 
 TEST_F(Faulty, FlakyWritesLoseEveryNthWrite) {
   SetFault("flaky-writes=3");
-  for (int a = 0; a < 9; ++a) WriteMemoryByte(static_cast<int16_t>(a), 0x40);
+  for (int a = 0; a < 9; ++a) unit_link::WriteMemoryByte(static_cast<int16_t>(a), 0x40);
   const sim::Image image = units_.Image("F");
   for (int a = 0; a < 9; ++a) {
     EXPECT_EQ(image[static_cast<size_t>(a)], a % 3 == 2 ? 0 : 0x40) << a;
@@ -199,29 +201,29 @@ TEST_F(Faulty, FlakyWritesLoseEveryNthWrite) {
 }
 
 TEST_F(Faulty, BadResponseNeverMatches) {
-  WriteSessionCode(555);
+  unit_link::WriteSessionCode(555);
   SetFault("bad-response");
   uint16_t response = 0;
-  ReadResponseWord(response);
-  EXPECT_FALSE(ResponseMatches(555, response));
+  unit_link::ReadResponseWord(response);
+  EXPECT_FALSE(records::ResponseMatches(555, response));
 }
 
 TEST_F(Faulty, WrongTypeShowsWhateverIsStored) {
   SetFault("wrong-type=-5");
-  EXPECT_EQ(static_cast<int16_t>(ReadMemoryWord(124)), -5);
-  EXPECT_EQ(ReadMemoryWord(126), 25830);
-  EXPECT_FALSE(UnitIdentityOk());
-  WriteCheckWordAndType();  // a factory restore cannot mend it
-  EXPECT_FALSE(UnitIdentityOk());
+  EXPECT_EQ(static_cast<int16_t>(unit_link::ReadMemoryWord(124)), -5);
+  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
+  EXPECT_FALSE(unit_link::UnitIdentityOk());
+  unit_link::WriteCheckWordAndType();  // a factory restore cannot mend it
+  EXPECT_FALSE(unit_link::UnitIdentityOk());
   EXPECT_EQ(sim::ImageWord(units_.Image("F"), 124), 1);
 }
 
 TEST_F(Faulty, BadCheckFailsTheIdentityAndClearsWithTheFault) {
   SetFault("bad-check");
-  EXPECT_NE(ReadMemoryWord(126), 25830);
-  EXPECT_FALSE(UnitIdentityOk());
+  EXPECT_NE(unit_link::ReadMemoryWord(126), 25830);
+  EXPECT_FALSE(unit_link::UnitIdentityOk());
   ASSERT_TRUE(units_.Folder().SaveFault("F", sim::Fault{}, nullptr));
-  EXPECT_TRUE(UnitIdentityOk());  // seen at the next transaction, without plugging again
+  EXPECT_TRUE(unit_link::UnitIdentityOk());  // seen at the next transaction, without plugging again
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace kstx_test {
 

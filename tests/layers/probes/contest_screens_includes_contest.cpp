@@ -5,8 +5,9 @@
 #include "contest_screens/results_screen.h"
 
 int main() {
-  return RankPilots(ContestRecord{}).OmittedCount == 0 &&
-                 ResultsNoticeFor(ContestRecord{}) == ResultsNotice::None
+  return contest::RankPilots(contest::ContestRecord{}).OmittedCount == 0 &&
+                 contest_screens::ResultsNoticeFor(contest::ContestRecord{}) ==
+                     contest_screens::ResultsNotice::None
              ? 0
              : 1;
 }

@@ -6,5 +6,5 @@
 #include "records/settings.h"
 
 int main() {
-  return ResponseFunction(0) == 0 && platform::AddressOfLpt(1) == 0 ? 1 : 0;
+  return records::ResponseFunction(0) == 0 && platform::AddressOfLpt(1) == 0 ? 1 : 0;
 }

@@ -1,8 +1,8 @@
-#include "platform/usage.h"
+#include "cmdline/usage.h"
 
 #include <cstdlib>
 
-namespace platform {
+namespace cmdline {
 
 std::string UsageErrorText(const std::string& program, const std::string& message) {
   return program + ": " + message + "\nTry '" + program + " --help' for more information.\n";
@@ -47,4 +47,4 @@ std::string ExpandHome(const std::string& path) {
   return path;
 }
 
-}  // namespace platform
+}  // namespace cmdline

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace files {
 
 // Run-time error numbers.
 constexpr int kErrFileNotFound = 2;
@@ -177,4 +177,4 @@ std::string DescribeReadFailure(int why);  // "not a regular file", or the errno
 bool ReadFileUnchecked(const std::string& name, std::vector<uint8_t>& bytes, size_t max_bytes,
                        int* error_number);
 
-}  // namespace platform
+}  // namespace files

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace gfx {
+namespace surface {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;  // the top-left pixel and the size
@@ -49,4 +49,4 @@ class RectList {
   std::vector<Rect> rects_;
 };
 
-}  // namespace gfx
+}  // namespace surface

@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "runtime/system.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 struct SystemRecord {
-  std::unique_ptr<Backend> backend;
+  std::unique_ptr<platform::Backend> backend;
   std::vector<std::function<void()>> end_hooks;
   bool ending = false;
   std::mt19937_64 random{1};
@@ -45,8 +45,8 @@ extern "C" void OnQuitSignal(int) {
 
 }  // namespace
 
-DateTime DateTimeFromTm(const std::tm& tm, int hundredths) {
-  DateTime d;
+platform::DateTime DateTimeFromTm(const std::tm& tm, int hundredths) {
+  platform::DateTime d;
   d.year = tm.tm_year + 1900;
   d.month = tm.tm_mon + 1;
   d.day = tm.tm_mday;
@@ -73,8 +73,8 @@ bool ParseClockText(const std::string& text, int64_t* seconds) {
   };
   const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
   const int hour = number(11, 2), minute = number(14, 2);
-  if (year < kFirstClockYear || year > kLastClockYear || month < 1 || month > 12 || day < 1 ||
-      hour > 23 || minute > 59) {
+  if (year < platform::kFirstClockYear || year > platform::kLastClockYear || month < 1 ||
+      month > 12 || day < 1 || hour > 23 || minute > 59) {
     return false;
   }
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -90,13 +90,13 @@ bool ParseClockText(const std::string& text, int64_t* seconds) {
   return true;
 }
 
-void InstallBackend(std::unique_ptr<Backend> backend) {
+void InstallBackend(std::unique_ptr<platform::Backend> backend) {
   System.backend = std::move(backend);
   System.pending_scan = -1;
 }
 
-Backend& CurrentBackend() {
-  static NullBackend null_backend;
+platform::Backend& CurrentBackend() {
+  static platform::NullBackend null_backend;
   return System.backend ? *System.backend : null_backend;
 }
 
@@ -135,7 +135,7 @@ uint8_t ReadKey() {
   HonourQuitRequest();
   if (QuitAtInputWait()) {
     System.quit_escape_given = true;
-    return kKeyEsc;
+    return platform::kKeyEsc;
   }
   const uint8_t key = CurrentBackend().ReadKey();
   // A back end waiting for a key returns when a request comes that may be honoured.
@@ -165,12 +165,12 @@ void RealTimeDelay(int ms) {
 uint64_t Milliseconds() {
   return CurrentBackend().Milliseconds();
 }
-DateTime Now() {
+platform::DateTime Now() {
   return CurrentBackend().Now();
 }
 
 uint16_t TimerTicks() {
-  const DateTime t = Now();
+  const platform::DateTime t = Now();
   const double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
   // The BIOS counts 1573040 ticks a day (about 18.2065 a second).
   const auto ticks = static_cast<uint32_t>(seconds * 1573040.0 / 86400.0);
@@ -178,7 +178,7 @@ uint16_t TimerTicks() {
 }
 
 uint8_t BiosVideoMode() {
-  return gfx::InGraphicsMode() ? 0x5D : 3;
+  return surface::InGraphicsMode() ? 0x5D : 3;
 }
 uint16_t BiosTextColumns() {
   return 80;
@@ -196,7 +196,7 @@ void Randomize() {
   if (System.have_seed) {
     System.random.seed(System.seed);
   } else {
-    const DateTime t = Now();
+    const platform::DateTime t = Now();
     System.random.seed(static_cast<uint64_t>(std::random_device{}()) ^
                        (static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second) << 20) ^
                        Milliseconds());
@@ -331,4 +331,4 @@ void ProgramExit(int code) {
   std::exit(code);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace files {
 
 class OutputFile {
  public:
@@ -42,4 +42,4 @@ class OutputFile {
 // error to "cannot write PATH: reason" and removes what was written of it.
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string* error);
 
-}  // namespace platform
+}  // namespace files

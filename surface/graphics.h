@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
-namespace gfx {
+namespace surface {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -131,4 +131,4 @@ RectList TakeDirty();
 const std::vector<DrawnText>& TextInventory();
 std::string TextInventoryDump();
 
-}  // namespace gfx
+}  // namespace surface

@@ -1,14 +1,14 @@
-#include "platform/journal_file.h"
+#include "files/journal_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "platform/files.h"
-#include "platform/kill_point.h"
+#include "files/files.h"
+#include "runtime/kill_point.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 [[noreturn]] void Failed(FileOperation operation, int err, const std::string& name) {
@@ -20,9 +20,9 @@ namespace {
 void WriteAndClose(int fd, const std::string& name, const std::string& created,
                    const std::vector<uint8_t>& bytes) {
   FileCalls& calls = CurrentFileCalls();
-  KillPoint("journal opened");
+  runtime::KillPoint("journal opened");
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  if (ok) KillPoint("journal written");
+  if (ok) runtime::KillPoint("journal written");
   ok = ok && calls.Sync(fd) == 0;
   int err = errno;
   if (calls.Close(fd) != 0 && ok) {
@@ -33,7 +33,7 @@ void WriteAndClose(int fd, const std::string& name, const std::string& created,
     if (!created.empty()) calls.Unlink(created.c_str());
     Failed(FileOperation::Write, err, name);
   }
-  KillPoint("journal flushed");
+  runtime::KillPoint("journal flushed");
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void CreateJournal(const std::string& name, const std::vector<uint8_t>& bytes) {
   // The new name is in the folder, which is flushed on its own: without that a power cut can
   // bring the folder back without the journal.
   SyncFolder(FolderOf(path));
-  KillPoint("journal folder flushed");
+  runtime::KillPoint("journal folder flushed");
 }
 
 void AppendToJournal(const std::string& name, size_t keep, const std::vector<uint8_t>& bytes) {
@@ -79,7 +79,7 @@ void RemoveJournal(const std::string& name) {
   if (CurrentFileCalls().Unlink(path.c_str()) != 0 && errno != ENOENT) {
     Failed(FileOperation::Name, errno, name);
   }
-  KillPoint("journal removed");
+  runtime::KillPoint("journal removed");
   SyncFolder(FolderOf(path));
 }
 
@@ -91,4 +91,4 @@ void RenameJournal(const std::string& name, const std::string& new_name) {
   SyncFolder(FolderOf(new_name));
 }
 
-}  // namespace platform
+}  // namespace files

@@ -1,11 +1,11 @@
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-namespace gfx {
+namespace surface {
 namespace {
 
 const uint8_t kBuiltinFont[256 * 8] = {
@@ -505,4 +505,4 @@ std::string TextInventoryDump() {
   return out.str();
 }
 
-}  // namespace gfx
+}  // namespace surface

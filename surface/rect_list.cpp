@@ -1,8 +1,8 @@
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
 #include <algorithm>
 
-namespace gfx {
+namespace surface {
 
 bool Intersect(const Rect& a, const Rect& b, Rect* out) {
   const int x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
@@ -26,4 +26,4 @@ void RectList::Add(Rect r) {
   rects_.push_back(r);
 }
 
-}  // namespace gfx
+}  // namespace surface

@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 constexpr size_t kBufferLimit = 1 << 16;
@@ -34,7 +34,7 @@ OutputFile::~OutputFile() {
 void OutputFile::Fail(int err) {
   failed_ = true;
   buffer_.clear();
-  FailOutput("kstx: cannot write " + what_ + " " + path_ + ": " + std::strerror(err));
+  runtime::FailOutput("kstx: cannot write " + what_ + " " + path_ + ": " + std::strerror(err));
 }
 
 void OutputFile::Write(const std::string& text) {
@@ -88,4 +88,4 @@ bool WriteOutput(const std::string& path, const std::string& bytes, std::string*
   return false;
 }
 
-}  // namespace platform
+}  // namespace files

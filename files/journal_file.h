@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace files {
 
 // What the name is in the folder (looked up as ResolveFileName does), the name itself and not
 // what a link points to: a journal is only ever a regular file of its own.
@@ -34,4 +34,4 @@ void RemoveJournal(const std::string& name);
 // Renames the file (replacing any file of the new name) and flushes the folder.
 void RenameJournal(const std::string& name, const std::string& new_name);
 
-}  // namespace platform
+}  // namespace files

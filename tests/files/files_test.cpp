@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "files/files.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -34,7 +34,7 @@ class Files : public ::testing::Test {
 // call was doing: a device failure is a read error only while reading, and a full disk or a
 // denied access is the same whatever the call.
 TEST(ErrorNumbers, FollowWhatTheFailedCallWasDoing) {
-  using platform::FileOperation;
+  using files::FileOperation;
   struct Case {
     int err;
     int read, name, write;
@@ -48,9 +48,9 @@ TEST(ErrorNumbers, FollowWhatTheFailedCallWasDoing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::strerror(c.err));
-    EXPECT_EQ(platform::ErrorNumberFromErrno(FileOperation::Read, c.err), c.read);
-    EXPECT_EQ(platform::ErrorNumberFromErrno(FileOperation::Name, c.err), c.name);
-    EXPECT_EQ(platform::ErrorNumberFromErrno(FileOperation::Write, c.err), c.write);
+    EXPECT_EQ(files::ErrorNumberFromErrno(FileOperation::Read, c.err), c.read);
+    EXPECT_EQ(files::ErrorNumberFromErrno(FileOperation::Name, c.err), c.name);
+    EXPECT_EQ(files::ErrorNumberFromErrno(FileOperation::Write, c.err), c.write);
   }
 }
 
@@ -63,28 +63,28 @@ TEST_F(Files, TextIntegerReadsLikeDosTextInput) {
                {"32767", 32767}, {"-32768", -32768}};
   for (const auto& c : cases) {
     Put("Port.num", c.content);
-    EXPECT_EQ(platform::ReadTextInteger("Port.num"), c.value) << '"' << c.content << '"';
+    EXPECT_EQ(files::ReadTextInteger("Port.num"), c.value) << '"' << c.content << '"';
   }
 }
 
 TEST_F(Files, TextIntegerErrors) {
   for (const char* bad : {"x1\r\n", "12a\r\n", "32768", "-", "1.5"}) {
     Put("TFile.num", bad);
-    EXPECT_EXIT(platform::ReadTextInteger("TFile.num"), ::testing::ExitedWithCode(106),
+    EXPECT_EXIT(files::ReadTextInteger("TFile.num"), ::testing::ExitedWithCode(106),
                 "Runtime error 106.*TFile.num")
         << bad;
   }
-  EXPECT_EXIT(platform::ReadTextInteger("Missing.num"), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(files::ReadTextInteger("Missing.num"), ::testing::ExitedWithCode(2),
               "Runtime error 2 .*Missing.num");
 }
 
 TEST_F(Files, RecordReadNeedsAWholeRecord) {
   Put("Rules.dat", std::string(12, 'x'));
-  EXPECT_EQ(platform::ReadFirstRecord("Rules.dat", 11).size(), 11u);
+  EXPECT_EQ(files::ReadFirstRecord("Rules.dat", 11).size(), 11u);
   Put("Rules.dat", std::string(10, 'x'));
-  EXPECT_EXIT(platform::ReadFirstRecord("Rules.dat", 11), ::testing::ExitedWithCode(100),
+  EXPECT_EXIT(files::ReadFirstRecord("Rules.dat", 11), ::testing::ExitedWithCode(100),
               "Runtime error 100.*Rules.dat");
-  EXPECT_EXIT(platform::ReadFirstRecord("Nothing.dat", 11), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(files::ReadFirstRecord("Nothing.dat", 11), ::testing::ExitedWithCode(2),
               "Nothing.dat");
 }
 
@@ -94,32 +94,32 @@ TEST_F(Files, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkdir("Rules.dat", 0755), 0);
   ASSERT_EQ(::mkfifo("Active.zol", 0644), 0);
   for (const char* name : {"Rules.dat", "Active.zol", "/dev/zero"}) {
-    EXPECT_EXIT(platform::ReadFirstRecord(name, 11), ::testing::ExitedWithCode(5),
+    EXPECT_EXIT(files::ReadFirstRecord(name, 11), ::testing::ExitedWithCode(5),
                 std::string("Runtime error 5 \\(file access denied\\): ") + name)
         << name;
-    EXPECT_EXIT(platform::ReadTextInteger(name), ::testing::ExitedWithCode(5), name) << name;
+    EXPECT_EXIT(files::ReadTextInteger(name), ::testing::ExitedWithCode(5), name) << name;
   }
   std::vector<uint8_t> bytes;
   int why = 0;
-  EXPECT_FALSE(platform::ReadRegularFile("Active.zol", bytes, 10, &why));
-  EXPECT_EQ(why, platform::kNotRegularFile);
-  EXPECT_EQ(platform::DescribeReadFailure(why), "not a regular file");
+  EXPECT_FALSE(files::ReadRegularFile("Active.zol", bytes, 10, &why));
+  EXPECT_EQ(why, files::kNotRegularFile);
+  EXPECT_EQ(files::DescribeReadFailure(why), "not a regular file");
 }
 
 TEST_F(Files, NamesAreFoundInAnyCase) {
   Put("RULES.DAT", std::string(11, 'r'));
-  EXPECT_EQ(platform::ResolveFileName("Rules.dat"), "RULES.DAT");
-  EXPECT_EQ(platform::ReadFirstRecord("Rules.dat", 11), std::vector<uint8_t>(11, 'r'));
-  platform::WriteWholeFile("Rules.dat", std::string(11, 's'));  // replaces the file it found
+  EXPECT_EQ(files::ResolveFileName("Rules.dat"), "RULES.DAT");
+  EXPECT_EQ(files::ReadFirstRecord("Rules.dat", 11), std::vector<uint8_t>(11, 'r'));
+  files::WriteWholeFile("Rules.dat", std::string(11, 's'));  // replaces the file it found
   EXPECT_EQ(Get("RULES.DAT"), std::string(11, 's'));
   EXPECT_NE(access("Rules.dat", F_OK), 0);
 }
 
 TEST_F(Files, SavesReplaceTheFileWhole) {
   Put("Active.zol", std::string(3078, 'a'));
-  platform::WriteWholeFile("Active.zol", std::string(3078, 'b'));
+  files::WriteWholeFile("Active.zol", std::string(3078, 'b'));
   EXPECT_EQ(Get("Active.zol"), std::string(3078, 'b'));
-  platform::WriteWholeFile("Port.num", "1\r\n");
+  files::WriteWholeFile("Port.num", "1\r\n");
   EXPECT_EQ(Get("Port.num"), "1\r\n");
   // No temporary file is left behind.
   EXPECT_EQ(std::system("test -z \"$(ls -A | grep -v -e Active.zol -e Port.num)\""), 0);
@@ -132,7 +132,7 @@ TEST_F(Files, SaveIntoAnUnwritableFolderFailsAndKeepsTheOldFile) {
   // As root the folder's mode would not stop the save: drop to an ordinary user first.
   auto save = [] {
     if (geteuid() == 0 && setuid(65534) != 0) std::exit(99);
-    platform::WriteWholeFile("Rules.dat", "new");
+    files::WriteWholeFile("Rules.dat", "new");
   };
   EXPECT_EXIT(save(), ::testing::ExitedWithCode(5), "Runtime error 5 .*Rules.dat");
   ASSERT_EQ(chmod(".", 0755), 0);
@@ -150,7 +150,7 @@ void BecomeOrdinaryUser() {
 }
 
 // The real calls, except the failures a case asks for.
-class FailingCalls : public platform::FileCalls {
+class FailingCalls : public files::FileCalls {
  public:
   int write_error = 0;    // after the first 100 bytes every write fails with this
   int sync_error = 0;     // every fsync of a file fails with this
@@ -338,8 +338,8 @@ TEST_F(Files, SavesRespectWhatTheUserSetUp) {
       if (c.ordinary_user) BecomeOrdinaryUser();
       FailingCalls calls;
       if (c.fail) c.fail(calls);
-      platform::SetFileCalls(&calls);
-      platform::WriteWholeFile("Active.zol", new_bytes);
+      files::SetFileCalls(&calls);
+      files::WriteWholeFile("Active.zol", new_bytes);
       std::exit(0);
     };
     EXPECT_EXIT(save(), ::testing::ExitedWithCode(c.exit_code), c.report);
@@ -351,7 +351,7 @@ TEST_F(Files, SavesRespectWhatTheUserSetUp) {
 
 TEST_F(Files, ASaveIntoANamedPipeIsRefusedAtOnceAndThePipeStays) {
   ASSERT_EQ(mkfifo("Active.zol", 0644), 0);
-  EXPECT_EXIT(platform::WriteWholeFile("Active.zol", std::string(3078, 'n')),
+  EXPECT_EXIT(files::WriteWholeFile("Active.zol", std::string(3078, 'n')),
               ::testing::ExitedWithCode(5), "Runtime error 5 \\(file access denied\\): Active.zol");
   struct stat st {};
   ASSERT_EQ(lstat("Active.zol", &st), 0);
@@ -362,9 +362,9 @@ TEST_F(Files, ASaveIntoANamedPipeIsRefusedAtOnceAndThePipeStays) {
 TEST_F(Files, ASaveFlushesTheFileAndThenTheFolderAfterItsRename) {
   Put("Port.num", "1\r\n");
   FailingCalls calls;
-  platform::SetFileCalls(&calls);
-  platform::WriteWholeFile("Port.num", "2\r\n");
-  platform::SetFileCalls(nullptr);
+  files::SetFileCalls(&calls);
+  files::WriteWholeFile("Port.num", "2\r\n");
+  files::SetFileCalls(nullptr);
   EXPECT_EQ(calls.log, (std::vector<std::string>{"sync file", "rename", "sync folder"}));
   EXPECT_EQ(Get("Port.num"), "2\r\n");
 }
@@ -375,7 +375,7 @@ TEST_F(Files, LeftoversOfInterruptedSavesAreRemovedAndNothingElse) {
     Put(name, "x");
   }
   std::filesystem::create_directory(".kstx-save-folder");
-  platform::RemoveSaveLeftovers(".");
+  files::RemoveSaveLeftovers(".");
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(".")) {
     names.insert(e.path().filename().string());
@@ -386,9 +386,9 @@ TEST_F(Files, LeftoversOfInterruptedSavesAreRemovedAndNothingElse) {
 
 TEST_F(Files, PendingErrorEndsTheNextCheckedOperation) {
   Put("Port.num", "1\r\n");
-  platform::SetPendingFileError(2, "FNTIMG.DAT");
-  EXPECT_TRUE(platform::HavePendingFileError());
-  EXPECT_EXIT(platform::ReadTextInteger("Port.num"), ::testing::ExitedWithCode(2),
+  files::SetPendingFileError(2, "FNTIMG.DAT");
+  EXPECT_TRUE(files::HavePendingFileError());
+  EXPECT_EXIT(files::ReadTextInteger("Port.num"), ::testing::ExitedWithCode(2),
               "Runtime error 2 .*FNTIMG.DAT");
 }
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace platform {
+namespace cmdline {
 
 constexpr int kExitUsage = 64;
 
@@ -34,4 +34,4 @@ std::string OptionProblem(int returned, char* const* argv, const ::option* long_
 // written.
 std::string ExpandHome(const std::string& path);
 
-}  // namespace platform
+}  // namespace cmdline

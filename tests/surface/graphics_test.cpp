@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "surface/graphics.h"
 #include "backends/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@ namespace {
 class Graphics : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::ResetSurface();
-    gfx::SetGraphMode(gfx::kDriverMode);
+    surface::ResetSurface();
+    surface::SetGraphMode(surface::kDriverMode);
   }
-  static int Px(int x, int y) { return gfx::Framebuffer()[static_cast<size_t>(y * 640 + x)]; }
+  static int Px(int x, int y) { return surface::Framebuffer()[static_cast<size_t>(y * 640 + x)]; }
   // The bounding box of pixels of one colour.
   static void Extent(int colour, int& x1, int& y1, int& x2, int& y2) {
     x1 = y1 = 100000;
@@ -33,7 +33,7 @@ class Graphics : public ::testing::Test {
   }
   static int Count(int colour) {
     int n = 0;
-    for (uint8_t p : gfx::Framebuffer()) n += p == colour;
+    for (uint8_t p : surface::Framebuffer()) n += p == colour;
     return n;
   }
 };
@@ -48,60 +48,60 @@ TEST_F(Graphics, PrimitivesReachExactlyTheirPixels) {
   const ExtentCase cases[] = {
       {"bar includes both corners",
        [] {
-         gfx::SetFillStyleSolid(4);
-         gfx::Bar(10, 20, 30, 25);
+         surface::SetFillStyleSolid(4);
+         surface::Bar(10, 20, 30, 25);
        },
        4, 10, 20, 30, 25, 21 * 6},
       {"bar with swapped corners",
        [] {
-         gfx::SetFillStyleSolid(4);
-         gfx::Bar(30, 25, 10, 20);
+         surface::SetFillStyleSolid(4);
+         surface::Bar(30, 25, 10, 20);
        },
        4, 10, 20, 30, 25, 21 * 6},
       {"rectangle is a one-pixel outline",
        [] {
-         gfx::SetColor(14);
-         gfx::Rectangle(100, 100, 104, 103);
+         surface::SetColor(14);
+         surface::Rectangle(100, 100, 104, 103);
        },
        14, 100, 100, 104, 103, 14},
       {"line includes its end points",
        [] {
-         gfx::SetColor(2);
-         gfx::Line(5, 5, 15, 9);
+         surface::SetColor(2);
+         surface::Line(5, 5, 15, 9);
        },
        2, 5, 5, 15, 9, 11},
       {"circle of radius 5",
        [] {
-         gfx::SetColor(9);
-         gfx::Circle(50, 50, 5);
+         surface::SetColor(9);
+         surface::Circle(50, 50, 5);
        },
        9, 45, 45, 55, 55, -1},
       {"viewport offsets coordinates",
        [] {
-         gfx::SetViewPort(200, 100, 300, 200, true);
-         gfx::SetFillStyleSolid(3);
-         gfx::Bar(0, 0, 10, 10);
+         surface::SetViewPort(200, 100, 300, 200, true);
+         surface::SetFillStyleSolid(3);
+         surface::Bar(0, 0, 10, 10);
        },
        3, 200, 100, 210, 110, 121},
       {"clipping cuts at the viewport",
        [] {
-         gfx::SetViewPort(200, 100, 300, 200, true);
-         gfx::SetFillStyleSolid(3);
-         gfx::Bar(-50, -50, 500, 500);
+         surface::SetViewPort(200, 100, 300, 200, true);
+         surface::SetFillStyleSolid(3);
+         surface::Bar(-50, -50, 500, 500);
        },
        3, 200, 100, 300, 200, 101 * 101},
       {"without clipping drawing reaches the whole screen",
        [] {
-         gfx::SetViewPort(200, 100, 300, 200, false);
-         gfx::SetFillStyleSolid(3);
-         gfx::Bar(-50, -50, 150, 10);
+         surface::SetViewPort(200, 100, 300, 200, false);
+         surface::SetFillStyleSolid(3);
+         surface::Bar(-50, -50, 150, 10);
        },
        3, 150, 50, 350, 110, 201 * 61},
       {"pixel outside a clipped viewport is dropped",
        [] {
-         gfx::SetViewPort(10, 10, 20, 20, true);
-         gfx::PutPixel(11, 0, 6);
-         gfx::PutPixel(3, 4, 6);
+         surface::SetViewPort(10, 10, 20, 20, true);
+         surface::PutPixel(11, 0, 6);
+         surface::PutPixel(3, 4, 6);
        },
        6, 13, 14, 13, 14, 1},
   };
@@ -122,9 +122,9 @@ TEST_F(Graphics, PrimitivesReachExactlyTheirPixels) {
 }
 
 TEST_F(Graphics, FilledPolygonHasFillInsideAndOutlineAround) {
-  gfx::SetColor(5);
-  gfx::SetFillStyleSolid(14);
-  gfx::FillPoly({{0, 479}, {70, 479}, {0, 409}});
+  surface::SetColor(5);
+  surface::SetFillStyleSolid(14);
+  surface::FillPoly({{0, 479}, {70, 479}, {0, 409}});
   EXPECT_EQ(Px(0, 479), 5);  // corners and sides in the outline colour
   EXPECT_EQ(Px(70, 479), 5);
   EXPECT_EQ(Px(0, 409), 5);
@@ -140,22 +140,22 @@ TEST_F(Graphics, FilledPolygonHasFillInsideAndOutlineAround) {
 
 TEST_F(Graphics, TextJustificationPlacesTheTextBox) {
   struct Case {
-    gfx::HorizJustify h;
-    gfx::VertJustify v;
+    surface::HorizJustify h;
+    surface::VertJustify v;
     int left, top;  // of the text "AB" drawn at (100, 50)
   } cases[] = {
-      {gfx::HorizJustify::Left, gfx::VertJustify::Top, 100, 50},
-      {gfx::HorizJustify::Centre, gfx::VertJustify::Centre, 92, 46},
-      {gfx::HorizJustify::Right, gfx::VertJustify::Bottom, 85, 43},
+      {surface::HorizJustify::Left, surface::VertJustify::Top, 100, 50},
+      {surface::HorizJustify::Centre, surface::VertJustify::Centre, 92, 46},
+      {surface::HorizJustify::Right, surface::VertJustify::Bottom, 85, 43},
   };
   for (const auto& c : cases) {
     SetUp();
-    gfx::SetTextJustify(c.h, c.v);
-    gfx::SetColor(15);
-    gfx::OutTextXY(100, 50, "AB");
-    ASSERT_EQ(gfx::TextInventory().size(), 1u);
-    EXPECT_EQ(gfx::TextInventory()[0].x, c.left);
-    EXPECT_EQ(gfx::TextInventory()[0].y, c.top);
+    surface::SetTextJustify(c.h, c.v);
+    surface::SetColor(15);
+    surface::OutTextXY(100, 50, "AB");
+    ASSERT_EQ(surface::TextInventory().size(), 1u);
+    EXPECT_EQ(surface::TextInventory()[0].x, c.left);
+    EXPECT_EQ(surface::TextInventory()[0].y, c.top);
     int x1, y1, x2, y2;
     Extent(15, x1, y1, x2, y2);
     EXPECT_GE(x1, c.left);
@@ -166,10 +166,10 @@ TEST_F(Graphics, TextJustificationPlacesTheTextBox) {
 }
 
 TEST_F(Graphics, TextIsDrawnWithoutBackground) {
-  gfx::SetFillStyleSolid(4);
-  gfx::Bar(0, 0, 40, 20);
-  gfx::SetColor(15);
-  gfx::OutTextXY(2, 2, "I");
+  surface::SetFillStyleSolid(4);
+  surface::Bar(0, 0, 40, 20);
+  surface::SetColor(15);
+  surface::OutTextXY(2, 2, "I");
   EXPECT_EQ(Count(0), 640 * 480 - 41 * 21);  // nothing outside the bar changed
   EXPECT_GT(Count(15), 0);
   EXPECT_EQ(Count(4) + Count(15), 41 * 21);
@@ -178,65 +178,65 @@ TEST_F(Graphics, TextIsDrawnWithoutBackground) {
 TEST_F(Graphics, UpperCodesComeFromTheLoadedTable) {
   std::vector<uint8_t> table(1024, 0);
   table[(200 - 128) * 8 + 3] = 0x81;  // code 200: one row, leftmost and rightmost pixel
-  gfx::SetColor(7);
-  gfx::OutTextXY(0, 0, std::string(1, static_cast<char>(200)));
+  surface::SetColor(7);
+  surface::OutTextXY(0, 0, std::string(1, static_cast<char>(200)));
   EXPECT_EQ(Count(7), 0);  // no table installed: nothing drawn
-  gfx::SetUpperGlyphTable(table.data());
-  gfx::OutTextXY(0, 0, std::string(1, static_cast<char>(200)));
+  surface::SetUpperGlyphTable(table.data());
+  surface::OutTextXY(0, 0, std::string(1, static_cast<char>(200)));
   EXPECT_EQ(Count(7), 2);
   EXPECT_EQ(Px(0, 3), 7);
   EXPECT_EQ(Px(7, 3), 7);
-  gfx::SetUpperGlyphTable(nullptr);
+  surface::SetUpperGlyphTable(nullptr);
 }
 
 TEST_F(Graphics, PaletteChangeRecoloursDrawnPixels) {
-  gfx::SetFillStyleSolid(7);
-  gfx::Bar(0, 0, 9, 9);
-  gfx::TakeDirty();
-  gfx::SetRGBPalette(7, 55, 55, 55);
-  EXPECT_TRUE(gfx::TakeDirty().Whole());  // every pixel showing the entry is to be shown again
-  EXPECT_EQ(Px(5, 5), 7);               // the index stays; the colour shown for it changed
-  EXPECT_EQ(gfx::Palette()[7].r, 55);
-  EXPECT_EQ(gfx::Palette()[4].r, 42);  // the standard colours at start
-  EXPECT_EQ(gfx::Palette()[15].b, 63);
+  surface::SetFillStyleSolid(7);
+  surface::Bar(0, 0, 9, 9);
+  surface::TakeDirty();
+  surface::SetRGBPalette(7, 55, 55, 55);
+  EXPECT_TRUE(surface::TakeDirty().Whole());  // every pixel showing the entry is to be shown again
+  EXPECT_EQ(Px(5, 5), 7);                     // the index stays; the colour shown for it changed
+  EXPECT_EQ(surface::Palette()[7].r, 55);
+  EXPECT_EQ(surface::Palette()[4].r, 42);  // the standard colours at start
+  EXPECT_EQ(surface::Palette()[15].b, 63);
 }
 
 TEST_F(Graphics, ImagesRoundTripAndCombine) {
   for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) gfx::PutPixel(100 + x, 100 + y, (x + y) & 0xFF);
+    for (int x = 0; x < 16; ++x) surface::PutPixel(100 + x, 100 + y, (x + y) & 0xFF);
   }
-  const unsigned size = gfx::ImageSize(100, 100, 115, 115);
+  const unsigned size = surface::ImageSize(100, 100, 115, 115);
   EXPECT_EQ(size, 4u + 256u);
   std::vector<uint8_t> saved(size);
-  gfx::GetImage(100, 100, 115, 115, saved.data());
-  gfx::SetFillStyleSolid(0x0F);
-  gfx::Bar(100, 100, 115, 115);
+  surface::GetImage(100, 100, 115, 115, saved.data());
+  surface::SetFillStyleSolid(0x0F);
+  surface::Bar(100, 100, 115, 115);
   std::vector<uint8_t> mask(size);
-  gfx::GetImage(100, 100, 115, 115, mask.data());
+  surface::GetImage(100, 100, 115, 115, mask.data());
 
-  gfx::PutImage(100, 100, saved.data(), gfx::PutMode::Copy);
+  surface::PutImage(100, 100, saved.data(), surface::PutMode::Copy);
   EXPECT_EQ(Px(103, 104), 7);
-  gfx::PutImage(100, 100, mask.data(), gfx::PutMode::And);
+  surface::PutImage(100, 100, mask.data(), surface::PutMode::And);
   EXPECT_EQ(Px(115, 115), 30 & 0x0F);
-  gfx::PutImage(100, 100, saved.data(), gfx::PutMode::Copy);
-  gfx::PutImage(100, 100, mask.data(), gfx::PutMode::Or);
+  surface::PutImage(100, 100, saved.data(), surface::PutMode::Copy);
+  surface::PutImage(100, 100, mask.data(), surface::PutMode::Or);
   EXPECT_EQ(Px(115, 115), 30 | 0x0F);
 }
 
 TEST_F(Graphics, InventoryForgetsTextsCoveredByBarsAndPolygons) {
-  gfx::SetColor(15);
-  gfx::OutTextXY(10, 10, "one");
-  gfx::OutTextXY(200, 10, "two");
-  gfx::OutTextXY(10, 300, "three");
-  gfx::SetFillStyleSolid(1);
-  gfx::Bar(5, 5, 100, 30);                          // covers "one"
-  gfx::Bar(0, 0, 639, 12);                          // only part of "two": it stays
-  gfx::FillPoly({{0, 250}, {400, 250}, {0, 400}});  // covers "three"
-  ASSERT_EQ(gfx::TextInventory().size(), 1u);
-  EXPECT_EQ(gfx::TextInventory()[0].text, "two");
-  EXPECT_EQ(gfx::TextInventoryDump(), "200 10 15 \"two\"\n");
-  gfx::SetGraphMode(gfx::kDriverMode);
-  EXPECT_TRUE(gfx::TextInventory().empty());
+  surface::SetColor(15);
+  surface::OutTextXY(10, 10, "one");
+  surface::OutTextXY(200, 10, "two");
+  surface::OutTextXY(10, 300, "three");
+  surface::SetFillStyleSolid(1);
+  surface::Bar(5, 5, 100, 30);                          // covers "one"
+  surface::Bar(0, 0, 639, 12);                          // only part of "two": it stays
+  surface::FillPoly({{0, 250}, {400, 250}, {0, 400}});  // covers "three"
+  ASSERT_EQ(surface::TextInventory().size(), 1u);
+  EXPECT_EQ(surface::TextInventory()[0].text, "two");
+  EXPECT_EQ(surface::TextInventoryDump(), "200 10 15 \"two\"\n");
+  surface::SetGraphMode(surface::kDriverMode);
+  EXPECT_TRUE(surface::TextInventory().empty());
 }
 
 // A value box is a clipping viewport: a value wider than the box sets only the pixels inside
@@ -249,13 +249,13 @@ TEST_F(Graphics, InventoryForgetsAClippedTextOnceItsBoxIsRedrawn) {
     size_t left;
   };
   for (const Case& c : {Case{"clipped", true, 0}, Case{"not clipped", false, 1}}) {
-    gfx::SetGraphMode(gfx::kDriverMode);
-    gfx::SetViewPort(100, 100, 160, 115, c.clip);
-    gfx::SetColor(15);
-    gfx::OutTextXY(3, 5, "-32768 bursts");  // 104 pixels wide in a box of 61
-    gfx::SetFillStyleSolid(1);
-    gfx::Bar(0, 0, 60, 15);
-    EXPECT_EQ(gfx::TextInventory().size(), c.left) << c.name;
+    surface::SetGraphMode(surface::kDriverMode);
+    surface::SetViewPort(100, 100, 160, 115, c.clip);
+    surface::SetColor(15);
+    surface::OutTextXY(3, 5, "-32768 bursts");  // 104 pixels wide in a box of 61
+    surface::SetFillStyleSolid(1);
+    surface::Bar(0, 0, 60, 15);
+    EXPECT_EQ(surface::TextInventory().size(), c.left) << c.name;
   }
 }
 
@@ -270,69 +270,70 @@ TEST_F(Graphics, DrawingMarksWhatItChanged) {
   };
   const uint8_t image[4 + 3 * 2] = {2, 0, 1, 0, 9, 9, 9, 9, 9, 9};
   const Case cases[] = {
-      {"bar", [] { gfx::Bar(30, 25, 10, 20); }, "10,20-30,25"},
+      {"bar", [] { surface::Bar(30, 25, 10, 20); }, "10,20-30,25"},
       {"bar in a clipping viewport",
        [] {
-         gfx::SetViewPort(100, 100, 199, 149, true);
-         gfx::Bar(-10, -10, 500, 20);
+         surface::SetViewPort(100, 100, 199, 149, true);
+         surface::Bar(-10, -10, 500, 20);
        },
        "100,100-199,120"},
       {"bar past the screen's edge, viewport without clipping",
        [] {
-         gfx::SetViewPort(600, 0, 639, 479, false);
-         gfx::Bar(0, 0, 100, 10);
+         surface::SetViewPort(600, 0, 639, 479, false);
+         surface::Bar(0, 0, 100, 10);
        },
        "600,0-639,10"},
-      {"line", [] { gfx::Line(50, 8, 5, 5); }, "5,5-50,8"},
-      {"rectangle", [] { gfx::Rectangle(7, 9, 70, 90); }, "7,9-70,90"},
-      {"circle", [] { gfx::Circle(100, 100, 10); }, "90,90-110,110"},
-      {"pixel", [] { gfx::PutPixel(3, 4, 9); }, "3,4-3,4"},
+      {"line", [] { surface::Line(50, 8, 5, 5); }, "5,5-50,8"},
+      {"rectangle", [] { surface::Rectangle(7, 9, 70, 90); }, "7,9-70,90"},
+      {"circle", [] { surface::Circle(100, 100, 10); }, "90,90-110,110"},
+      {"pixel", [] { surface::PutPixel(3, 4, 9); }, "3,4-3,4"},
       {"polygon",
        [] {
-         gfx::FillPoly({{10, 10}, {40, 12}, {20, 30}});
+         surface::FillPoly({{10, 10}, {40, 12}, {20, 30}});
        },
        "10,10-40,30"},
-      {"image", [&] { gfx::PutImage(200, 300, image, gfx::PutMode::Copy); }, "200,300-202,301"},
-      {"text", [] { gfx::OutTextXY(10, 10, "Hi"); }, nullptr},
+      {"image", [&] { surface::PutImage(200, 300, image, surface::PutMode::Copy); },
+       "200,300-202,301"},
+      {"text", [] { surface::OutTextXY(10, 10, "Hi"); }, nullptr},
       {"a bar inside a bar already marked",
        [] {
-         gfx::Bar(0, 0, 100, 100);
-         gfx::Bar(10, 10, 20, 20);
+         surface::Bar(0, 0, 100, 100);
+         surface::Bar(10, 10, 20, 20);
        },
        "0,0-100,100"},
       {"a bar round one already marked",
        [] {
-         gfx::Bar(10, 10, 20, 20);
-         gfx::Bar(0, 0, 100, 100);
+         surface::Bar(10, 10, 20, 20);
+         surface::Bar(0, 0, 100, 100);
        },
        "0,0-100,100"},
       {"two bars apart",
        [] {
-         gfx::Bar(0, 0, 1, 1);
-         gfx::Bar(5, 5, 6, 6);
+         surface::Bar(0, 0, 1, 1);
+         surface::Bar(5, 5, 6, 6);
        },
        "0,0-1,1 5,5-6,6"},
       {"more bars than are kept apart",
        [] {
-         for (int i = 0; i <= static_cast<int>(gfx::RectList::kMaxRects); ++i) {
-           gfx::Bar(i * 4, 0, i * 4 + 1, 1);
+         for (int i = 0; i <= static_cast<int>(surface::RectList::kMaxRects); ++i) {
+           surface::Bar(i * 4, 0, i * 4 + 1, 1);
          }
        },
        "whole"},
-      {"palette change", [] { gfx::SetRGBPalette(4, 1, 2, 3); }, "whole"},
-      {"palette entry set to what it is", [] { gfx::SetRGBPalette(4, 42, 0, 0); }, ""},
-      {"clear", [] { gfx::ClearDevice(); }, "whole"},
+      {"palette change", [] { surface::SetRGBPalette(4, 1, 2, 3); }, "whole"},
+      {"palette entry set to what it is", [] { surface::SetRGBPalette(4, 42, 0, 0); }, ""},
+      {"clear", [] { surface::ClearDevice(); }, "whole"},
   };
   for (const Case& c : cases) {
     SetUp();
-    gfx::SetFillStyleSolid(4);
-    gfx::SetColor(14);
-    gfx::TakeDirty();
-    const auto before = gfx::Framebuffer();
+    surface::SetFillStyleSolid(4);
+    surface::SetColor(14);
+    surface::TakeDirty();
+    const auto before = surface::Framebuffer();
     c.draw();
-    const gfx::RectList d = gfx::TakeDirty();
+    const surface::RectList d = surface::TakeDirty();
     std::string got = d.Whole() ? "whole" : "";
-    for (const gfx::Rect& r : d.Rects()) {  // as corners, both included
+    for (const surface::Rect& r : d.Rects()) {  // as corners, both included
       got += (got.empty() ? "" : " ") + std::to_string(r.x) + "," + std::to_string(r.y) + "-" +
              std::to_string(r.x + r.w - 1) + "," + std::to_string(r.y + r.h - 1);
     }
@@ -342,25 +343,25 @@ TEST_F(Graphics, DrawingMarksWhatItChanged) {
     if (d.Whole()) continue;
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
-        if (gfx::Framebuffer()[static_cast<size_t>(y * 640 + x)] ==
+        if (surface::Framebuffer()[static_cast<size_t>(y * 640 + x)] ==
             before[static_cast<size_t>(y * 640 + x)]) {
           continue;
         }
         bool marked = false;
-        for (const gfx::Rect& r : d.Rects()) marked = marked || r.Contains({x, y, 1, 1});
+        for (const surface::Rect& r : d.Rects()) marked = marked || r.Contains({x, y, 1, 1});
         ASSERT_TRUE(marked) << c.name << ": pixel " << x << "," << y << " changed unmarked";
       }
     }
   }
-  EXPECT_TRUE(gfx::TakeDirty().Empty());  // taken: nothing is left over
+  EXPECT_TRUE(surface::TakeDirty().Empty());  // taken: nothing is left over
 }
 
 TEST_F(Graphics, PngShowsTheDrawnColours) {
-  gfx::SetFillStyleSolid(4);
-  gfx::Bar(0, 0, 639, 239);
+  surface::SetFillStyleSolid(4);
+  surface::Bar(0, 0, 639, 239);
   const std::string path = ::testing::TempDir() + "/graphics_test.png";
   std::string error;
-  ASSERT_TRUE(gfx::WritePng(path, &error)) << error;
+  ASSERT_TRUE(backends::WritePng(path, &error)) << error;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));

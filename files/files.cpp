@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/kill_point.h"
-#include "platform/system.h"
+#include "runtime/kill_point.h"
+#include "runtime/system.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 constexpr const char* kSavePrefix = ".kstx-save-";
@@ -186,8 +186,8 @@ void RunError(int code, const std::string& file) {
   // On standard error the report is named as every other message of the program is; the
   // message box shows it as it stands.
   std::fprintf(stderr, "kstx: %s\n", report.c_str());
-  NoticeFatalError(report);
-  ProgramExit(code);
+  runtime::NoticeFatalError(report);
+  runtime::ProgramExit(code);
 }
 
 int ErrorNumberFromErrno(FileOperation operation, int err) {
@@ -387,14 +387,14 @@ bool Save(const std::string& path, const void* data, size_t size, SaveFailure* f
     if (!written) return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, err), err, call);
     return Fail(failure, ErrorNumberFromErrno(FileOperation::Write, close_err), close_err, "close");
   }
-  if (kill_points) KillPoint("save written");
+  if (kill_points) runtime::KillPoint("save written");
   if (Files.calls->Rename(temp.c_str(), target.c_str()) != 0) {
     const int rename_err = errno;
     Files.calls->Unlink(temp.c_str());
     return Fail(failure, ErrorNumberFromErrno(FileOperation::Name, rename_err), rename_err,
                 "rename");
   }
-  if (kill_points) KillPoint("save renamed");
+  if (kill_points) runtime::KillPoint("save renamed");
   SyncFolder(folder);
   return true;
 }
@@ -565,4 +565,4 @@ void CheckPendingFileError() {
   RunError(code, file);
 }
 
-}  // namespace platform
+}  // namespace files

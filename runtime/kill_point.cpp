@@ -1,4 +1,4 @@
-#include "platform/kill_point.h"
+#include "runtime/kill_point.h"
 
 #include <csignal>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 struct KillPointRecord {
@@ -59,4 +59,4 @@ void KillPoint(const char* what) {
   }
 }
 
-}  // namespace platform
+}  // namespace runtime

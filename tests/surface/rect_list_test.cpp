@@ -1,4 +1,4 @@
-#include "platform/rect_list.h"
+#include "surface/rect_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 namespace {
 
-using gfx::Rect;
-using gfx::RectList;
+using surface::Rect;
+using surface::RectList;
 
 std::string Text(const RectList& list) {
   if (list.Whole()) return "whole";
@@ -66,10 +66,10 @@ TEST(RectList, CornersIncludeBothEnds) {
   EXPECT_EQ(r.w, 1);
   EXPECT_EQ(r.h, 6);
   Rect out;
-  EXPECT_TRUE(gfx::Intersect(r, {3, 9, 5, 5}, &out));
+  EXPECT_TRUE(surface::Intersect(r, {3, 9, 5, 5}, &out));
   EXPECT_EQ(out.y, 9);
   EXPECT_EQ(out.h, 1);
-  EXPECT_FALSE(gfx::Intersect(r, {4, 4, 5, 5}, &out));  // touching is not meeting
+  EXPECT_FALSE(surface::Intersect(r, {4, 4, 5, 5}, &out));  // touching is not meeting
 }
 
 }  // namespace
