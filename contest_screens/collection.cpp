@@ -110,6 +110,17 @@ Outcome RetryOrOmit() {
   }
 }
 
+// A three-line band over the table with the failure signal, then R (retry) or Esc (omit).
+Outcome RefuseWithRetryOrOmit(const char* first, const char* second, const char* third) {
+  MessageBand(12, 0);
+  CentredText(319, 60, first);
+  CentredText(319, 73, second);
+  CentredText(319, 85, third);
+  LeftJustify();
+  screen::FailureSignal();
+  return RetryOrOmit();
+}
+
 bool AllBytes(const std::array<uint8_t, 32>& table, uint8_t value) {
   for (const uint8_t b : table) {
     if (b != value) return false;
@@ -153,13 +164,9 @@ Outcome ResetUnit(int16_t j) {
     taken = ResetTaken();
   }
   if (!taken) {
-    MessageBand(12, 0);
-    CentredText(319, 60, "COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS RESET");
-    CentredText(319, 73, "Its results are kept. Reconnect it and press \"R\" to retry");
-    CentredText(319, 85, "or press Esc. to omit this competitor");
-    LeftJustify();
-    screen::FailureSignal();
-    return RetryOrOmit();
+    return RefuseWithRetryOrOmit("COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS RESET",
+                                 "Its results are kept. Reconnect it and press \"R\" to retry",
+                                 "or press Esc. to omit this competitor");
   }
   Journal(contest::JournalPassedRecord(j));
   Collection.ResetPending = false;
@@ -235,13 +242,9 @@ Outcome CollectUnit(int16_t j) {
       Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
       return Outcome::Again;
     }
-    MessageBand(12, 0);
-    CentredText(319, 60, "THIS UNIT HAS BEEN RESET BY THIS COLLECTION ALREADY");
-    CentredText(319, 73, "Its results are not in the journal and cannot be read again");
-    CentredText(319, 85, "press Esc. to omit this competitor or \"R\" to retry");
-    LeftJustify();
-    screen::FailureSignal();
-    return RetryOrOmit();
+    return RefuseWithRetryOrOmit("THIS UNIT HAS BEEN RESET BY THIS COLLECTION ALREADY",
+                                 "Its results are not in the journal and cannot be read again",
+                                 "press Esc. to omit this competitor or \"R\" to retry");
   }
   unit_link::ReadResponseWord(response);
   if (!records::ResponseMatches(code, response) &&
