@@ -1,7 +1,6 @@
 #include "results/pdf_sheet.h"
 
 #include <cairo-pdf.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -325,10 +324,11 @@ bool WriteSeasonSheet(const contest::SeasonStandings& s, const std::string& path
   return sheet.Finish(path, error);
 }
 
+// Drops pango's font map and what it holds. Fontconfig's own configuration stays to the end
+// of the program (the leak checker is told so: tools/lsan.supp): ending it, or resetting
+// cairo's static data, while any font is still referenced aborts in cairo's own checks.
 void ReleaseSheetFonts() {
   pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
-  FcFini();
 }
 
 }  // namespace results
