@@ -9,8 +9,9 @@ namespace contest {
 
 namespace {
 
-constexpr uint8_t kOldVersion = 1;  // no contest checks
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kOldVersion = 1;      // no contest checks
+constexpr uint8_t kCheckedVersion = 2;  // no results number
+constexpr uint8_t kVersion = 3;
 constexpr size_t kMaxJournalBytes = 1 << 16;  // far beyond what 30 pilots can write
 
 enum RecordKind : uint8_t {
@@ -37,7 +38,7 @@ size_t BodySize(uint8_t kind, uint8_t version) {
   const bool old = version == kOldVersion;
   switch (kind) {
     case kStart:
-      return old ? 7 : 11;
+      return old ? 7 : version == kCheckedVersion ? 11 : 13;
     case kDownloaded:
       return 35;
     case kPassed:
@@ -59,6 +60,12 @@ uint32_t GetLe32(const uint8_t* p) {
 void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
   records::AppendLe16(out, static_cast<uint16_t>(value & 0xFFFFu));
   records::AppendLe16(out, static_cast<uint16_t>(value >> 16));
+}
+
+// Active.bad, then Active.b01 to Active.b99.
+std::string SetAsideName(int n) {
+  if (n == 0) return kDamagedJournalFileName;
+  return std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
 }
 
 CollectionJournal Damaged(const std::string& problem) {
@@ -104,9 +111,14 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
     const uint8_t kind = bytes[at];
     const size_t length = bytes[at + 1];
     // Before the start record is read, its own length tells the version.
-    const uint8_t version = started ? static_cast<uint8_t>(j.Version)
-                            : length == BodySize(kStart, kOldVersion) ? kOldVersion
-                                                                      : kVersion;
+    uint8_t version = kVersion;
+    if (started) {
+      version = static_cast<uint8_t>(j.Version);
+    } else if (length == BodySize(kStart, kOldVersion)) {
+      version = kOldVersion;
+    } else if (length == BodySize(kStart, kCheckedVersion)) {
+      version = kCheckedVersion;
+    }
     if (BodySize(kind, version) == 0) return Damaged("unknown record");
     if (length != BodySize(kind, version)) return Damaged("record of a wrong length");
     if (bytes.size() - at < 2 + length + 4) break;
@@ -123,7 +135,11 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
       j.StartCode = static_cast<int16_t>(records::GetLe16(body + 1));
       j.NextCode = static_cast<int16_t>(records::GetLe16(body + 3));
       j.PilotCount = static_cast<int16_t>(records::GetLe16(body + 5));
-      if (version == kVersion) j.StartCheck = GetLe32(body + 7);
+      if (version != kOldVersion) j.StartCheck = GetLe32(body + 7);
+      if (version == kVersion) {
+        j.HasResultsNumber = true;
+        j.StartResultsNumber = static_cast<int16_t>(records::GetLe16(body + 11));
+      }
       if (j.PilotCount < 1 || j.PilotCount > kMaxPilots) return Damaged("pilot count out of range");
       started = true;
       j.WholeSize = at;
@@ -169,7 +185,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
         if (j.NextPilot() != j.PilotCount + 1) return Damaged("end before the last pilot");
         j.Finishing = true;
         j.ResultsNumber = static_cast<int16_t>(records::GetLe16(body));
-        if (j.Version == kVersion) j.FinalCheck = GetLe32(body + 2);
+        if (j.Version != kOldVersion) j.FinalCheck = GetLe32(body + 2);
         break;
       default:
         return Damaged("second start record");
@@ -182,12 +198,13 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount,
-                                        uint32_t contestCheck) {
+                                        uint32_t contestCheck, int16_t resultsNumber) {
   std::vector<uint8_t> body = {kVersion};
   records::AppendLe16(body, static_cast<uint16_t>(startCode));
   records::AppendLe16(body, static_cast<uint16_t>(nextCode));
   records::AppendLe16(body, static_cast<uint16_t>(pilotCount));
   AppendLe32(body, contestCheck);
+  records::AppendLe16(body, static_cast<uint16_t>(resultsNumber));
   return Record(kStart, body);
 }
 
@@ -256,11 +273,34 @@ CollectionJournal JournalForContest(const ContestRecord& c) {
   return journal;
 }
 
-std::string FreeDamagedJournalName() {
-  std::string name = kDamagedJournalFileName;
-  for (int n = 1; n <= 99 && files::FileExists(name); ++n) {
-    name = std::string("Active.b") + (n < 10 ? "0" : "") + std::to_string(n);
+bool StartedJournalCode(const std::vector<uint8_t>& bytes, int16_t* nextCode) {
+  if (bytes.size() < 2) return false;
+  const size_t whole = 2 + static_cast<size_t>(bytes[1]) + 4;
+  if (bytes.size() < whole) return false;
+  const CollectionJournal start =
+      DecodeCollectionJournal(std::vector<uint8_t>(bytes.begin(), bytes.begin() + whole));
+  if (start.State != CollectionJournal::Status::Usable || start.Version == 0) return false;
+  *nextCode = start.NextCode;
+  return true;
+}
+
+std::vector<SetAsideJournal> SetAsideJournals() {
+  std::vector<SetAsideJournal> out;
+  for (int n = 0; n <= 99; ++n) {
+    const std::string name = SetAsideName(n);
+    if (files::KindOfJournalFile(name) != files::JournalFileKind::Regular) continue;
+    std::vector<uint8_t> bytes;
+    if (!files::ReadFileUnchecked(name, bytes, kMaxJournalBytes + 1, nullptr)) continue;
+    SetAsideJournal j;
+    j.FileName = name;
+    if (StartedJournalCode(bytes, &j.NextCode)) out.push_back(j);
   }
+  return out;
+}
+
+std::string FreeDamagedJournalName() {
+  std::string name = SetAsideName(0);
+  for (int n = 1; n <= 99 && files::FileExists(name); ++n) name = SetAsideName(n);
   return name;
 }
 

@@ -8,9 +8,10 @@
 //   kind (1 byte), body length n (1 byte), body (n bytes), check (4 bytes)
 // where the check is the CRC-32 (the one of zlib and PNG) of the kind, length and body bytes,
 // low byte first, as is every integer in a body. The records, in the order they are written:
-//   'S' start, once, first: version 2 (1 byte), the contest's SessionCode when the collection
-//       began (2), the collection's NextCode (2), PilotCount (2), and the CRC-32 of the contest
-//       file's 3078 bytes the collection began from (4)
+//   'S' start, once, first: version 3 (1 byte), the contest's SessionCode when the collection
+//       began (2), the collection's NextCode (2), PilotCount (2), the CRC-32 of the contest
+//       file's 3078 bytes the collection began from (4), and the number its results file takes
+//       (2), so that a collection taken up again never writes a second report of itself
 //   'C' a unit downloaded, before it is reset: pilot j (1), AmmoUsed[j] (2), the 32 bytes of
 //       the unit's hit table as read (32)
 //   'D' pilot j passed: his unit's reset is finished and read back (1 byte: j)
@@ -28,7 +29,8 @@
 // state of the contest (a later round, a changed list, a copy brought back) may take it up, nor
 // the contest file that collection saved at its end, unless the journal says it was finishing
 // (a stop between the save and the journal's removal). Journals of version 1 hold no contest
-// check: one is taken up only by the session code and pilot count it began with.
+// check: one is taken up only by the session code and pilot count it began with. Journals of
+// versions 1 and 2 hold no results number in their start record.
 #pragma once
 
 #include <array>
@@ -68,7 +70,9 @@ struct CollectionJournal {
   int16_t StartCode = 0;
   int16_t NextCode = 0;
   int16_t PilotCount = 0;
-  uint32_t StartCheck = 0;           // version 2: the contest file the collection began from
+  uint32_t StartCheck = 0;        // version 2: the contest file the collection began from
+  bool HasResultsNumber = false;  // version 3: the start record holds the report's number
+  int16_t StartResultsNumber = 0;
   std::vector<JournalPilot> Pilots;  // pilots 1, 2, ... in order
   int ResponseFailures = 0;          // as the last record left them
   bool Finishing = false;
@@ -89,7 +93,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes);
 
 // The records, encoded.
 std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount,
-                                        uint32_t contestCheck);
+                                        uint32_t contestCheck, int16_t resultsNumber);
 std::vector<uint8_t> JournalDownloadedRecord(int16_t pilot, int16_t ammoUsed,
                                              const std::array<uint8_t, 32>& hitTable);
 std::vector<uint8_t> JournalPassedRecord(int16_t pilot);
@@ -111,5 +115,17 @@ CollectionJournal JournalForContest(const ContestRecord& record);
 // journals set aside before are still there, so that none of them is overwritten (one may hold
 // the only figures of units already reset). With every name taken the last is reused.
 std::string FreeDamagedJournalName();
+
+// The journals set aside in the current directory whose start record can still be read: the
+// code each collection wrote into the units it reset, and the name it is kept under.
+struct SetAsideJournal {
+  int16_t NextCode = 0;
+  std::string FileName;
+};
+std::vector<SetAsideJournal> SetAsideJournals();
+
+// The next code of the collection whose journal begins with these bytes, when its start record
+// is whole (whatever follows it).
+bool StartedJournalCode(const std::vector<uint8_t>& bytes, int16_t* nextCode);
 
 }  // namespace contest

@@ -7,6 +7,7 @@
 
 #include "contest/collection_figures.h"
 #include "contest/collection_journal.h"
+#include "contest/collection_step.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/results_file.h"
@@ -14,6 +15,7 @@
 #include "contest_screens/results_screen.h"
 #include "files/journal_file.h"
 #include "link/unit.h"
+#include "records/settings.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
@@ -23,43 +25,13 @@ namespace contest_screens {
 
 namespace {
 
-// After this many counted response failures the next unit that fails the test is accepted.
-constexpr int kResponseFailuresAllowed = 3;
-// A reset that does not read back is written again this many times in all before the user is
-// told.
-constexpr int kResetAttempts = 3;
-
-// Working state of one collection (never stored).
-struct CollectionRecord {
-  int16_t Contestant = 1;    // the pilot being collected; PilotCount + 1 at the end
-  int16_t NextCode = 0;      // written into every reset unit, stored as SessionCode at the end
-  int ResponseFailures = 0;  // shared by the whole collection, cleared when a unit is accepted
-  uint8_t Key = 0;
-  size_t JournalSize = 0;     // bytes of whole records in the journal
-  bool ResetPending = false;  // the contestant's figures are in the journal, his reset is not
-  bool Finishing = false;     // the journal holds the results file's number
-  int16_t ResultsNumber = 0;
-};
-CollectionRecord Collection;
-
 uint8_t ReadKeyUpper() {
-  Collection.Key = static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
-  return Collection.Key;
+  return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
 }
 
 void WaitForKey(uint8_t wanted) {
   while (ReadKeyUpper() != wanted) {
   }
-}
-
-// Enter or Esc, then the acknowledge signal.
-uint8_t ReadEnterOrEsc() {
-  uint8_t key = 0;
-  do {
-    key = ReadKeyUpper();
-  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  screen::AcknowledgeSignal();
-  return key;
 }
 
 void CentredText(int x, int y, const std::string& text) {
@@ -79,232 +51,69 @@ void DrawContestantLines(const std::string& first, int16_t j, const std::string&
   CentredText(319, 88, last);
 }
 
-// A refusal: its band and message, the failure signal, and the key that lets the user go on.
-void Refuse(int16_t fill, const char* message, uint8_t key) {
+// A refusal with one line: its band and message, and the failure signal.
+void Refusal(int16_t fill, const char* message) {
   MessageBand(fill, 0);
   CentredText(319, 77, message);
   LeftJustify();
   screen::FailureSignal();
-  WaitForKey(key);
 }
 
-// Adds a record to the journal, on the disk before this returns.
-void Journal(const std::vector<uint8_t>& record) {
-  files::AppendToJournal(contest::kJournalFileName, Collection.JournalSize, record);
-  Collection.JournalSize += record.size();
-}
-
-// What became of one try at a contestant's unit.
-enum class Outcome {
-  Collected,  // downloaded, reset and read back: the next contestant
-  Again,      // refused: the same contestant's prompt again
-  Omit,       // the user asked to omit him: the omission question
-};
-
-// Waits for R (try again) or Esc (omit this competitor).
-Outcome RetryOrOmit() {
-  for (;;) {
-    const uint8_t key = ReadKeyUpper();
-    if (key == 'R') return Outcome::Again;
-    if (key == platform::kKeyEsc) return Outcome::Omit;
-  }
-}
-
-// A three-line band over the table with the failure signal, then R (retry) or Esc (omit).
-Outcome RefuseWithRetryOrOmit(const char* first, const char* second, const char* third) {
+// A refusal with three lines over the table, and the failure signal.
+void Refusal(const std::string& first, const std::string& second, const std::string& third) {
   MessageBand(12, 0);
   CentredText(319, 60, first);
   CentredText(319, 73, second);
   CentredText(319, 85, third);
   LeftJustify();
   screen::FailureSignal();
-  return RetryOrOmit();
 }
 
-bool AllBytes(const std::array<uint8_t, 32>& table, uint8_t value) {
-  for (const uint8_t b : table) {
-    if (b != value) return false;
-  }
-  return true;
+// --- The unit link: every call the collection makes to it ---------------------------------------
+
+contest::UnitAnswer LookAtUnit() {
+  contest::UnitAnswer a;
+  a.IdentityOk = unit_link::UnitIdentityOk();
+  if (!a.IdentityOk) return a;
+  unit_link::ReadSessionCode(a.SessionCode);
+  unit_link::ReadResponseWord(a.Response);
+  unit_link::ReadIdent(a.Ident);
+  unit_link::ReadUnitNumber(a.UnitNumber);
+  return a;
 }
 
-// The unit holds no figures any more: its shot count and hit table read back as cleared.
-bool FiguresCleared() {
-  int16_t shots = 0;
-  std::array<uint8_t, 32> table{};
-  unit_link::ReadShotCount(shots);
-  unit_link::ReadHitTable(table);
-  return shots == 0 && AllBytes(table, 0);
+contest::UnitFigures ReadFigures() {
+  contest::UnitFigures f;
+  unit_link::ReadShotCount(f.AmmoUsed);
+  unit_link::ReadHitTable(f.HitTable);
+  return f;
 }
 
-// The unit took its reset: it reads back the next code and no figures. Figures it holds again
-// are new ones when it has been powered up since the reset (its firmware then answers to the
-// next code): a round flown in between, which the reset's figures no longer hold.
-bool ResetTaken() {
-  int16_t code = 0;
-  unit_link::ReadSessionCode(code);
-  if (code != Collection.NextCode) return false;
-  if (FiguresCleared()) return true;
-  uint16_t response = 0;
-  unit_link::ReadResponseWord(response);
-  return records::ResponseMatches(Collection.NextCode, response);
+contest::DownloadRead DownloadUnit() {
+  contest::DownloadRead d;
+  d.First = ReadFigures();
+  d.Second = ReadFigures();
+  d.After = LookAtUnit();
+  return d;
 }
 
-// Resets contestant j's unit for the next contest and reads it back; only then does the journal
-// record him as passed. A unit that did not take its reset keeps him waiting: his figures stay
-// in the journal, and the user may try again or omit him.
-Outcome ResetUnit(int16_t j) {
-  // A write lost now and then (a poor contact) is made good by the next try; a unit that takes
-  // no write fails every one.
-  bool taken = false;
-  for (int attempt = 0; attempt < kResetAttempts && !taken; ++attempt) {
-    unit_link::ClearDataArea(35);
-    unit_link::WriteRulesBlock();
-    unit_link::WriteSessionCode(Collection.NextCode);
-    taken = ResetTaken();
-  }
-  if (!taken) {
-    return RefuseWithRetryOrOmit("COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS RESET",
-                                 "Its results are kept. Reconnect it and press \"R\" to retry",
-                                 "or press Esc. to omit this competitor");
-  }
-  Journal(contest::JournalPassedRecord(j));
-  Collection.ResetPending = false;
-  DrawCollectionProgress();
-  return Outcome::Collected;
+contest::UnitReadBack ReadBackUnit() {
+  contest::UnitReadBack b;
+  b.Unit = LookAtUnit();
+  if (!b.Unit.IdentityOk) return b;
+  b.Figures = ReadFigures();
+  unit_link::ReadPowerings(b.Powerings);
+  unit_link::ReadRulesBlock(b.Rules);
+  return b;
 }
 
-// The unit just downloaded is still the one that was checked: it answers, its ident and code
-// are those read before, and the figures are not the all-ones of a memory that has gone.
-bool StillTheSameUnit(int16_t j, int16_t code, int16_t ammoUsed,
-                      const std::array<uint8_t, 32>& table) {
-  // A shot count of all ones reads as 32767, as every negative count does.
-  if (ammoUsed == 32767 && AllBytes(table, 0xFF)) return false;
-  if (!unit_link::UnitIdentityOk()) return false;
-  uint8_t ident = 0;
-  int16_t again = 0;
-  unit_link::ReadIdent(ident);
-  unit_link::ReadSessionCode(again);
-  return ident == j && again == code;
+void WriteReset(int16_t nextCode) {
+  unit_link::ClearDataArea(35);
+  unit_link::WriteRulesBlock();
+  unit_link::WriteSessionCode(nextCode);
 }
 
-// Downloads contestant j's unit into the record and resets it for the next contest. The figures
-// are in the journal before the unit is touched: a journal that cannot be written ends the
-// program here, with the unit still holding them.
-Outcome DownloadAndReset(int16_t j, int16_t code) {
-  int16_t ammoUsed = 0;
-  std::array<uint8_t, 32> table{};
-  unit_link::ReadShotCount(ammoUsed);
-  unit_link::ReadHitTable(table);
-  if (!StillTheSameUnit(j, code, ammoUsed, table)) {
-    Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
-    return Outcome::Again;
-  }
-  Journal(contest::JournalDownloadedRecord(j, ammoUsed, table));
-  contest::TakeFigures(contest::CurrentContest, j, ammoUsed, table);
-  Collection.ResetPending = true;
-  return ResetUnit(j);
-}
-
-// Contestant j's unit, once.
-Outcome CollectUnit(int16_t j) {
-  if (!unit_link::UnitIdentityOk()) {
-    Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
-    return Outcome::Again;
-  }
-  MessageBand(2, 15);
-  CentredText(319, 77, "Communicating with Kestrix unit..Please wait");
-  LeftJustify();
-
-  // A unit whose reset was cut short or did not take: its figures are in the journal, and its
-  // session code may already be the next one, so only its ident is checked before the reset is
-  // done again.
-  if (Collection.ResetPending) {
-    uint8_t ident = 0;
-    unit_link::ReadIdent(ident);
-    if (ident != j) {
-      Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
-      return Outcome::Again;
-    }
-    return ResetUnit(j);
-  }
-
-  int16_t code = 0;
-  uint16_t response = 0;
-  unit_link::ReadSessionCode(code);
-  // Only this collection writes its next code: the unit has been reset by it already, and its
-  // figures went with the end of a journal that was cut short. Read again it would count as
-  // a pilot with no hits and take his hits from the others.
-  if (code == Collection.NextCode && code != contest::CurrentContest.SessionCode) {
-    uint8_t ident = 0;
-    unit_link::ReadIdent(ident);
-    if (ident != j) {
-      Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
-      return Outcome::Again;
-    }
-    return RefuseWithRetryOrOmit("THIS UNIT HAS BEEN RESET BY THIS COLLECTION ALREADY",
-                                 "Its results are not in the journal and cannot be read again",
-                                 "press Esc. to omit this competitor or \"R\" to retry");
-  }
-  unit_link::ReadResponseWord(response);
-  if (!records::ResponseMatches(code, response) &&
-      Collection.ResponseFailures < kResponseFailuresAllowed) {
-    ++Collection.ResponseFailures;
-    MessageBand(12, 0);
-    CentredText(319, 60, "COMMUNICATIONS PROBLEM WITH THIS WITH THIS KESTRIX UNIT");
-    CentredText(319, 73, "DISCONNECT UNIT FROM PC & CYCLE THE RECEIVER POWER");
-    CentredText(319, 85, "THEN RECONNECT TO PC TO RETRY.   press \"C\" to continue");
-    LeftJustify();
-    screen::FailureSignal();
-    WaitForKey('C');
-    return Outcome::Again;
-  }
-  Collection.ResponseFailures = 0;
-
-  uint8_t ident = 0;
-  unit_link::ReadIdent(ident);
-  if (ident != j) {
-    Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
-    return Outcome::Again;
-  }
-  return DownloadAndReset(j, code);
-}
-
-// Contestant j's unit, downloaded, no longer holds its figures: it is connected, its ident is
-// j, and its shot count and hit table read as cleared.
-bool PendingUnitCleared(int16_t j) {
-  if (!unit_link::UnitIdentityOk()) return false;
-  uint8_t ident = 0;
-  unit_link::ReadIdent(ident);
-  return ident == j && FiguresCleared();
-}
-
-// Asks whether contestant j is to be omitted: true when confirmed.
-bool ConfirmOmission(int16_t j) {
-  MessageBand(4, 0);
-  DrawContestantLines("DO YOU WISH TO OMIT PILOT No:", j,
-                      "Press ENTER to confirm or Esc. to continue");
-  CentredText(429, 74, "?");
-  LeftJustify();
-  if (ReadEnterOrEsc() != platform::kKeyEnter) return false;
-
-  if (Collection.ResetPending) {
-    Collection.ResetPending = false;
-    // Downloaded, and his reset not done. A unit that no longer holds its figures leaves them
-    // to the journal: he stays collected. One that may still hold them keeps them for the next
-    // collection, which counts them then: here he is omitted, so that no figure counts twice.
-    if (PendingUnitCleared(j)) {
-      Journal(contest::JournalPassedRecord(j));
-    } else {
-      Journal(contest::JournalOmittedRecord(j, Collection.ResponseFailures));
-      contest::DropFigures(contest::CurrentContest, j);
-    }
-    return true;
-  }
-  Journal(contest::JournalOmittedRecord(j, Collection.ResponseFailures));
-  contest::TakeOmission(contest::CurrentContest, j);
-  return true;
-}
+// --- Drawing -----------------------------------------------------------------------------------
 
 std::string PilotList(const std::vector<int16_t>& pilots) {
   // The band holds 72 characters; what does not fit is counted.
@@ -323,42 +132,173 @@ std::string PilotList(const std::vector<int16_t>& pilots) {
   return text.empty() ? "none yet" : text;
 }
 
-// Takes up the collection the journal holds: its next code, the figures of every pilot it has
-// passed, and where it stopped. The band names the pilots already collected and waits for
-// Enter.
-void ResumeCollection(const contest::CollectionJournal& journal) {
+void DrawBand(const contest::CollectionState& s, contest::CollectionScreen band, int16_t j) {
+  using Screen = contest::CollectionScreen;
+  switch (band) {
+    case Screen::Resume:
+      DrawCollectionTable(j);
+      MessageBand(14, 0);
+      CentredText(319, 60, "THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:");
+      CentredText(319, 74, PilotList(s.Passed));
+      CentredText(319, 88,
+                  j > s.PilotCount
+                      ? std::string("Press Enter to finish the collection")
+                      : "Press Enter to go on with contestant no:" + screen::RightAligned(j, 2));
+      LeftJustify();
+      return;
+    case Screen::Prompt:
+      DrawCollectionTable(j);
+      MessageBand(14, 0);
+      DrawContestantLines("Please connect Kestrix unit of contestant no:", j,
+                          "and press Enter (or press Esc. to omit this competitor)");
+      LeftJustify();
+      return;
+    case Screen::NoResponse:
+      Refusal(4, "No response from kestrix unit.. connect and press \"R\"");
+      return;
+    case Screen::WrongUnit:
+      Refusal(12, "Wrong kestrix unit.. connect right one and press \"R\"");
+      return;
+    case Screen::ResponseProblem:
+      Refusal("COMMUNICATIONS PROBLEM WITH THIS WITH THIS KESTRIX UNIT",
+              "DISCONNECT UNIT FROM PC & CYCLE THE RECEIVER POWER",
+              "THEN RECONNECT TO PC TO RETRY.   press \"C\" to continue");
+      return;
+    case Screen::NotReset:
+      Refusal("COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS RESET",
+              "Its results are kept. Reconnect it and press \"R\" to retry",
+              "or press Esc. to omit this competitor");
+      return;
+    case Screen::ResetAlready:
+      Refusal("THIS UNIT HAS BEEN RESET BY THIS COLLECTION ALREADY",
+              "Its results are not in the journal and cannot be read again",
+              "press Esc. to omit this competitor or \"R\" to retry");
+      return;
+    case Screen::ResetBySetAside: {
+      std::string kept;
+      for (const contest::SetAsideCollection& c : s.SetAside) {
+        if (c.NextCode == s.UnitCode) kept = c.FileName;
+      }
+      Refusal("THIS UNIT WAS RESET BY A COLLECTION THAT WAS SET ASIDE",
+              "Its results are in the journal set aside as " + kept,
+              "press Esc. to omit this competitor or \"R\" to retry");
+      return;
+    }
+    case Screen::CannotOmit:
+      Refusal("THIS PILOT'S RESULTS ARE ONLY IN THE COLLECTION JOURNAL",
+              "Connect his unit, so that its reset can be checked,", "and press \"R\" to retry");
+      return;
+    case Screen::OmitQuestion:
+      MessageBand(4, 0);
+      DrawContestantLines("DO YOU WISH TO OMIT PILOT No:", j,
+                          "Press ENTER to confirm or Esc. to continue");
+      CentredText(429, 74, "?");
+      LeftJustify();
+      return;
+    case Screen::AllDownloaded:
+      MessageBand(10, 0);
+      CentredText(320, 60, "ALL DATA DOWNLOADED");
+      CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING AGAIN");
+      surface::Line(76, 78, 564, 78);
+      surface::Line(76, 80, 564, 80);
+      CentredText(320, 88, "Press Esc. to view results");
+      return;
+    default:
+      return;
+  }
+}
+
+// The collection's end: the ranking, the report (its number in the journal first, so that a
+// collection taken up again after a failure here writes the same report, not the next one; with
+// it goes the check of the contest file about to be saved, which alone may take up the journal
+// once it is saved), the contest file, and the results.
+void FinishCollection(contest::CollectionState& s, size_t& journalSize) {
   contest::ContestRecord& c = contest::CurrentContest;
-  Collection.NextCode = journal.NextCode;
-  Collection.ResponseFailures = journal.ResponseFailures;
-  Collection.JournalSize = journal.WholeSize;
-  Collection.Finishing = journal.Finishing;
-  Collection.ResultsNumber = journal.ResultsNumber;
-  c.HitsMade.fill(0);
-  std::vector<int16_t> collected;
-  for (const contest::JournalPilot& p : journal.Pilots) {
-    if (p.Omitted) {
-      TakeOmission(c, p.Pilot);
-    } else {
-      TakeFigures(c, p.Pilot, p.AmmoUsed, p.HitTable);
-      collected.push_back(p.Pilot);
+  contest::OrderOfMerit();
+  c.SessionCode = s.NextCode;
+  if (!s.Finishing) {
+    const std::vector<uint8_t> record =
+        contest::JournalFinishingRecord(s.ResultsNumber, contest::ContestFileCheck(c));
+    files::AppendToJournal(contest::kJournalFileName, journalSize, record);
+    journalSize += record.size();
+    s.Finishing = true;
+  }
+  contest::WriteNumberedResultsFile(s.ResultsNumber);
+  contest::SaveContestRecord();
+  // Everything the journal held is in the contest file and the report now.
+  files::RemoveJournal(contest::kJournalFileName);
+  ShowResults();
+}
+
+// Carries out a step's effects, one after another; the unit operation among them (there is at
+// most one, and it is the last) gives the next event. Without one, the next key does.
+contest::CollectionEvent Carry(contest::CollectionState& s,
+                               const std::vector<contest::CollectionEffect>& effects,
+                               size_t& journalSize) {
+  using Kind = contest::CollectionEffect::Kind;
+  contest::ContestRecord& c = contest::CurrentContest;
+  for (const contest::CollectionEffect& e : effects) {
+    switch (e.Type) {
+      case Kind::Band:
+        DrawBand(s, e.Screen, e.Pilot);
+        break;
+      case Kind::Communicating:
+        MessageBand(2, 15);
+        CentredText(319, 77, "Communicating with Kestrix unit..Please wait");
+        LeftJustify();
+        break;
+      case Kind::Acknowledge:
+        screen::AcknowledgeSignal();
+        break;
+      case Kind::Journal:
+        // On the disk before this returns: a journal that cannot be written ends the program
+        // here, before the unit is touched.
+        files::AppendToJournal(contest::kJournalFileName, journalSize, e.Record);
+        journalSize += e.Record.size();
+        break;
+      case Kind::StartJournal:
+        files::CreateJournal(contest::kJournalFileName, e.Record);
+        journalSize = e.Record.size();
+        break;
+      case Kind::TakeFigures:
+        contest::TakeFigures(c, e.Pilot, e.Figures.AmmoUsed, e.Figures.HitTable);
+        break;
+      case Kind::DropFigures:
+        contest::DropFigures(c, e.Pilot);
+        break;
+      case Kind::TakeOmission:
+        contest::TakeOmission(c, e.Pilot);
+        break;
+      case Kind::Progress:
+        DrawCollectionProgress();
+        break;
+      case Kind::BuildMatrix:
+        contest::BuildHitMatrix(c);
+        break;
+      case Kind::LookAtUnit:
+        return contest::CollectionEvent::Answered(LookAtUnit());
+      case Kind::Download:
+        return contest::CollectionEvent::Downloaded(DownloadUnit());
+      case Kind::Reset:
+        WriteReset(s.NextCode);
+        return contest::CollectionEvent::ReadBackOf(ReadBackUnit());
+      case Kind::ReadBack:
+        return contest::CollectionEvent::ReadBackOf(ReadBackUnit());
+      case Kind::Finish:
+        FinishCollection(s, journalSize);
+        return {};
     }
   }
-  Collection.Contestant = journal.NextPilot();
-  Collection.ResetPending = Collection.Contestant <= journal.PilotCount &&
-                            static_cast<size_t>(Collection.Contestant) <= journal.Pilots.size();
+  return contest::CollectionEvent::KeyPressed(ReadKeyUpper());
+}
 
-  DrawCollectionTable(Collection.Contestant);
-  MessageBand(14, 0);
-  CentredText(319, 60, "THE LAST COLLECTION WAS INTERRUPTED. ALREADY COLLECTED:");
-  CentredText(319, 74, PilotList(collected));
-  CentredText(319, 88,
-              Collection.Contestant > journal.PilotCount
-                  ? std::string("Press Enter to finish the collection")
-                  : "Press Enter to go on with contestant no:" +
-                        screen::RightAligned(Collection.Contestant, 2));
-  LeftJustify();
-  WaitForKey(platform::kKeyEnter);
-  screen::AcknowledgeSignal();
+// The journals set aside in the folder, as the step knows them.
+std::vector<contest::SetAsideCollection> SetAsideCollections() {
+  std::vector<contest::SetAsideCollection> out;
+  for (const contest::SetAsideJournal& j : contest::SetAsideJournals()) {
+    out.push_back({j.NextCode, j.FileName});
+  }
+  return out;
 }
 
 // A journal that cannot be used is set aside, never trusted, and the user is told. One that is
@@ -425,76 +365,47 @@ void CollectResults() {
   screen::DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
   contest::LoadContestRecord();
   contest::ContestRecord& c = contest::CurrentContest;
-  // A damaged count is held to the list's 30 places.
-  const int16_t pilots = contest::ListedPilotCount(c);
 
-  Collection = CollectionRecord{};
   const contest::CollectionJournal journal = JournalForContest(c);
   if (journal.State != contest::CollectionJournal::Status::Usable &&
       journal.State != contest::CollectionJournal::Status::Missing) {
     ReportUnusableJournal(journal);
     return;
   }
-  if (journal.State == contest::CollectionJournal::Status::Usable) {
-    ResumeCollection(journal);
-  } else if (pilots == 0) {
+  const bool resume = journal.State == contest::CollectionJournal::Status::Usable;
+  if (!resume && contest::ListedPilotCount(c) == 0) {
     MessageBand(4, 15);
     CentredText(319, 65, "PILOT LIST IS EMPTY");
     CentredText(319, 85, "Press Esc. to continue");
     WaitForKey(platform::kKeyEsc);
     return;
+  }
+
+  const std::vector<contest::SetAsideCollection> aside = SetAsideCollections();
+  const records::UnitRulesBytes rules = records::EncodeUnitRules(records::CurrentRules);
+  contest::CollectionStepResult step;
+  if (resume) {
+    // A journal older than the results number in its start record takes the next one.
+    const int16_t number =
+        journal.Finishing || journal.HasResultsNumber ? 0 : contest::NextResultsNumber();
+    step = contest::ResumeCollection(c, journal, aside, rules, number);
   } else {
-    Collection.NextCode = static_cast<int16_t>(runtime::Random(65533) - 32767);
-    Collection.Contestant = 1;
-    c.HitsMade.fill(0);
-    const std::vector<uint8_t> start = contest::JournalStartRecord(
-        c.SessionCode, Collection.NextCode, pilots, contest::ContestFileCheck(c));
-    files::CreateJournal(contest::kJournalFileName, start);
-    Collection.JournalSize = start.size();
+    int16_t next = 0;
+    do {
+      next = static_cast<int16_t>(runtime::Random(65533) - 32767);
+    } while (!contest::UsableNextCode(next, c.SessionCode, aside));
+    step = contest::StartCollection(c, next, aside, rules, contest::NextResultsNumber(),
+                                    contest::ContestFileCheck(c));
   }
-
-  while (Collection.Contestant <= pilots) {
-    const int16_t j = Collection.Contestant;
-    DrawCollectionTable(j);
-    MessageBand(14, 0);
-    DrawContestantLines("Please connect Kestrix unit of contestant no:", j,
-                        "and press Enter (or press Esc. to omit this competitor)");
-    LeftJustify();
-
-    const Outcome outcome =
-        ReadEnterOrEsc() == platform::kKeyEnter ? CollectUnit(j) : Outcome::Omit;
-    if (outcome == Outcome::Collected || (outcome == Outcome::Omit && ConfirmOmission(j))) {
-      Collection.Contestant = static_cast<int16_t>(j + 1);
-    }
+  c.HitsMade.fill(0);
+  size_t journalSize = journal.WholeSize;
+  contest::CollectionState state = step.State;
+  contest::CollectionEvent event = Carry(state, step.Effects, journalSize);
+  while (state.Screen != contest::CollectionScreen::Finished) {
+    step = contest::CollectionStep(state, event);
+    state = step.State;
+    event = Carry(state, step.Effects, journalSize);
   }
-
-  contest::BuildHitMatrix(c);
-
-  MessageBand(10, 0);
-  CentredText(320, 60, "ALL DATA DOWNLOADED");
-  CentredText(320, 73, "REMIND ALL PILOTS TO CYCLE RECEIVER POWER BEFORE FLYING AGAIN");
-  surface::Line(76, 78, 564, 78);
-  surface::Line(76, 80, 564, 80);
-  CentredText(320, 88, "Press Esc. to view results");
-  WaitForKey(platform::kKeyEsc);
-  screen::AcknowledgeSignal();
-
-  contest::OrderOfMerit();
-  c.SessionCode = Collection.NextCode;
-  // The report's number goes into the journal first, so that a collection taken up again after
-  // a failure here writes the same report, not the next one; with it goes the check of the
-  // contest file about to be saved, which alone may take up the journal once it is saved.
-  if (!Collection.Finishing) {
-    Collection.ResultsNumber = contest::NextResultsNumber();
-    Journal(
-        contest::JournalFinishingRecord(Collection.ResultsNumber, contest::ContestFileCheck(c)));
-    Collection.Finishing = true;
-  }
-  contest::WriteNumberedResultsFile(Collection.ResultsNumber);
-  contest::SaveContestRecord();
-  // Everything the journal held is in the contest file and the report now.
-  files::RemoveJournal(contest::kJournalFileName);
-  ShowResults();
 }
 
 bool CollectionUnfinished() {

@@ -78,6 +78,16 @@ void WriteRulesBlock() {
   }
 }
 
+void ReadRulesBlock(records::UnitRulesBytes& block) {
+  for (size_t i = 0; i < block.size(); ++i) {
+    block[i] = ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kRulesBlock + i));
+  }
+}
+
+void ReadPowerings(int16_t& powerings) {
+  powerings = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kPowerings));
+}
+
 void ReadHitTable(std::array<uint8_t, 32>& table) {
   for (size_t i = 0; i < table.size(); ++i) {
     table[i] = ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kHitTable + i));

@@ -24,6 +24,8 @@ void ReadResponseWord(uint16_t& response);
 void WriteCheckWordAndType();
 bool UnitIdentityOk();
 void WriteRulesBlock();
+void ReadRulesBlock(records::UnitRulesBytes& block);
+void ReadPowerings(int16_t& powerings);
 void ReadHitTable(std::array<uint8_t, 32>& table);
 void ClearDataArea(int16_t lastAddress);
 void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block);

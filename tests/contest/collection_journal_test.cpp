@@ -27,7 +27,7 @@ Bytes WholeJournal(std::vector<size_t>* ends) {
     Append(j, r);
     ends->push_back(j.size());
   };
-  add(contest::JournalStartRecord(-1234, 31000, 3, 0xDEADBEEFu));
+  add(contest::JournalStartRecord(-1234, 31000, 3, 0xDEADBEEFu, 1));
   add(contest::JournalDownloadedRecord(1, 32767, Table(1)));
   add(contest::JournalPassedRecord(1));
   add(contest::JournalOmittedRecord(2, 2));
@@ -39,12 +39,12 @@ Bytes WholeJournal(std::vector<size_t>* ends) {
 
 TEST(CollectionJournal, RecordsAreLittleEndianWithTheirOwnCrc) {
   EXPECT_EQ(contest::Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-  const Bytes start = contest::JournalStartRecord(-2, 0x1234, 30, 0x04030201u);
-  const Bytes want = {'S', 11, 2, 0xFE, 0xFF, 0x34, 0x12, 30, 0, 1, 2, 3, 4};
+  const Bytes start = contest::JournalStartRecord(-2, 0x1234, 30, 0x04030201u, 0x0102);
+  const Bytes want = {'S', 13, 3, 0xFE, 0xFF, 0x34, 0x12, 30, 0, 1, 2, 3, 4, 2, 1};
   ASSERT_EQ(start.size(), want.size() + 4);
-  EXPECT_EQ(Bytes(start.begin(), start.begin() + 13), want);
-  const uint32_t crc = contest::Crc32(start.data(), 13);
-  EXPECT_EQ(start[13] | start[14] << 8 | start[15] << 16 | static_cast<uint32_t>(start[16]) << 24,
+  EXPECT_EQ(Bytes(start.begin(), start.begin() + 15), want);
+  const uint32_t crc = contest::Crc32(start.data(), 15);
+  EXPECT_EQ(start[15] | start[16] << 8 | start[17] << 16 | static_cast<uint32_t>(start[18]) << 24,
             crc);
   const Bytes finish = contest::JournalFinishingRecord(7, 0xA0B0C0D0u);
   EXPECT_EQ(Bytes(finish.begin(), finish.begin() + 8),
@@ -83,7 +83,7 @@ TEST(CollectionJournal, AVersion1JournalIsStillRead) {
 
 // A unit downloaded whose reset did not take, and then omitted: an 'O' after his 'C'.
 TEST(CollectionJournal, APilotOmittedAfterHisDownloadIsOmittedAndPassed) {
-  Bytes j = contest::JournalStartRecord(5, 6, 2, 0);
+  Bytes j = contest::JournalStartRecord(5, 6, 2, 0, 1);
   Append(j, contest::JournalDownloadedRecord(1, 40, Table(3)));
   Append(j, contest::JournalOmittedRecord(1, 2));
   const contest::CollectionJournal d = contest::DecodeCollectionJournal(j);
@@ -93,7 +93,7 @@ TEST(CollectionJournal, APilotOmittedAfterHisDownloadIsOmittedAndPassed) {
   EXPECT_TRUE(d.Pilots[0].ResetDone);
   EXPECT_EQ(d.ResponseFailures, 2);
   EXPECT_EQ(d.NextPilot(), 2);
-  Bytes other = contest::JournalStartRecord(5, 6, 2, 0);
+  Bytes other = contest::JournalStartRecord(5, 6, 2, 0, 1);
   Append(other, contest::JournalDownloadedRecord(1, 40, Table(3)));
   Append(other, contest::JournalOmittedRecord(2, 0));
   EXPECT_EQ(contest::DecodeCollectionJournal(other).State,
@@ -171,7 +171,7 @@ TEST(CollectionJournal, AnyChangedByteMakesItDamaged) {
 }
 
 TEST(CollectionJournal, RecordsOutOfOrderMakeItDamaged) {
-  const Bytes start = contest::JournalStartRecord(1, 2, 3, 0);
+  const Bytes start = contest::JournalStartRecord(1, 2, 3, 0, 1);
   struct Case {
     std::string what;
     std::vector<Bytes> records;
@@ -193,8 +193,8 @@ TEST(CollectionJournal, RecordsOutOfOrderMakeItDamaged) {
        {start, contest::JournalOmittedRecord(1, 0), contest::JournalOmittedRecord(2, 0),
         contest::JournalOmittedRecord(3, 0), contest::JournalFinishingRecord(1, 0),
         contest::JournalFinishingRecord(1, 0)}},
-      {"a list of 31 pilots", {contest::JournalStartRecord(1, 2, 31, 0)}},
-      {"an empty list", {contest::JournalStartRecord(1, 2, 0, 0)}},
+      {"a list of 31 pilots", {contest::JournalStartRecord(1, 2, 31, 0, 1)}},
+      {"an empty list", {contest::JournalStartRecord(1, 2, 0, 0, 1)}},
   };
   for (const Case& c : cases) {
     Bytes j;

@@ -94,7 +94,7 @@ bool Exists(const std::string& name) {
 }
 
 // A collection of two pilots, as far as the journal has it before each step.
-const Bytes kStart = contest::JournalStartRecord(-1234, 31000, 2, 0x89ABCDEFu);
+const Bytes kStart = contest::JournalStartRecord(-1234, 31000, 2, 0x89ABCDEFu, 1);
 const Bytes kPilot1 = Joined(
     {kStart, contest::JournalDownloadedRecord(1, 40, Table(1)), contest::JournalPassedRecord(1)});
 const Bytes kPilot2Read = contest::JournalDownloadedRecord(2, 32767, Table(50));

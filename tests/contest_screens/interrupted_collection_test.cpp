@@ -383,7 +383,7 @@ TEST(InterruptedCollection, ADamagedJournalIsReportedSetAsideAndNeverUsed) {
   ContestFolder f;
   KilledAfterTwoPilots(f);
   std::string journal = ReadFile(f.Path(crash::kJournal));
-  journal[20] = static_cast<char>(journal[20] ^ 0x10);  // in pilot 1's hit table
+  journal[26] = static_cast<char>(journal[26] ^ 0x10);  // in pilot 1's hit table
   kstx_test::WriteFile(f.Path(crash::kJournal), journal);
   Files damaged = crash::Take(f);
 
@@ -412,7 +412,7 @@ TEST(InterruptedCollection, AJournalSetAsideNeverReplacesOneSetAsideBefore) {
   ContestFolder f;
   KilledAfterTwoPilots(f);
   std::string journal = ReadFile(f.Path(crash::kJournal));
-  journal[20] = static_cast<char>(journal[20] ^ 0x10);
+  journal[26] = static_cast<char>(journal[26] ^ 0x10);
   kstx_test::WriteFile(f.Path("Active.bad"), "an earlier one");
   kstx_test::WriteFile(f.Path("Active.b01"), "and another");
   kstx_test::WriteFile(f.Path(crash::kJournal), journal);

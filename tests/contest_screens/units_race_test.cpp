@@ -60,8 +60,18 @@ TEST(UnitsShared, RoundsFlownDuringCollectionsLoseNoWriteOfKstx) {
   FlyingAllTheTime flying(f);
   for (int round = 1; round <= kCollections; ++round) {
     SCOPED_TRACE("collection " + std::to_string(round));
+    // A round flown between the download's two reads makes them differ: the unit is refused
+    // ("No response") and read again. After each unit the script says R and Enter three times:
+    // at the next prompt that reads the unit just collected, which is refused as the wrong unit
+    // and left with R, so the keys change nothing there.
     Script collection;
-    collection.Choose(3).Collect(flow::Units(1, kUnits)).FinishCollection();
+    collection.Choose(3);
+    for (const std::string& unit : flow::Units(1, kUnits)) {
+      collection.Plug(unit).Key("ENTER");
+      for (int retry = 0; retry < 3; ++retry) collection.Key("R").Key("ENTER");
+      collection.Key("R");
+    }
+    collection.FinishCollection();
     // A seed of its own for each collection, so that each gives the units a new session code.
     r = f.Kstx(collection.Quit(), "--seed=" + std::to_string(100 + round));
     ASSERT_EQ(r.exit_code, 0) << r.err;
