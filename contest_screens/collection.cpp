@@ -97,13 +97,13 @@ contest::DownloadRead DownloadUnit() {
   return d;
 }
 
+// Who the unit is comes last, so that a unit swapped in while the rest was read is seen.
 contest::UnitReadBack ReadBackUnit() {
   contest::UnitReadBack b;
-  b.Unit = LookAtUnit();
-  if (!b.Unit.IdentityOk) return b;
   b.Figures = ReadFigures();
   unit_link::ReadPowerings(b.Powerings);
   unit_link::ReadRulesBlock(b.Rules);
+  b.Unit = LookAtUnit();
   return b;
 }
 

@@ -122,7 +122,7 @@ void SerialMemory::ByteReceived(uint8_t byte) {
   switch (phase_) {
     case Phase::Control:
       if ((byte & 0xF0) != kDeviceCode || (byte & 0x0E) != 0 || Busy() ||
-          !cells_->MemoryPresent()) {
+          !cells_->Addressed((byte & 1) != 0)) {
         phase_ = Phase::Ignore;  // not addressed, or still storing: no acknowledge
         return;
       }

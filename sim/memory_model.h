@@ -26,6 +26,12 @@ class MemoryCells {
   virtual void TransactionEnded() {}
   // Whether a working memory is there to answer at all.
   virtual bool MemoryPresent() = 0;
+  // Whether the memory acknowledges a control byte addressed to it (reading: its read bit is
+  // set); a lead that has lost contact answers nothing. A present memory, unless told.
+  virtual bool Addressed(bool reading) {
+    (void)reading;
+    return MemoryPresent();
+  }
   virtual uint8_t ReadCell(uint8_t address) = 0;
   struct Write {
     uint8_t address;

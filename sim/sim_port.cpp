@@ -52,6 +52,7 @@ void SimPort::Refresh() {
   if (name != unit_) {
     memory_.Reset();  // another memory on the bus
     writes_ = 0;
+    reads_ = 0;
   }
   unit_.clear();
   usable_ = false;
@@ -82,6 +83,9 @@ void SimPort::Refresh() {
   }
   std::copy(bytes.begin(), bytes.end(), image_.begin());
   usable_ = true;
+  const uint16_t powerings = ImageWord(image_, records::unit_addr::kPowerings);
+  if (powerings != powerings_) reads_ = 0;  // powered up since
+  powerings_ = powerings;
   if (fault_file_.Read(UnitsFolder::kSmallFileMax) == HeldFile::Look::Ok) {
     fault_ = UnitsFolder::FaultIn(fault_file_.Bytes());
   }
@@ -152,6 +156,15 @@ uint8_t SimPort::ReadCell(uint8_t address) {
   return image_[address];
 }
 
+bool SimPort::Addressed(bool reading) {
+  if (!usable_) return false;
+  if (fault_.kind != FaultKind::DropReads) return true;
+  // Contact is lost from just after read N - 1 to the end of read M.
+  const uint64_t read = reads_ + 1;
+  if (reading) ++reads_;
+  return read < static_cast<uint64_t>(fault_.value) || read > static_cast<uint64_t>(fault_.last);
+}
+
 void SimPort::StoreCells(const std::vector<Write>& writes) {
   if (!usable_) return;
   ++writes_;
@@ -161,6 +174,7 @@ void SimPort::StoreCells(const std::vector<Write>& writes) {
     return;
   }
   for (const Write& w : writes) image_[w.address] = w.value;
+  powerings_ = ImageWord(image_, records::unit_addr::kPowerings);
   // Into the open image file (read at this transaction's start, under the lock: a 256-byte
   // image); only when that cannot be written, through a new file renamed over it.
   if (image_file_.Store(image_.data(), image_.size())) return;

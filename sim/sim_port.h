@@ -41,6 +41,7 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   void TransactionStarting() override;
   void TransactionEnded() override { lock_.reset(); }
   bool MemoryPresent() override { return usable_; }
+  bool Addressed(bool reading) override;
   uint8_t ReadCell(uint8_t address) override;
   void StoreCells(const std::vector<Write>& writes) override;
 
@@ -75,6 +76,10 @@ class SimPort : public platform::PortBackend, private MemoryCells {
   Image image_{};
   Fault fault_;
   uint64_t writes_ = 0;  // write transactions since this unit was plugged in
+  // Read transactions since the unit was last powered up, which is seen as its powerings
+  // counter moving other than by this port's writes (or a unit newly behind the port).
+  uint64_t reads_ = 0;
+  uint16_t powerings_ = 0;
   bool pc_sda_ = true;
   int64_t now_us_ = 0;
   bool released_ = true;  // neither the PC nor the memory pulls the data line low

@@ -94,6 +94,17 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
     }
     f.kind = FaultKind::FlakyWrites;
     f.value = static_cast<int>(v);
+  } else if (name == "drop-reads") {
+    const auto colon = arg.find(':');
+    long last = 0;
+    if (colon == std::string::npos || !ParseInt(arg.substr(0, colon), 1, 1000000000, &v) ||
+        !ParseInt(arg.substr(colon + 1), v, 1000000000, &last)) {
+      if (error) *error = "drop-reads=N:M needs whole numbers 1 <= N <= M";
+      return false;
+    }
+    f.kind = FaultKind::DropReads;
+    f.value = static_cast<int>(v);
+    f.last = static_cast<int>(last);
   } else if (name == "wrong-type") {
     if (!ParseInt(arg, -32768, 32767, &v)) {
       if (error) *error = "wrong-type=T needs a type number T from -32768 to 32767";
@@ -105,7 +116,7 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
     if (error) {
       *error = "unknown fault \"" + t +
                "\" (none, stuck-writes, flaky-writes=N, bad-response, wrong-type=T, bad-check, "
-               "no-pull-up, data-stuck-low, clock-open)";
+               "no-pull-up, data-stuck-low, clock-open, drop-reads=N:M)";
     }
     return false;
   }
@@ -133,6 +144,8 @@ std::string FaultText(const Fault& fault) {
       return "data-stuck-low";
     case FaultKind::ClockOpen:
       return "clock-open";
+    case FaultKind::DropReads:
+      return "drop-reads=" + std::to_string(fault.value) + ":" + std::to_string(fault.last);
   }
   return "none";
 }

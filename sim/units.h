@@ -35,6 +35,9 @@ enum class FaultKind {
   NoPullUp,      // the data line has no pull-up: once low, it takes milliseconds to come up
   DataStuckLow,  // the data line is shorted to ground
   ClockOpen,     // the clock wire is broken: the memory never sees a clock edge
+  // The lead loses contact from the Nth read transaction after a power-up to the Mth: those
+  // reads, and any write between them, find nothing (all ones, no acknowledge).
+  DropReads,
 };
 
 // What a unit with the bad-check fault shows instead of its check word, and how a unit with the
@@ -44,11 +47,13 @@ constexpr uint16_t kBadResponseMix = 0x0101;
 
 struct Fault {
   FaultKind kind = FaultKind::None;
-  int value = 0;  // N of flaky-writes, T of wrong-type
+  int value = 0;  // N of flaky-writes, T of wrong-type, N of drop-reads
+  int last = 0;   // M of drop-reads
 };
 
 // "none", "stuck-writes", "flaky-writes=N" (N >= 1), "bad-response", "wrong-type=T"
-// (-32768 to 32767), "bad-check", "no-pull-up", "data-stuck-low", "clock-open".
+// (-32768 to 32767), "bad-check", "no-pull-up", "data-stuck-low", "clock-open",
+// "drop-reads=N:M" (1 <= N <= M).
 bool ParseFault(const std::string& text, Fault* fault, std::string* error);
 std::string FaultText(const Fault& fault);
 

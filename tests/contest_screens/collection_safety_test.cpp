@@ -16,8 +16,12 @@
 namespace {
 
 using crash::ContestFolder;
+using crash::ExpectSettledAsReference;
 using crash::Files;
+using crash::JournalStep;
 using crash::KillPoints;
+using crash::RecordEnds;
+using crash::Settled;
 using flow::Script;
 using kstx_test::Exists;
 using kstx_test::InventoryLines;
@@ -33,15 +37,6 @@ std::string UnitFile(int i) {
   return "units/u" + std::to_string(i) + ".unit";
 }
 
-// The kill point of a journal record's step: record 0 is the start record (four steps: opened,
-// written, flushed, folder flushed), then pilot 1's download record, his reset record, pilot
-// 2's, ... (three steps each).
-unsigned long JournalStep(const KillPoints& points, int record, int step) {
-  const size_t at = record == 0 ? static_cast<size_t>(step) : 4 + 3 * (record - 1) + step;
-  EXPECT_LT(at, points.steps.size());
-  return at < points.steps.size() ? points.steps[at].first : 0;
-}
-
 // The folder of a collection killed at a kill point, and its journal.
 std::string KilledAt(const ContestFolder& f, unsigned long point) {
   crash::Restore(f, crash::BeforeCollection());
@@ -51,46 +46,12 @@ std::string KilledAt(const ContestFolder& f, unsigned long point) {
   return ReadFile(f.Path(crash::kJournal));
 }
 
-// Where each whole record of a journal ends.
-std::vector<size_t> RecordEnds(const std::string& journal) {
-  std::vector<size_t> ends;
-  for (size_t at = 0; at + 2 <= journal.size();) {
-    at += 2 + static_cast<uint8_t>(journal[at + 1]) + 4;
-    if (at <= journal.size()) ends.push_back(at);
-  }
-  return ends;
-}
-
 std::string Band(const ContestFolder& f, const std::string& shot) {
   return ReadFile(f.Shot(shot));
 }
 
 bool Shows(const std::string& inventory, const std::string& text) {
   return InventoryLines(inventory, "\"" + text + "\"").size() == 1;
-}
-
-// A unit's image without the words its firmware rewrites at each power-up (plugging a unit in
-// powers it): the powerings counter and the response word.
-std::string Settled(std::string image) {
-  for (const int16_t a : {records::unit_addr::kPowerings, records::unit_addr::kResponseWord}) {
-    image.at(static_cast<size_t>(a)) = 0;
-    image.at(static_cast<size_t>(a) + 1) = 0;
-  }
-  return image;
-}
-
-// The contest file, the counter and the report as the uninterrupted collection leaves them,
-// and every unit with the same figures, code, ident and rules.
-void ExpectSettledAsReference(const ContestFolder& f, const std::string& what) {
-  const Files want = crash::ReferenceCollection();
-  for (const char* name : {"Active.zol", "TFile.num", crash::kReport}) {
-    EXPECT_TRUE(ReadFile(f.Path(name)) == want.at(name)) << what << ": " << name;
-  }
-  EXPECT_FALSE(Exists(f.Path(crash::kJournal))) << what;
-  for (int i = 1; i <= crash::kPilots; ++i) {
-    EXPECT_TRUE(Settled(ReadFile(f.Path(UnitFile(i)))) == Settled(want.at(UnitFile(i))))
-        << what << ": " << UnitFile(i);
-  }
 }
 
 // Whole journals that are not this contest file's, and names that are not a journal at all:

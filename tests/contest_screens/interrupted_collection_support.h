@@ -168,8 +168,9 @@ struct KillPoints {
 };
 
 // The kill points a run passes, as the hook armed beyond its end lists them.
-inline KillPoints PointsOf(const ContestFolder& f, const std::string& script) {
-  const auto r = f.Kstx(script, kSeed, "KSTX_TEST_KILL_AFTER=999999999999");
+inline KillPoints PointsOf(const ContestFolder& f, const std::string& script,
+                           const std::string& seed = kSeed) {
+  const auto r = f.Kstx(script, seed, "KSTX_TEST_KILL_AFTER=999999999999");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   KillPoints points;
   std::istringstream in(r.err);
@@ -194,6 +195,50 @@ inline KillPoints CollectionKillPoints() {
   const KillPoints points = PointsOf(f, CollectionScript());
   ExpectSameFiles(Take(f), ReferenceCollection(), "the armed hook alone");
   return points;
+}
+
+// The kill point of a journal record's step: record 0 is the start record (four steps: opened,
+// written, flushed, folder flushed), then pilot 1's download record, his reset record, pilot
+// 2's, ... (three steps each).
+inline unsigned long JournalStep(const KillPoints& points, int record, int step) {
+  const size_t at = record == 0 ? static_cast<size_t>(step) : 4 + 3 * (record - 1) + step;
+  EXPECT_LT(at, points.steps.size());
+  return at < points.steps.size() ? points.steps[at].first : 0;
+}
+
+// Where each whole record of a journal ends.
+inline std::vector<size_t> RecordEnds(const std::string& journal) {
+  std::vector<size_t> ends;
+  for (size_t at = 0; at + 2 <= journal.size();) {
+    at += 2 + static_cast<uint8_t>(journal[at + 1]) + 4;
+    if (at <= journal.size()) ends.push_back(at);
+  }
+  return ends;
+}
+
+// A unit's image without the words its firmware rewrites at each power-up (plugging a unit in
+// powers it): the powerings counter and the response word.
+inline std::string Settled(std::string image) {
+  for (const int16_t a : {records::unit_addr::kPowerings, records::unit_addr::kResponseWord}) {
+    image.at(static_cast<size_t>(a)) = 0;
+    image.at(static_cast<size_t>(a) + 1) = 0;
+  }
+  return image;
+}
+
+// The contest file, the counter and the report as the uninterrupted collection leaves them (and
+// no second report), no journal, and every unit with the same figures, code, ident and rules.
+inline void ExpectSettledAsReference(const ContestFolder& f, const std::string& what) {
+  const Files want = ReferenceCollection();
+  for (const char* name : {"Active.zol", "TFile.num", kReport}) {
+    EXPECT_TRUE(ReadFile(f.Path(name)) == want.at(name)) << what << ": " << name;
+  }
+  EXPECT_FALSE(Exists(f.Path(kJournal))) << what;
+  EXPECT_FALSE(Exists(f.Path("ZOL0002.txt"))) << what;
+  for (int i = 1; i <= kPilots; ++i) {
+    const std::string unit = "units/u" + std::to_string(i) + ".unit";
+    EXPECT_TRUE(Settled(ReadFile(f.Path(unit))) == Settled(want.at(unit))) << what << ": " << unit;
+  }
 }
 
 }  // namespace crash

@@ -160,7 +160,7 @@ TEST(KstxSim, HelpNamesEveryCommand) {
   for (const char* word :
        {"new", "list", "show", "plug", "unplug", "fly", "set", "fault", "stuck-writes",
         "flaky-writes=N", "bad-response", "wrong-type=T", "bad-check", "no-pull-up",
-        "data-stuck-low", "clock-open", "--sim-dir"}) {
+        "data-stuck-low", "clock-open", "drop-reads=N:M", "--sim-dir"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 #include "link/bus.h"
 #include "link/link_support.h"
@@ -151,8 +152,9 @@ TEST_F(Fleet, ARoundCountsShotsAndHitsByTheShootersIdent) {
 TEST(FaultFile, RoundTripsEveryMode) {
   ScratchUnits units;
   units.NewUnit("F");
-  for (const char* text : {"stuck-writes", "flaky-writes=3", "bad-response", "wrong-type=-7",
-                           "bad-check", "no-pull-up", "data-stuck-low", "clock-open"}) {
+  for (const char* text :
+       {"stuck-writes", "flaky-writes=3", "bad-response", "wrong-type=-7", "bad-check",
+        "no-pull-up", "data-stuck-low", "clock-open", "drop-reads=4:9", "drop-reads=2:2"}) {
     sim::Fault fault;
     std::string error;
     ASSERT_TRUE(sim::ParseFault(text, &fault, &error)) << error;
@@ -163,7 +165,8 @@ TEST(FaultFile, RoundTripsEveryMode) {
   EXPECT_FALSE(std::filesystem::exists(units.Dir() + "/F.fault"));
   sim::Fault fault;
   std::string error;
-  for (const char* bad : {"flaky-writes=0", "flaky-writes", "wrong-type=70000", "stuck", ""}) {
+  for (const char* bad : {"flaky-writes=0", "flaky-writes", "wrong-type=70000", "stuck", "",
+                          "drop-reads=3", "drop-reads=0:2", "drop-reads=5:4", "drop-reads=2:x"}) {
     EXPECT_FALSE(sim::ParseFault(bad, &fault, &error)) << bad;
   }
 }
@@ -198,6 +201,27 @@ TEST_F(Faulty, FlakyWritesLoseEveryNthWrite) {
   for (int a = 0; a < 9; ++a) {
     EXPECT_EQ(image[static_cast<size_t>(a)], a % 3 == 2 ? 0 : 0x40) << a;
   }
+}
+
+// Reads 3 to 5 after the power-up find nothing: all ones, no acknowledge; a write made while
+// the contact is lost is lost with it; the next power-up counts from 1 again.
+TEST_F(Faulty, DropReadsLoseContactFromTheNthReadToTheMth) {
+  SetFault("drop-reads=3:5");
+  std::vector<int> seen;
+  for (int read = 1; read <= 6; ++read) {
+    if (read == 4) unit_link::WriteMemoryByte(100, 0x12);  // between reads 3 and 4: lost
+    seen.push_back(unit_link::ReadMemoryByte(38));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 0xFF, 0xFF, 0xFF, 1}));
+  EXPECT_EQ(units_.Image("F")[100], 0xFF);
+  unit_link::WriteMemoryByte(100, 0x34);  // after read 5: stored
+  EXPECT_EQ(units_.Image("F")[100], 0x34);
+  units_.Plug("F");  // powered up again
+  EXPECT_EQ(unit_link::ReadMemoryByte(38), 1);
+  EXPECT_TRUE(unit_link::MemoryAcknowledges());
+  EXPECT_EQ(unit_link::ReadMemoryByte(38), 1);
+  EXPECT_FALSE(unit_link::MemoryAcknowledges());  // no acknowledge while the contact is lost
+  EXPECT_EQ(unit_link::ReadMemoryByte(38), 0xFF);
 }
 
 TEST_F(Faulty, BadResponseNeverMatches) {
