@@ -33,11 +33,12 @@
 // versions 1 and 2 hold no results number in their start record.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "records/unit_map.h"
 
 namespace contest {
 
@@ -52,8 +53,8 @@ struct JournalPilot {
   int16_t Pilot = 0;
   bool Omitted = false;
   int16_t AmmoUsed = 0;
-  std::array<uint8_t, 32> HitTable{};  // as read from the unit
-  bool ResetDone = false;              // an omitted pilot counts as done
+  records::HitTable HitTable{};  // as read from the unit
+  bool ResetDone = false;        // an omitted pilot counts as done
 };
 
 struct CollectionJournal {
@@ -95,7 +96,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount,
                                         uint32_t contestCheck, int16_t resultsNumber);
 std::vector<uint8_t> JournalDownloadedRecord(int16_t pilot, int16_t ammoUsed,
-                                             const std::array<uint8_t, 32>& hitTable);
+                                             const records::HitTable& hitTable);
 std::vector<uint8_t> JournalPassedRecord(int16_t pilot);
 std::vector<uint8_t> JournalOmittedRecord(int16_t pilot, int responseFailures);
 std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber, uint32_t finalCheck);

@@ -15,7 +15,7 @@ using Effect = CollectionEffect;
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 
-bool AllBytes(const UnitHitTable& table, uint8_t value) {
+bool AllBytes(const records::HitTable& table, uint8_t value) {
   return std::all_of(table.begin(), table.end(), [value](uint8_t b) { return b == value; });
 }
 

@@ -34,12 +34,10 @@ constexpr int kResponseFailuresAllowed = 3;
 // A reset that does not read back is written this many times in all before the user is told.
 constexpr int kResetAttempts = 3;
 
-using UnitHitTable = std::array<uint8_t, 32>;
-
 // A unit's figures as a download reads them.
 struct UnitFigures {
   int16_t AmmoUsed = 0;  // a negative count read as 32767
-  UnitHitTable HitTable{};
+  records::HitTable HitTable{};
   bool operator==(const UnitFigures& o) const {
     return AmmoUsed == o.AmmoUsed && HitTable == o.HitTable;
   }

@@ -108,7 +108,7 @@ contest::UnitReadBack ReadBackUnit() {
 }
 
 void WriteReset(int16_t nextCode) {
-  unit_link::ClearDataArea(35);
+  unit_link::ClearDataArea(records::kCountersLast);
   unit_link::WriteRulesBlock();
   unit_link::WriteSessionCode(nextCode);
 }

@@ -2,7 +2,6 @@
 // a combat unit. None draws anything and none reports transfer errors.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -26,8 +25,8 @@ bool UnitIdentityOk();
 void WriteRulesBlock();
 void ReadRulesBlock(records::UnitRulesBytes& block);
 void ReadPowerings(int16_t& powerings);
-void ReadHitTable(std::array<uint8_t, 32>& table);
+void ReadHitTable(records::HitTable& table);
 void ClearDataArea(int16_t lastAddress);
-void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block);
+void ReadSetupBlock(records::SetupBlock& block);
 
 }  // namespace unit_link

@@ -520,7 +520,7 @@ TEST(CollectionStep, ACollectionTakenUpListsOnlyThePilotsPassed) {
     for (const Bytes& r : records) j.insert(j.end(), r.begin(), r.end());
     return contest::DecodeCollectionJournal(j);
   };
-  const contest::UnitHitTable table = Figures(40, 4).HitTable;
+  const records::HitTable table = Figures(40, 4).HitTable;
   const struct {
     const char* what;
     std::vector<Bytes> records;
