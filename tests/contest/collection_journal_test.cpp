@@ -81,6 +81,35 @@ TEST(CollectionJournal, AVersion1JournalIsStillRead) {
             contest::CollectionJournal::Status::Damaged);
 }
 
+// A journal of version 2 (a contest check, but no results number in its start record) is
+// read as before; one of version 3 gives the number its report takes.
+TEST(CollectionJournal, AVersion2JournalIsStillReadWithoutAResultsNumber) {
+  Bytes j = OldRecord('S', {2, 0x2E, 0xFB, 0x18, 0x79, 2, 0, 1, 2, 3, 4});
+  Append(j, contest::JournalOmittedRecord(1, 0));
+  Append(j, contest::JournalOmittedRecord(2, 0));
+  Append(j, contest::JournalFinishingRecord(9, 0x0A0B0C0Du));
+  const contest::CollectionJournal d = contest::DecodeCollectionJournal(j);
+  ASSERT_EQ(d.State, contest::CollectionJournal::Status::Usable) << d.Problem;
+  EXPECT_EQ(d.Version, 2);
+  EXPECT_EQ(d.StartCheck, 0x04030201u);
+  EXPECT_FALSE(d.HasResultsNumber);
+  EXPECT_EQ(d.FinalCheck, 0x0A0B0C0Du);
+  const contest::CollectionJournal v3 =
+      contest::DecodeCollectionJournal(contest::JournalStartRecord(1, 2, 3, 0, 17));
+  EXPECT_TRUE(v3.HasResultsNumber);
+  EXPECT_EQ(v3.StartResultsNumber, 17);
+  int16_t next = 0;
+  EXPECT_TRUE(contest::StartedJournalCode(j, &next));
+  EXPECT_EQ(next, 31000);
+  // Whatever follows a whole start record, its code is known; a start record cut short has none.
+  Bytes damaged = j;
+  damaged.back() ^= 1;
+  EXPECT_EQ(contest::DecodeCollectionJournal(damaged).State,
+            contest::CollectionJournal::Status::Damaged);
+  EXPECT_TRUE(contest::StartedJournalCode(damaged, &next));
+  EXPECT_FALSE(contest::StartedJournalCode(Bytes(j.begin(), j.begin() + 10), &next));
+}
+
 // A unit downloaded whose reset did not take, and then omitted: an 'O' after his 'C'.
 TEST(CollectionJournal, APilotOmittedAfterHisDownloadIsOmittedAndPassed) {
   Bytes j = contest::JournalStartRecord(5, 6, 2, 0, 1);
