@@ -104,7 +104,7 @@ SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests,
     const std::vector<ReportPilot>& ranked = contests[c].report.pilots;
     const int n = static_cast<int>(ranked.size());
     for (const ReportPilot& rp : ranked) {
-      std::string name = platform::Cp437ToUtf8(rp.name);
+      std::string name = NameText(rp.name);
       const auto alias = rules.aliases.find(SeasonNameKey(name));
       if (alias != rules.aliases.end()) name = alias->second;
       const std::string key = SeasonNameKey(name);

@@ -42,7 +42,7 @@ std::string Pad(const std::string& s, size_t width, bool right) {
 std::string ResultsCsv(const contest::ResultsReport& report) {
   std::string out = Row({"place", "pilot", "hits_made", "hits_against", "ammo_used"});
   for (const contest::ReportPilot& p : report.pilots) {
-    out += Row({std::to_string(p.place), platform::Cp437ToUtf8(p.name), std::to_string(p.hits_made),
+    out += Row({std::to_string(p.place), contest::NameText(p.name), std::to_string(p.hits_made),
                 std::to_string(p.hits_against), AmmoText(p)});
   }
   return out;

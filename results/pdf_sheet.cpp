@@ -236,7 +236,7 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   sheet.Text(sheet.Left() + 114, legend, 100, "hits suffered", 8);
   for (const contest::ReportPilot& p : r.pilots) {
     const double y = sheet.Room(kRow);
-    sheet.Text(sheet.Left(), y + 2, label - 6, platform::Cp437ToUtf8(p.name), 8, false,
+    sheet.Text(sheet.Left(), y + 2, label - 6, contest::NameText(p.name), 8, false,
                Align::Right);
     const double x = sheet.Left() + label;
     const double made = bar * std::max(p.hits_made, 0) / most;
@@ -254,7 +254,7 @@ bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
                        const std::string& path, std::string* error) {
   Sheet sheet;
   sheet.Heading("Results of " + name, "Combat Session file " +
-                                          platform::Cp437ToUtf8(r.session_file) + ", marked on " +
+                                          contest::NameText(r.session_file) + ", marked on " +
                                           MarkedText(r));
   sheet.Section("Order of merit", 40);
   if (r.pilots.empty()) {
@@ -265,7 +265,7 @@ bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
   std::vector<std::vector<Cell>> rows;
   for (const contest::ReportPilot& p : r.pilots) {
     rows.push_back({{std::to_string(p.place)},
-                    {platform::Cp437ToUtf8(p.name)},
+                    {contest::NameText(p.name)},
                     {std::to_string(p.hits_made)},
                     {std::to_string(p.hits_against)},
                     {AmmoText(p)}});
