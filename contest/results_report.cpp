@@ -315,7 +315,6 @@ class Reader {
     }
   }
 
-
   [[noreturn]] static void FailAt(int line, const std::string& what) { throw Refusal{line, what}; }
 
   // The rules between the blocks (the header comment lists them); names are matched by their
@@ -333,10 +332,9 @@ class Reader {
     for (size_t i = 0; i + 1 < ranked.size(); ++i) {
       const ReportPilot& a = ranked[i];
       const ReportPilot& b = ranked[i + 1];
-      const bool in_order = a.hits_made != b.hits_made ? a.hits_made > b.hits_made
-                            : a.hits_against != b.hits_against
-                                ? a.hits_against < b.hits_against
-                                : a.ammo_used <= b.ammo_used;
+      const bool in_order = a.hits_made != b.hits_made         ? a.hits_made > b.hits_made
+                            : a.hits_against != b.hits_against ? a.hits_against < b.hits_against
+                                                               : a.ammo_used <= b.ammo_used;
       if (!in_order) {
         FailAt(b.line, "the ranking is not in the order of merit: " + Quoted(b.name) +
                            " in place " + std::to_string(b.place) + " has better figures than " +
@@ -388,9 +386,9 @@ class Reader {
         }
       }
       if (suffered > p.hits_against) {
-        FailAt(block_lines_[static_cast<size_t>(p.place - 1)].second, "HITS SUFFERED " + std::to_string(p.hits_against) + " of " +
-                                        Quoted(p.name) + " but its \"Hit by\" lines add up to " +
-                                        std::to_string(suffered));
+        FailAt(block_lines_[static_cast<size_t>(p.place - 1)].second,
+               "HITS SUFFERED " + std::to_string(p.hits_against) + " of " + Quoted(p.name) +
+                   " but its \"Hit by\" lines add up to " + std::to_string(suffered));
       }
     }
     const size_t pilots = ranked.size() + omitted_order.size();
@@ -407,15 +405,13 @@ class Reader {
         const auto match = std::find_if(taken.begin(), taken.end(),
                                         [hits = hits](const auto& t) { return t.first == hits; });
         if (match == taken.end()) {
-          FailAt(line, Quoted(pair.first) + ": " + std::to_string(hits) + " hits on " +
-                           Quoted(pair.second) + ", but " + Quoted(pair.second) +
-                           "'s details have " +
-                           (taken.empty() ? "no \"Hit by " + platform::Cp437ToUtf8(pair.first) +
-                                                "\" line"
-                                          : "\"Hit by " + platform::Cp437ToUtf8(pair.first) +
-                                                " " + std::to_string(taken.front().first) +
-                                                " times\" (line " +
-                                                std::to_string(taken.front().second) + ")"));
+          FailAt(line,
+                 Quoted(pair.first) + ": " + std::to_string(hits) + " hits on " +
+                     Quoted(pair.second) + ", but " + Quoted(pair.second) + "'s details have " +
+                     (taken.empty() ? "no \"Hit by " + platform::Cp437ToUtf8(pair.first) + "\" line"
+                                    : "\"Hit by " + platform::Cp437ToUtf8(pair.first) + " " +
+                                          std::to_string(taken.front().first) + " times\" (line " +
+                                          std::to_string(taken.front().second) + ")"));
         }
         taken.erase(match);
       }
@@ -425,11 +421,10 @@ class Reader {
       const auto omitted = omitted_named.find(pair.first);
       const size_t namesakes = omitted == omitted_named.end() ? 0 : omitted->second;
       if (left.size() > namesakes * static_cast<size_t>(ranked_named[pair.second])) {
-        FailAt(left.front().second,
-               Quoted(pair.second) + " is hit by " + Quoted(pair.first) + " " +
-                   std::to_string(left.front().first) + " times, but " + Quoted(pair.first) +
-                   "'s details have no such \"hits on " + platform::Cp437ToUtf8(pair.second) +
-                   "\" line");
+        FailAt(left.front().second, Quoted(pair.second) + " is hit by " + Quoted(pair.first) + " " +
+                                        std::to_string(left.front().first) + " times, but " +
+                                        Quoted(pair.first) + "'s details have no such \"hits on " +
+                                        platform::Cp437ToUtf8(pair.second) + "\" line");
       }
     }
     report->omitted = omitted_order;
@@ -437,9 +432,9 @@ class Reader {
 
   std::vector<std::string> lines_;
   std::vector<std::pair<int, int>> block_lines_;  // per place: the HITS MADE and SUFFERED lines
-  int cut_line_ = 0;  // the line that lacks its end, if any
-  int bad_end_ = 0;   // the line that ends in LF alone, if any
-  size_t pos_ = 0;    // lines read so far (the 1-based number of the last one)
+  int cut_line_ = 0;                              // the line that lacks its end, if any
+  int bad_end_ = 0;                               // the line that ends in LF alone, if any
+  size_t pos_ = 0;  // lines read so far (the 1-based number of the last one)
 };
 
 }  // namespace

@@ -164,26 +164,25 @@ std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name
 
 std::string SeasonHtml(const contest::SeasonStandings& s) {
   std::string body =
-      "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
+      "<h1>Season standings</h1>\n<div class=\"scroll\"><table class=\"season\">\n<tr><th>Place"
       "</th><th class=\"name\">Pilot</th><th>Total</th>";
-  for (const std::string& c : s.contests) body += "<th>" + HtmlEscape(c) + "</th>";
+  for (const contest::SeasonColumn& c : s.contests) {
+    body += "<th class=\"contest\">" + HtmlEscape(c.date) + "<br>" + HtmlEscape(c.name) + "</th>";
+  }
   body += "</tr>\n";
   for (const contest::SeasonPilot& p : s.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" + HtmlEscape(p.name) +
-            "</td><td>" + std::to_string(p.total) + "</td>";
+            "</td><td><b>" + std::to_string(p.total) + "</b></td>";
     for (const contest::SeasonResult& r : p.results) {
       const std::string points = std::to_string(r.points);
-      body += "<td>" +
-              (!r.flew     ? std::string()
-               : r.counted ? points
-                           : "<s>" + points + "</s>") +
-              "</td>";
+      body += !r.flew     ? std::string("<td class=\"contest\"></td>")
+              : r.counted ? "<td class=\"contest\">" + points + "</td>"
+                          : "<td class=\"contest dropped\">(" + points + ")</td>";
     }
     body += "</tr>\n";
   }
   body += "</table></div>\n";
-  for (const std::string& line : contest::kSeasonRule)
-    body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
+  for (const std::string& line : s.rule) body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
   return Page("Season standings", body);
 }
 

@@ -157,8 +157,7 @@ TEST(ResultsCsv, HandMadeFilesOfTheOlderInstallationBecomeUtf8) {
   };
   const Case cases[] = {
       {"accented names, digits in a name, continuous fire", Crlf(HandMadeLines()),
-       kHead +
-           "1,Ren\xc3\xa9 Lef\xc3\xa8vre,3,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,3,continuous\r\n",
+       kHead + "1,Ren\xc3\xa9 Lef\xc3\xa8vre,3,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,3,continuous\r\n",
        "shooter,target,hits\r\nRen\xc3\xa9 Lef\xc3\xa8vre,M\xc3\xbcller 2 Team 9,3\r\n"
        "M\xc3\xbcller 2 Team 9,Ren\xc3\xa9 Lef\xc3\xa8vre,1\r\n"},
       {"a name ending in blanks keeps them; an omitted pilot's hit shows by his name",
@@ -319,25 +318,30 @@ TEST(Season, StandingsFollowTheRule) {
   const Case cases[] = {
       {"a pilot who missed a contest; names differing in case; countback to hits against",
        missed_and_case, "", "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,4,3,1\r\n2,Bob,4,2,2\r\n3,Cy,1,1,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 "
+       "(2026-06-01)\r\n1,Ann,4,3,1\r\n2,Bob,4,2,2\r\n3,Cy,1,1,\r\n"},
       {"countback: a first place beats two seconds", countback, "", "",
-       "place,pilot,total,ZOL0001,ZOL0002,ZOL0003\r\n1,X,7,3,3,1\r\n2,Y,6,2,1,3\r\n"
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01),ZOL0003 "
+       "(2026-06-01)\r\n1,X,7,3,3,1\r\n2,Y,6,2,1,3\r\n"
        "3,Zed,4,4,,\r\n4,Abe,4,,2,2\r\n5,W,1,1,,\r\n"},
       {"drop scores: the best contest only", countback, "--best=1", "",
-       "place,pilot,total,ZOL0001,ZOL0002,ZOL0003\r\n1,Zed,4,4,,\r\n2,Y,3,2,1,3\r\n"
-       "3,X,3,3,3,1\r\n4,Abe,2,,2,2\r\n5,W,1,1,,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01),ZOL0003 "
+       "(2026-06-01)\r\n1,Zed,4,4,,\r\n2,Y,3,(2),(1),3\r\n"
+       "3,X,3,3,(3),(1)\r\n4,Abe,2,,2,(2)\r\n5,W,1,1,,\r\n"},
       {"a fixed points list; places past it score 0", missed_and_case, "--points=10,8", "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 "
+       "(2026-06-01)\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
       {"an alias, and a name with trailing blanks",
        {{{"Jon Smith", 0}, {"Kim", 0}}, {{"J. Smith", 0}, {"Kim  ", 0}}},
        "--alias=names.txt",
        "# other spellings\r\nj. smith = Jon Smith\r\n",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Jon Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01)\r\n1,Jon "
+       "Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
       {"a tie in everything shares the place",
        {{{"P", 1}, {"Q", 1}}, {{"Q", 1}, {"P", 1}}},
        "",
        "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01)\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -354,7 +358,7 @@ TEST(Season, StandingsFollowTheRule) {
     EXPECT_NE(r.out.find("fewer hits against"), std::string::npos) << "the rule under the table";
     const std::string html = ReadFile(f.Path("Season.html"));
     EXPECT_NE(html.find("fewer hits against"), std::string::npos);
-    EXPECT_EQ(html.find("<s>") != std::string::npos, c.options == "--best=1") << html;
+    EXPECT_EQ(html.find("dropped\">(") != std::string::npos, c.options == "--best=1") << html;
   }
 }
 
