@@ -422,7 +422,8 @@ class Reader {
       const size_t namesakes = omitted == omitted_named.end() ? 0 : omitted->second;
       if (left.size() > namesakes * static_cast<size_t>(ranked_named[pair.second])) {
         FailAt(left.front().second, Quoted(pair.second) + " is hit by " + Quoted(pair.first) + " " +
-                                        std::to_string(left.front().first) + " times, but " +
+                                        std::to_string(left.front().first) +
+                                        (left.front().first == 1 ? " time, but " : " times, but ") +
                                         Quoted(pair.first) + "'s details have no such \"hits on " +
                                         platform::Cp437ToUtf8(pair.second) + "\" line");
       }
