@@ -139,14 +139,30 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name) {
-  std::string body = "<h1>Results of " + HtmlEscape(name) + "</h1>\n<p class=\"when\">" +
-                     "Combat Session file " + HtmlEscape(contest::NameText(r.session_file)) +
-                     ", marked on " + HtmlEscape(MarkedText(r)) + "</p>\n";
+namespace {
+
+std::string EventPart(const contest::EventInfo& event) {
+  const std::string line = contest::EventLine(event);
+  return line.empty() ? "" : "<p class=\"event\">" + HtmlEscape(line) + "</p>\n";
+}
+
+std::string Titled(const contest::EventInfo& event, const std::string& what) {
+  return event.title.empty() ? what : event.title + ": " + what;
+}
+
+}  // namespace
+
+std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name,
+                        const contest::EventInfo& event) {
+  const std::string title = Titled(event, "Results of " + name);
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event) +
+                     "<p class=\"when\">" + "Combat Session file " +
+                     HtmlEscape(contest::NameText(r.session_file)) + ", marked on " +
+                     HtmlEscape(MarkedText(r)) + "</p>\n";
   body += "<h2>Ranking</h2>\n";
   if (r.pilots.empty()) {
     body += "<p>No pilot was ranked: every unit was omitted from the collection.</p>\n";
-    return Page("Results of " + name, body);
+    return Page(title, body);
   }
   body +=
       "<div class=\"scroll\"><table>\n<tr><th>Place</th><th class=\"name\">Pilot</th>"
@@ -159,13 +175,14 @@ std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name
   }
   body += "</table></div>\n<h2>Who hit whom</h2>\n" + MatrixTable(HitGridOf(r));
   body += "<h2>Hits made and suffered</h2>\n" + Chart(r);
-  return Page("Results of " + name, body);
+  return Page(title, body);
 }
 
-std::string SeasonHtml(const contest::SeasonStandings& s) {
-  std::string body =
-      "<h1>Season standings</h1>\n<div class=\"scroll\"><table class=\"season\">\n<tr><th>Place"
-      "</th><th class=\"name\">Pilot</th><th>Total</th>";
+std::string SeasonHtml(const contest::SeasonStandings& s, const contest::EventInfo& event) {
+  const std::string title = Titled(event, "Season standings");
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event) +
+                     "<div class=\"scroll\"><table class=\"season\">\n<tr><th>Place"
+                     "</th><th class=\"name\">Pilot</th><th>Total</th>";
   for (const contest::SeasonColumn& c : s.contests) {
     body += "<th class=\"contest\">" + HtmlEscape(c.date) + "<br>" + HtmlEscape(c.name) + "</th>";
   }
@@ -183,7 +200,20 @@ std::string SeasonHtml(const contest::SeasonStandings& s) {
   }
   body += "</table></div>\n";
   for (const std::string& line : s.rule) body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
-  return Page("Season standings", body);
+  return Page(title, body);
+}
+
+std::string IndexHtml(const std::vector<IndexEntry>& contests, bool season,
+                      const contest::EventInfo& event) {
+  const std::string title = Titled(event, "Results");
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event);
+  if (season) body += "<p><a href=\"Season.html\">Season standings</a></p>\n";
+  body += "<h2>Contests, newest first</h2>\n<ul class=\"index\">\n";
+  for (const IndexEntry& e : contests) {
+    body += "<li><a href=\"" + HtmlEscape(e.page) + "\">" + HtmlEscape(e.name) + "</a>" +
+            (e.date.empty() ? "" : ", " + HtmlEscape(e.date)) + "</li>\n";
+  }
+  return Page(title, body + "</ul>\n");
 }
 
 }  // namespace results

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cmdline/usage.h"
+#include "contest/event_file.h"
 #include "contest/results_file.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
@@ -23,6 +24,7 @@
 #include "results/csv_export.h"
 #include "results/html_page.h"
 #include "results/pdf_sheet.h"
+#include "results/report_view.h"
 
 extern char** environ;
 
@@ -41,7 +43,8 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  sheet                    write ZOLnnnn.pdf beside each file: an A4 results sheet\n"
-    "  html                     write ZOLnnnn.html beside each file: a page for any browser\n"
+    "  html                     write ZOLnnnn.html beside each file: a page for any browser;\n"
+    "                           and index.html, linking every contest page and the season\n"
     "  csv                      write ZOLnnnn.csv beside each file\n"
     "                           (place,pilot,hits_made,hits_against,ammo_used)\n"
     "  season                   print the season's standings; with --pdf, --html or --csv also\n"
@@ -59,6 +62,10 @@ const char* const kUsage =
     "  --best=N                 season: count each pilot's best N contests only\n"
     "  --alias=FILE             season: lines OLD = NEW giving other spellings of a name\n"
     "  --pdf, --html, --csv     season: also write Season.pdf, Season.html, Season.csv\n"
+    "  --title=TEXT, --venue=TEXT, --director=TEXT, --class=TEXT\n"
+    "                           the event on every sheet and page, in place of what the\n"
+    "                           folder's Event.txt (lines title = ..., venue = ...,\n"
+    "                           director = ..., class = ...) says\n"
     "  -h, --help               show this help and exit\n"
     "  -V, --version            show the version and exit\n"
     "\n"
@@ -67,14 +74,31 @@ const char* const kUsage =
     "  1   the folder cannot be entered\n"
     "  64  a usage error\n"
     "  65  a file is not a results file (or is cut short, or contradicts itself; the message\n"
-    "      gives its line) or the alias file has a bad line; nothing is written\n"
+    "      gives its line), the alias file or Event.txt has a bad line, TFile.num holds no\n"
+    "      number, or a season holds one contest twice or two pilots of one name; nothing is\n"
+    "      written\n"
     "  66  no results file to read\n"
     "  73  an output file cannot be written\n";
 
-enum Option { kDir = 1000, kOpen, kHits, kPoints, kBest, kAlias, kPdf, kHtml, kCsv };
+enum Option {
+  kDir = 1000,
+  kOpen,
+  kHits,
+  kPoints,
+  kBest,
+  kAlias,
+  kPdf,
+  kHtml,
+  kCsv,
+  kTitle,
+  kVenue,
+  kDirector,
+  kClass
+};
 
 struct Arguments {
   std::string dir, command, alias;
+  contest::EventInfo event;  // the options' values; Event.txt fills in the others
   bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
   contest::SeasonRules rules;
@@ -100,13 +124,22 @@ int UsageError(const std::string& message) {
 
 // 0 to go on, else the exit status.
 int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
-  static const ::option kLong[] = {
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
-      {"dir", required_argument, nullptr, kDir},   {"open", no_argument, nullptr, kOpen},
-      {"hits", no_argument, nullptr, kHits},       {"points", required_argument, nullptr, kPoints},
-      {"best", required_argument, nullptr, kBest}, {"alias", required_argument, nullptr, kAlias},
-      {"pdf", no_argument, nullptr, kPdf},         {"html", no_argument, nullptr, kHtml},
-      {"csv", no_argument, nullptr, kCsv},         {nullptr, 0, nullptr, 0}};
+  static const ::option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'V'},
+                                   {"dir", required_argument, nullptr, kDir},
+                                   {"open", no_argument, nullptr, kOpen},
+                                   {"hits", no_argument, nullptr, kHits},
+                                   {"points", required_argument, nullptr, kPoints},
+                                   {"best", required_argument, nullptr, kBest},
+                                   {"alias", required_argument, nullptr, kAlias},
+                                   {"pdf", no_argument, nullptr, kPdf},
+                                   {"html", no_argument, nullptr, kHtml},
+                                   {"csv", no_argument, nullptr, kCsv},
+                                   {"title", required_argument, nullptr, kTitle},
+                                   {"venue", required_argument, nullptr, kVenue},
+                                   {"director", required_argument, nullptr, kDirector},
+                                   {"class", required_argument, nullptr, kClass},
+                                   {nullptr, 0, nullptr, 0}};
   cmdline::ResetGetopt();
   int c;
   while ((c = ::getopt_long(argc, argv, ":hV", kLong, nullptr)) != -1) {
@@ -157,6 +190,18 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         break;
       case kCsv:
         a->csv = a->season_option = true;
+        break;
+      case kTitle:
+        a->event.title = optarg;
+        break;
+      case kVenue:
+        a->event.venue = optarg;
+        break;
+      case kDirector:
+        a->event.director = optarg;
+        break;
+      case kClass:
+        a->event.klass = optarg;
         break;
       default:
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
@@ -253,15 +298,67 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
   std::fputs(SeasonTextTable(standings).c_str(), stdout);
   bool ok = true;
   if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
-  if (a.html) ok = Save("Season.html", SeasonHtml(standings)) && ok;
+  if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.event)) && ok;
   if (a.pdf) {
     std::string error;
-    if (!WriteSeasonSheet(standings, "Season.pdf", &error)) {
+    if (!SaveSheet(SeasonSheetPdf(standings, a.event, &error), "Season.pdf", &error)) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       ok = false;
     }
   }
   return ok ? 0 : kExitCannotWrite;
+}
+
+// Event.txt of the folder, when there is one, under what the options give; false when it is
+// refused (said on stderr).
+bool ReadEvent(contest::EventInfo* event) {
+  const std::string path = files::ResolveFileName(contest::kEventFileName);
+  if (!files::FileExists(path)) return true;
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!files::ReadRegularFile(path, bytes, contest::kMaxReportBytes, &why)) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, path.c_str(),
+                 files::DescribeReadFailure(why).c_str());
+    return false;
+  }
+  contest::EventInfo from_file;
+  contest::ReportProblem problem;
+  if (!contest::ParseEventFile(std::string(bytes.begin(), bytes.end()), &from_file, &problem)) {
+    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
+                 problem.what.c_str());
+    return false;
+  }
+  for (auto [given, read] :
+       {std::pair{&event->title, &from_file.title}, std::pair{&event->venue, &from_file.venue},
+        std::pair{&event->director, &from_file.director},
+        std::pair{&event->klass, &from_file.klass}}) {
+    if (given->empty()) *given = *read;
+  }
+  return true;
+}
+
+// index.html: every contest page of the folder, newest first, and the season's page.
+bool WriteIndex(const contest::EventInfo& event) {
+  std::vector<std::pair<long, std::string>> pages;
+  if (DIR* d = ::opendir(".")) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+        const long n = ReportNumber(name.substr(0, name.size() - 5) + ".txt");
+        if (n >= 0) pages.emplace_back(n, name);
+      }
+    }
+    ::closedir(d);
+  }
+  std::sort(pages.rbegin(), pages.rend());
+  std::vector<IndexEntry> entries;
+  for (const auto& [number, page] : pages) {
+    const std::string stem = page.substr(0, page.size() - 5);
+    contest::ReportProblem problem;
+    const auto report = contest::ReadResultsReport(files::ResolveFileName(stem + ".txt"), &problem);
+    entries.push_back({page, stem, report ? MarkedText(*report) : std::string()});
+  }
+  return Save("index.html", IndexHtml(entries, files::FileExists("Season.html"), event));
 }
 
 }  // namespace
@@ -275,6 +372,7 @@ int RunResults(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
+  if (!ReadEvent(&a.event)) return kExitRefused;
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;
     int why = 0;
@@ -366,16 +464,20 @@ int RunResults(int argc, char** argv) {
       ok = Save(out, a.hits ? HitsCsv(report) : ResultsCsv(report));
     } else if (a.command == "html") {
       out = Beside(file, ".html");
-      ok = Save(out, ResultsHtml(report, reports[i].name));
+      ok = Save(out, ResultsHtml(report, reports[i].name, a.event));
     } else {
       out = Beside(file, ".pdf");
       std::string error;
-      ok = WriteResultsSheet(report, reports[i].name, out, &error);
+      ok = SaveSheet(ResultsSheetPdf(report, reports[i].name, a.event, &error), out, &error);
       if (!ok) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     }
     if (!ok) return kExitCannotWrite;
     std::printf("%s\n", out.c_str());
     if (a.open) Open(out);
+  }
+  if (a.command == "html") {
+    if (!WriteIndex(a.event)) return kExitCannotWrite;
+    std::printf("index.html\n");
   }
   return 0;
 }
