@@ -91,9 +91,9 @@ std::vector<std::string> SeasonRuleText(const SeasonRules& rules) {
                    "score nothing.");
   }
   if (rules.best > 0) {
-    rule.push_back("Only each pilot's best " + std::to_string(rules.best) + " contest" +
-                   (rules.best == 1 ? "" : "s") +
-                   " count: the results dropped are shown in brackets (of equal results the "
+    rule.push_back("Only each pilot's best " + std::to_string(rules.best) +
+                   (rules.best == 1 ? " contest counts" : " contests count") +
+                   ": the results dropped are shown in brackets (of equal results the "
                    "earlier contest counts).");
   } else {
     rule.push_back("Every contest counts.");
