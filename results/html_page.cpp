@@ -26,7 +26,7 @@ p.rule{font-size:.9em;color:#333;max-width:45em}
 svg text{font-size:11px;font-family:inherit}
 td.omitted{color:#555;font-style:italic}td.nc{background:#ddd;color:#555}
 .short{display:none}
-p.event{margin:0 0 .3em;font-weight:bold}
+p.event{margin:0 0 .3em;font-weight:bold}p.rules{font-size:.9em;color:#333;max-width:50em}
 @media (max-width:40em){body{margin:.5em auto;padding:0 .4em;font-size:.85em}th,td{padding:.2em .25em}h1{font-size:1.3em}.long{display:none}.short{display:inline}td.name{max-width:7.5em;overflow:hidden;text-overflow:ellipsis}}
 @media print{body{max-width:none;margin:0}.scroll{overflow:visible}h2{break-after:avoid}table,svg{break-inside:avoid}}
 </style>)";
@@ -194,12 +194,19 @@ std::string Titled(const contest::EventInfo& event, const std::string& what) {
 }  // namespace
 
 std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name,
-                        const contest::EventInfo& event) {
+                        const FolderInfo& folder) {
+  const contest::EventInfo& event = folder.event;
   const std::string title = Titled(event, "Results of " + name);
   std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event) +
                      "<p class=\"when\">" + "Combat Session file " +
                      HtmlEscape(contest::NameText(r.session_file)) + ", marked on " +
                      HtmlEscape(MarkedText(r)) + "</p>\n";
+  if (folder.rules) {
+    body += "<p class=\"rules\"><b>Rules in force (Rules.dat):</b> ";
+    const std::vector<std::string> lines = RulesLines(*folder.rules);
+    for (size_t i = 0; i < lines.size(); ++i) body += (i ? "; " : "") + HtmlEscape(lines[i]);
+    body += "</p>\n";
+  }
   body += "<h2>Ranking</h2>\n";
   if (r.pilots.empty()) {
     body += "<p>No pilot was ranked: every unit was omitted from the collection.</p>\n";
@@ -231,7 +238,8 @@ std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name
   return Page(title, body);
 }
 
-std::string SeasonHtml(const contest::SeasonStandings& s, const contest::EventInfo& event) {
+std::string SeasonHtml(const contest::SeasonStandings& s, const FolderInfo& folder) {
+  const contest::EventInfo& event = folder.event;
   const std::string title = Titled(event, "Season standings");
   std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event) +
                      "<div class=\"scroll\"><table class=\"season\">\n<tr><th>Place"

@@ -9,15 +9,15 @@
 #include "contest/event_file.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
+#include "results/report_view.h"
 
 namespace results {
 
 // The page's <title> and heading carry the event's title when there is one, and its line
 // (title, venue, director, class) stands under the heading.
 std::string ResultsHtml(const contest::ResultsReport& report, const std::string& name,
-                        const contest::EventInfo& event = {});
-std::string SeasonHtml(const contest::SeasonStandings& standings,
-                       const contest::EventInfo& event = {});
+                        const FolderInfo& folder = {});
+std::string SeasonHtml(const contest::SeasonStandings& standings, const FolderInfo& folder = {});
 
 // One entry of the index: a contest's page, its name and its date.
 struct IndexEntry {

@@ -360,11 +360,23 @@ std::string RunningHead(const contest::EventInfo& event, const std::string& what
 }  // namespace
 
 std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& name,
-                            const contest::EventInfo& event, std::string* error) {
+                            const FolderInfo& folder, std::string* error) {
+  const contest::EventInfo& event = folder.event;
   const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Results of " + name;
   Sheet sheet(title, RunningHead(event, name + ", " + MarkedText(r)));
   sheet.Heading(title, "Combat Session file " + contest::NameText(r.session_file) + ", marked on " +
                            MarkedText(r));
+  if (folder.rules) {
+    // The rules in two columns of four, under the heading.
+    const std::vector<std::string> lines = RulesLines(*folder.rules);
+    const double top = sheet.Room(14 + 11 * 4);
+    sheet.Text(sheet.Left(), top, sheet.Width(), "Rules in force (Rules.dat)", 8.5, true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      sheet.Text(sheet.Left() + (i < 4 ? 0 : sheet.Width() / 2),
+                 top + 12 + 11 * static_cast<double>(i % 4), sheet.Width() / 2 - 6, lines[i], 8,
+                 false, Align::Left, false, 0.2);
+    }
+  }
   sheet.Section("Order of merit", 40);
   if (r.pilots.empty()) {
     sheet.Text(sheet.Left(), sheet.Room(16), sheet.Width(),
@@ -397,8 +409,9 @@ std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& 
   return sheet.Finish(error);
 }
 
-std::string SeasonSheetPdf(const contest::SeasonStandings& s, const contest::EventInfo& event,
+std::string SeasonSheetPdf(const contest::SeasonStandings& s, const FolderInfo& folder,
                            std::string* error) {
+  const contest::EventInfo& event = folder.event;
   const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Season standings";
   const std::string span =
       std::to_string(s.contests.size()) + " contests: " +

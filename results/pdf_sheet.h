@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "contest/event_file.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
+#include "results/report_view.h"
 
 namespace results {
 
@@ -16,9 +16,9 @@ namespace results {
 // "page N of M"; the document's title is the event's and the contest's. Empty with error set
 // when it cannot be made.
 std::string ResultsSheetPdf(const contest::ResultsReport& report, const std::string& name,
-                            const contest::EventInfo& event, std::string* error);
-std::string SeasonSheetPdf(const contest::SeasonStandings& standings,
-                           const contest::EventInfo& event, std::string* error);
+                            const FolderInfo& folder, std::string* error);
+std::string SeasonSheetPdf(const contest::SeasonStandings& standings, const FolderInfo& folder,
+                           std::string* error);
 
 // Saves a sheet's bytes to path (whole or not at all); false with error set (an empty bytes:
 // the error of making them).

@@ -2,12 +2,24 @@
 // report names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "contest/event_file.h"
 #include "contest/results_report.h"
+#include "records/rules_record.h"
 
 namespace results {
+
+// What a contest folder says besides its reports: the event, and the rules of its Rules.dat.
+struct FolderInfo {
+  contest::EventInfo event;
+  std::optional<records::RulesRecord> rules;
+};
+
+// "Length of a fire burst 2.00 seconds", ...: the rules as the rules editor shows them.
+std::vector<std::string> RulesLines(const records::RulesRecord& rules);
 
 struct HitGrid {
   // UTF-8: the ranked pilots in place order (row k - 1 is place k), then the omitted ones.

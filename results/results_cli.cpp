@@ -21,6 +21,7 @@
 #include "contest/results_report.h"
 #include "contest/season.h"
 #include "files/files.h"
+#include "records/settings.h"
 #include "results/csv_export.h"
 #include "results/html_page.h"
 #include "results/pdf_sheet.h"
@@ -98,7 +99,7 @@ enum Option {
 
 struct Arguments {
   std::string dir, command, alias;
-  contest::EventInfo event;  // the options' values; Event.txt fills in the others
+  FolderInfo folder;  // the event: the options' values, Event.txt fills in the others
   bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
   contest::SeasonRules rules;
@@ -192,16 +193,16 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->csv = a->season_option = true;
         break;
       case kTitle:
-        a->event.title = optarg;
+        a->folder.event.title = optarg;
         break;
       case kVenue:
-        a->event.venue = optarg;
+        a->folder.event.venue = optarg;
         break;
       case kDirector:
-        a->event.director = optarg;
+        a->folder.event.director = optarg;
         break;
       case kClass:
-        a->event.klass = optarg;
+        a->folder.event.klass = optarg;
         break;
       default:
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
@@ -298,10 +299,10 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
   std::fputs(SeasonTextTable(standings).c_str(), stdout);
   bool ok = true;
   if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
-  if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.event)) && ok;
+  if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.folder)) && ok;
   if (a.pdf) {
     std::string error;
-    if (!SaveSheet(SeasonSheetPdf(standings, a.event, &error), "Season.pdf", &error)) {
+    if (!SaveSheet(SeasonSheetPdf(standings, a.folder, &error), "Season.pdf", &error)) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       ok = false;
     }
@@ -335,6 +336,18 @@ bool ReadEvent(contest::EventInfo* event) {
     if (given->empty()) *given = *read;
   }
   return true;
+}
+
+// The rules of the folder's Rules.dat, when it is there and whole.
+std::optional<records::RulesRecord> ReadRulesFile() {
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!files::ReadRegularFile(files::ResolveFileName(records::kRulesFile), bytes,
+                              contest::kMaxReportBytes, &why) ||
+      bytes.size() < records::kRulesRecordSize) {
+    return std::nullopt;
+  }
+  return records::DecodeRules(bytes.data());
 }
 
 // index.html: every contest page of the folder, newest first, and the season's page.
@@ -372,7 +385,8 @@ int RunResults(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  if (!ReadEvent(&a.event)) return kExitRefused;
+  if (!ReadEvent(&a.folder.event)) return kExitRefused;
+  a.folder.rules = ReadRulesFile();
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;
     int why = 0;
@@ -464,11 +478,11 @@ int RunResults(int argc, char** argv) {
       ok = Save(out, a.hits ? HitsCsv(report) : ResultsCsv(report));
     } else if (a.command == "html") {
       out = Beside(file, ".html");
-      ok = Save(out, ResultsHtml(report, reports[i].name, a.event));
+      ok = Save(out, ResultsHtml(report, reports[i].name, a.folder));
     } else {
       out = Beside(file, ".pdf");
       std::string error;
-      ok = SaveSheet(ResultsSheetPdf(report, reports[i].name, a.event, &error), out, &error);
+      ok = SaveSheet(ResultsSheetPdf(report, reports[i].name, a.folder, &error), out, &error);
       if (!ok) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     }
     if (!ok) return kExitCannotWrite;
@@ -476,7 +490,7 @@ int RunResults(int argc, char** argv) {
     if (a.open) Open(out);
   }
   if (a.command == "html") {
-    if (!WriteIndex(a.event)) return kExitCannotWrite;
+    if (!WriteIndex(a.folder.event)) return kExitCannotWrite;
     std::printf("index.html\n");
   }
   return 0;
