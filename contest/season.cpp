@@ -111,6 +111,13 @@ std::vector<std::string> SeasonRuleText(const SeasonRules& rules) {
   return rule;
 }
 
+int PlacePoints(const SeasonRules& rules, int place, int ranked) {
+  if (rules.points.empty()) return ranked - place + 1;
+  return place >= 1 && static_cast<size_t>(place) <= rules.points.size()
+             ? rules.points[static_cast<size_t>(place - 1)]
+             : 0;
+}
+
 bool SameContest(const ResultsReport& a, const ResultsReport& b) {
   if (a.session_file != b.session_file || a.day != b.day || a.month != b.month ||
       a.year != b.year || a.hour != b.hour || a.minute != b.minute ||
@@ -194,13 +201,7 @@ SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests,
       r.flew = true;
       r.place = rp.place;
       r.hits_against = rp.hits_against;
-      if (rules.points.empty()) {
-        r.points = n - rp.place + 1;
-      } else {
-        r.points = static_cast<size_t>(rp.place) <= rules.points.size()
-                       ? rules.points[static_cast<size_t>(rp.place - 1)]
-                       : 0;
-      }
+      r.points = PlacePoints(rules, rp.place, n);
     }
   }
   for (Tally& t : tallies) {

@@ -24,7 +24,7 @@ td.self{background:repeating-linear-gradient(45deg,#fff,#fff 3px,#bbb 3px,#bbb 4
 s{color:#555}
 p.rule{font-size:.9em;color:#333;max-width:45em}
 svg text{font-size:11px;font-family:inherit}
-td.omitted{color:#555;font-style:italic}td.nc{background:#ddd;color:#555}
+td.counted{text-align:left;font-size:.9em}td.omitted{color:#555;font-style:italic}td.nc{background:#ddd;color:#555}
 .short{display:none}
 p.event{margin:0 0 .3em;font-weight:bold}p.rules{font-size:.9em;color:#333;max-width:50em}
 @media (max-width:40em){body{margin:.5em auto;padding:0 .4em;font-size:.85em}th,td{padding:.2em .25em}h1{font-size:1.3em}.long{display:none}.short{display:inline}td.name{max-width:7.5em;overflow:hidden;text-overflow:ellipsis}}
@@ -191,6 +191,20 @@ std::string Titled(const contest::EventInfo& event, const std::string& what) {
   return event.title.empty() ? what : event.title + ": " + what;
 }
 
+std::string TeamTable(const std::vector<contest::TeamStanding>& teams, int size) {
+  if (teams.empty()) return "";
+  std::string out = "<h2>Teams (best " + std::to_string(size) +
+                    " pilots)</h2>\n<div class=\"scroll\"><table class=\"teams\">\n<tr><th>Place"
+                    "</th><th class=\"name\">Team</th><th>Total</th><th class=\"name\">Counted"
+                    "</th></tr>\n";
+  for (const contest::TeamStanding& t : teams) {
+    out += "<tr><td>" + std::to_string(t.place) + "</td><td class=\"name\">" + HtmlEscape(t.team) +
+           "</td><td><b>" + std::to_string(t.total) + "</b></td><td class=\"counted\">" +
+           HtmlEscape(CountedText(t)) + "</td></tr>\n";
+  }
+  return out + "</table></div>\n";
+}
+
 }  // namespace
 
 std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name,
@@ -234,6 +248,10 @@ std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name
             "</td><td class=\"nc\" colspan=\"3\">" + kNotCollectedText + "</td></tr>\n";
   }
   body += "</table></div>\n<h2>Who hit whom</h2>\n" + MatrixTable(HitGridOf(r));
+  if (!folder.teams.empty()) {
+    body += TeamTable(contest::ContestTeams(r, folder.scoring, folder.teams, folder.team_size),
+                      folder.team_size);
+  }
   body += "<h2>Hits made and suffered</h2>\n" + Chart(r);
   return Page(title, body);
 }
@@ -260,6 +278,9 @@ std::string SeasonHtml(const contest::SeasonStandings& s, const FolderInfo& fold
     body += "</tr>\n";
   }
   body += "</table></div>\n";
+  if (!folder.teams.empty()) {
+    body += TeamTable(contest::SeasonTeams(s, folder.teams, folder.team_size), folder.team_size);
+  }
   for (const std::string& line : s.rule) body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
   return Page(title, body);
 }

@@ -351,6 +351,21 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   }
 }
 
+void TeamTable(Sheet& sheet, const std::vector<contest::TeamStanding>& teams, int size) {
+  if (teams.empty()) return;
+  sheet.Section("Teams (best " + std::to_string(size) + " pilots)", 40);
+  std::vector<std::vector<Cell>> rows;
+  for (const contest::TeamStanding& t : teams) {
+    rows.push_back(
+        {{std::to_string(t.place)}, {t.team}, {std::to_string(t.total)}, {CountedText(t)}});
+  }
+  sheet.Table({{"Place", 45, Align::Right},
+               {"Team", 130, Align::Left},
+               {"Total", 50, Align::Right},
+               {"Counted", sheet.Width() - 225, Align::Left}},
+              rows);
+}
+
 // "Spring Cup, Long Field - ZOL0003, 1 May 2026 at 14:07": what every page's head says.
 std::string RunningHead(const contest::EventInfo& event, const std::string& what) {
   const std::string line = contest::EventLine(event);
@@ -404,6 +419,10 @@ std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& 
                {"Hits against", 85, Align::Right},
                {"Ammunition used", 100, Align::Right}},
               rows);
+  if (!folder.teams.empty()) {
+    TeamTable(sheet, contest::ContestTeams(r, folder.scoring, folder.teams, folder.team_size),
+              folder.team_size);
+  }
   HitMatrix(sheet, HitGridOf(r));
   Chart(sheet, r);
   return sheet.Finish(error);
@@ -448,6 +467,9 @@ std::string SeasonSheetPdf(const contest::SeasonStandings& s, const FolderInfo& 
     sheet.Table(columns, rows);
     first = last;
   } while (first < s.contests.size());
+  if (!folder.teams.empty()) {
+    TeamTable(sheet, contest::SeasonTeams(s, folder.teams, folder.team_size), folder.team_size);
+  }
   sheet.Skip(10);
   for (const std::string& line : s.rule) {
     const double top = sheet.Room(22);  // room for two lines

@@ -65,6 +65,14 @@ std::vector<std::string> RulesLines(const records::RulesRecord& rules) {
   return lines;
 }
 
+std::string CountedText(const contest::TeamStanding& team) {
+  std::string out;
+  for (const contest::TeamMember& m : team.counted) {
+    out += (out.empty() ? "" : ", ") + m.pilot + " (" + std::to_string(m.score) + ")";
+  }
+  return out;
+}
+
 std::string MarkedText(const contest::ResultsReport& r) {
   const std::string line =
       contest::results_layout::MarkedLine(r.day, r.month, r.year, r.hour, r.minute);

@@ -63,6 +63,10 @@ const char* const kUsage =
     "  --best=N                 season: count each pilot's best N contests only\n"
     "  --alias=FILE             season: lines OLD = NEW giving other spellings of a name\n"
     "  --pdf, --html, --csv     season: also write Season.pdf, Season.html, Season.csv\n"
+    "  --teams=FILE             lines PILOT = TEAM: a team table on the sheet, the page and the\n"
+    "                           season, each team scoring the sum of its best pilots (the\n"
+    "                           season's points in a contest, the totals in a season)\n"
+    "  --team-size=N            the best N pilots of a team count (default 3)\n"
     "  --title=TEXT, --venue=TEXT, --director=TEXT, --class=TEXT\n"
     "                           the event on every sheet and page, in place of what the\n"
     "                           folder's Event.txt (lines title = ..., venue = ...,\n"
@@ -94,11 +98,13 @@ enum Option {
   kTitle,
   kVenue,
   kDirector,
-  kClass
+  kClass,
+  kTeams,
+  kTeamSize
 };
 
 struct Arguments {
-  std::string dir, command, alias;
+  std::string dir, command, alias, teams;
   FolderInfo folder;  // the event: the options' values, Event.txt fills in the others
   bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
@@ -140,6 +146,8 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
                                    {"venue", required_argument, nullptr, kVenue},
                                    {"director", required_argument, nullptr, kDirector},
                                    {"class", required_argument, nullptr, kClass},
+                                   {"teams", required_argument, nullptr, kTeams},
+                                   {"team-size", required_argument, nullptr, kTeamSize},
                                    {nullptr, 0, nullptr, 0}};
   cmdline::ResetGetopt();
   int c;
@@ -204,6 +212,18 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
       case kClass:
         a->folder.event.klass = optarg;
         break;
+      case kTeams:
+        a->teams = optarg;
+        break;
+      case kTeamSize: {
+        const std::string v = optarg;
+        if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(v) < 1 || std::stoi(v) > contest::kMaxReportPilots) {
+          return UsageError("--team-size needs a number of pilots from 1 to 30");
+        }
+        a->folder.team_size = std::stoi(v);
+        break;
+      }
       default:
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
@@ -222,6 +242,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
     return UsageError("--open goes with sheet and html only");
   }
   for (int i = optind; i < argc; ++i) a->files.push_back(argv[i]);
+  a->folder.scoring = a->rules;
   return 0;
 }
 
@@ -296,7 +317,14 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
     std::fprintf(stderr, "%s: %s\n", kProgram, standings.refusal.c_str());
     return kExitRefused;
   }
-  std::fputs(SeasonTextTable(standings).c_str(), stdout);
+  std::fputs(
+      SeasonTextTable(standings,
+                      a.folder.teams.empty()
+                          ? std::vector<contest::TeamStanding>()
+                          : contest::SeasonTeams(standings, a.folder.teams, a.folder.team_size),
+                      a.folder.team_size)
+          .c_str(),
+      stdout);
   bool ok = true;
   if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
   if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.folder)) && ok;
@@ -386,6 +414,21 @@ int RunResults(int argc, char** argv) {
     return 1;
   }
   if (!ReadEvent(&a.folder.event)) return kExitRefused;
+  if (!a.teams.empty()) {
+    std::vector<uint8_t> bytes;
+    int why = 0;
+    if (!files::ReadRegularFile(a.teams, bytes, contest::kMaxReportBytes, &why)) {
+      std::fprintf(stderr, "%s: cannot read the teams file %s: %s\n", kProgram, a.teams.c_str(),
+                   files::DescribeReadFailure(why).c_str());
+      return kExitNoInput;
+    }
+    contest::ReportProblem problem;
+    if (!contest::ParseTeams(std::string(bytes.begin(), bytes.end()), &a.folder.teams, &problem)) {
+      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.teams.c_str(), problem.line,
+                   problem.what.c_str());
+      return kExitRefused;
+    }
+  }
   a.folder.rules = ReadRulesFile();
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;

@@ -12,6 +12,7 @@
 
 #include "contest/contest_record.h"
 #include "contest/results_file.h"
+#include "platform/cp437.h"
 #include "results/results_support.h"
 
 namespace {
@@ -591,8 +592,15 @@ TEST(ResultsPictures, ASeasonWithAnEventOmittedPilotsAndDroppedResults) {
   WriteFile(f.Path("Event.txt"),
             "# the club's spring meeting\ntitle = Spring Cup 2026\nvenue = Long Field\n"
             "director = Jo Bloggs\nclass = Open\n");
-  for (const std::string args : {"sheet ZOL0001.txt ZOL0002.txt", "season --best=1 --pdf --html",
-                                 "html ZOL0001.txt ZOL0002.txt"}) {
+  std::string teams = "# clubs\n";
+  const std::vector<std::string> names = render::Names(30);
+  for (size_t p = 0; p < names.size(); ++p) {
+    teams += platform::Cp437ToUtf8(names[p]) + " = Club " + std::string(1, 'A' + p % 5) + "\n";
+  }
+  WriteFile(f.Path("teams.txt"), teams);
+  for (const std::string args : {"--teams=teams.txt sheet ZOL0001.txt ZOL0002.txt",
+                                 "--teams=teams.txt --team-size=4 season --best=1 --pdf --html",
+                                 "--teams=teams.txt html ZOL0001.txt ZOL0002.txt"}) {
     const auto r = Results(f, args);
     ASSERT_EQ(r.exit_code, 0) << args << ": " << r.err;
   }
@@ -603,6 +611,9 @@ TEST(ResultsPictures, ASeasonWithAnEventOmittedPilotsAndDroppedResults) {
   const std::string page = ReadFile(f.Path("ZOL0001.html"));
   EXPECT_NE(page.find("<title>Spring Cup 2026: Results of ZOL0001</title>"), std::string::npos);
   EXPECT_NE(page.find("Spring Cup 2026, Long Field, director Jo Bloggs, class Open"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h2>Teams (best 3 pilots)</h2>"), std::string::npos);
+  EXPECT_NE(ReadFile(f.Path("Season.html")).find("<h2>Teams (best 4 pilots)</h2>"),
             std::string::npos);
   if (poppler) {
     for (const char* pdf : {"ZOL0001", "Season"}) {

@@ -7,6 +7,7 @@
 
 #include "contest/results_report.h"
 #include "contest/season.h"
+#include "contest/teams.h"
 #include "results/csv_export.h"
 #include "results/html_page.h"
 #include "results/report_view.h"
@@ -148,6 +149,14 @@ records::RulesRecord SomeRules() {
   return r;
 }
 
+results::FolderInfo Folder(const contest::EventInfo& event,
+                           const std::optional<records::RulesRecord>& rules) {
+  results::FolderInfo f;
+  f.event = event;
+  f.rules = rules;
+  return f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writers, ReportPage,
     testing::Values(PageCase{"no event: the page says what it always said",
@@ -157,13 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                              {"class=\"event\"", "Rules in force"}},
                     PageCase{"an event names the page",
                              Report({Pilot(1, "Ann", 0, 0, 5)}),
-                             {{"Cup <1>", "Field", "Jo", "F2"}, std::nullopt},
+                             Folder({"Cup <1>", "Field", "Jo", "F2"}, std::nullopt),
                              {"<title>Cup &lt;1&gt;: Results of ZOL0001</title>",
                               "<p class=\"event\">Cup &lt;1&gt;, Field, director Jo, class F2</p>"},
                              {"Cup <1>"}},
                     PageCase{"the rules as the rules editor shows them",
                              Report({Pilot(1, "Ann", 0, 0, 5)}),
-                             {{}, SomeRules()},
+                             Folder({}, SomeRules()),
                              {"Length of a fire burst 2.00 seconds", "Ammunition supply 200 bursts",
                               "First servo position -100 %", "Second servo position 50 %",
                               "Number of servo wags 3", "Servo holds 1st position for 0.50 seconds",
@@ -298,6 +307,51 @@ INSTANTIATE_TEST_SUITE_P(
                    PlaceAlias("ZOL0001", 2, "Ann B"),
                    "place,pilot,total,ZOL0001 (2026-05-01)\r\n1,Ann,2,2\r\n2,Ann B,1,1\r\n",
                    ""}));
+
+// --- Teams ------------------------------------------------------------------------------
+
+TEST(Teams, BestPilotsCountAndTiesGoByCountbackAsInTheSeason) {
+  contest::TeamOf teams;
+  contest::ReportProblem problem;
+  ASSERT_TRUE(
+      contest::ParseTeams("# clubs\nAnn = Red\nbob = Blue\nCy = Green\nDi = Blue\n"
+                          "Ed = Red\n",
+                          &teams, &problem));
+  // Places 1 Ann, 2 Bob, 3 Cy, 4 Di, 5 Ed, 6 Fay (of no team): 6 points down to 1.
+  const ResultsReport r =
+      Report({Pilot(1, "Ann", 0, 0, 1), Pilot(2, "Bob", 0, 0, 2), Pilot(3, "Cy", 0, 0, 3),
+              Pilot(4, "Di", 0, 0, 4), Pilot(5, "Ed", 0, 0, 5), Pilot(6, "Fay", 0, 0, 6)});
+  struct Case {
+    const char* name;
+    int size;
+    std::string expected;  // place team total counted; ...
+  };
+  const Case cases[] = {
+      {"best 2: Red 6 + 2 ties Blue 5 + 3 and wins on its first place", 2,
+       "1 Red 8 Ann (6), Ed (2); 2 Blue 8 Bob (5), Di (3); 3 Green 4 Cy (4); "},
+      {"best 1", 1, "1 Red 6 Ann (6); 2 Blue 5 Bob (5); 3 Green 4 Cy (4); "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string got;
+    for (const contest::TeamStanding& t : contest::ContestTeams(r, {}, teams, c.size)) {
+      got += std::to_string(t.place) + " " + t.team + " " + std::to_string(t.total) + " " +
+             results::CountedText(t) + "; ";
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+  // Equal totals and equal places share the place.
+  contest::TeamOf pairs;
+  ASSERT_TRUE(contest::ParseTeams("Ann = X\nBob = Y\n", &pairs, &problem));
+  const ResultsReport tie = Report({Pilot(1, "Ann", 0, 0, 1)});
+  contest::SeasonStandings s;
+  s.pilots = {{"Ann", 1, 5, {}}, {"Bob", 1, 5, {}}};
+  const auto standing = contest::SeasonTeams(s, pairs, 3);
+  ASSERT_EQ(standing.size(), 2u);
+  EXPECT_EQ(standing[0].place, 1);
+  EXPECT_EQ(standing[1].place, 1);
+  EXPECT_FALSE(contest::ParseTeams("no team here\n", &pairs, &problem));
+}
 
 TEST(SeasonRule, TheRuleTextFollowsTheOptions) {
   contest::SeasonRules rules;
