@@ -45,9 +45,13 @@ struct Column {
 // event, the contest and its date) and "page N of M".
 class Sheet {
  public:
-  Sheet(std::string title, std::string running_head)
+  Sheet(std::string title, std::string running_head, bool landscape = false)
       : title_(std::move(title)), running_head_(std::move(running_head)) {
-    StartPage(kPageWidth, kPageHeight);
+    if (landscape) {
+      StartPage(kPageHeight, kPageWidth);
+    } else {
+      StartPage(kPageWidth, kPageHeight);
+    }
   }
   ~Sheet() {
     g_object_unref(layout_);
@@ -106,6 +110,7 @@ class Sheet {
   double Width() const { return width_ - 2 * kMargin; }
   double Height() const { return height_; }
   double Top() const { return y_; }
+  void SetTop(double y) { y_ = y; }
 
   void Rect(double x, double y, double w, double h, double fill_grey, bool stroke) {
     cairo_rectangle(cr_, x, y, w, h);
@@ -141,7 +146,7 @@ class Sheet {
   // A ruled table; rows that do not fit go on to the next page under the heading again.
   // A title holding a line end is a heading of two lines. size is the rows' type.
   void Table(const std::vector<Column>& columns, const std::vector<std::vector<Cell>>& rows,
-             double size = 9) {
+             double size = 9, double left = kMargin) {
     const double row_height = size * 1.65;
     const double head_size = std::max(8.5, size * 0.75);
     size_t head_lines = 1;
@@ -152,15 +157,15 @@ class Sheet {
     const double head_height = 4 + head_size * 1.3 * static_cast<double>(head_lines);
     auto header = [&]() {
       const double top = Room(head_height + 2);
-      double x = kMargin;
+      double x = left;
       double width = 0;
       for (const Column& c : columns) width += c.width;
-      Rect(kMargin, top, width, head_height, 0.88, false);
+      Rect(left, top, width, head_height, 0.88, false);
       for (const Column& c : columns) {
         Text(x + 3, top + 2, c.width - 6, c.title, head_size, true, c.align);
         x += c.width;
       }
-      Line(kMargin, top + head_height, kMargin + width, top + head_height, 0.8);
+      Line(left, top + head_height, left + width, top + head_height, 0.8);
     };
     header();
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -169,13 +174,13 @@ class Sheet {
         header();
       }
       const double top = Room(row_height);
-      double x = kMargin;
+      double x = left;
       for (size_t c = 0; c < columns.size() && c < rows[r].size(); ++c) {
         Text(x + 3, top + size * 0.28, columns[c].width - 6, rows[r][c].text, size, false,
              columns[c].align, false, rows[r][c].faint ? 0.4 : 0);
         x += columns[c].width;
       }
-      Line(kMargin, top + row_height, x, top + row_height, 0.3);
+      Line(left, top + row_height, x, top + row_height, 0.3);
     }
   }
 
@@ -425,6 +430,62 @@ std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& 
   }
   HitMatrix(sheet, HitGridOf(r));
   Chart(sheet, r);
+  return sheet.Finish(error);
+}
+
+std::string LargeSheetPdf(const contest::ResultsReport& r, const std::string& name,
+                          const FolderInfo& folder, std::string* error) {
+  const contest::EventInfo& event = folder.event;
+  const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Results of " + name;
+  Sheet sheet(title, RunningHead(event, name + ", " + MarkedText(r)), true);
+  const double top = sheet.Room(56);
+  sheet.Text(sheet.Left(), top, sheet.Width(), title, 26, true);
+  sheet.Text(sheet.Left(), top + 32, sheet.Width(), "Marked on " + MarkedText(r), 14, false,
+             Align::Left, false, 0.2);
+  std::vector<std::vector<Cell>> rows;
+  for (const contest::ReportPilot& p : r.pilots) {
+    rows.push_back({{std::to_string(p.place)},
+                    {contest::NameText(p.name)},
+                    {std::to_string(p.hits_made)},
+                    {std::to_string(p.hits_against)},
+                    {p.continuous ? "cont." : AmmoText(p)}});
+  }
+  for (const std::string& o : r.omitted) {
+    rows.push_back({{"om.", true},
+                    {contest::NameText(o), true},
+                    {"\u2013", true},
+                    {"\u2013", true},
+                    {"\u2013", true}});
+  }
+  if (rows.empty()) {
+    sheet.Text(sheet.Left(), sheet.Room(24), sheet.Width(),
+               "No pilot was ranked: every unit was omitted from the collection.", 16);
+    return sheet.Finish(error);
+  }
+  constexpr double kSize = 16;
+  constexpr size_t kOneColumn = 16;  // rows of 16-point type a landscape page holds
+  if (rows.size() <= kOneColumn) {
+    sheet.Table({{"Place", 70, Align::Right},
+                 {"Pilot", 330, Align::Left},
+                 {"Hits made", 110, Align::Right},
+                 {"Hits against", 120, Align::Right},
+                 {"Ammunition", 130, Align::Right}},
+                rows, kSize);
+    return sheet.Finish(error);
+  }
+  // Two tables side by side, the first half of the ranking on the left.
+  const size_t half = (rows.size() + 1) / 2;
+  const double column = sheet.Width() / 2;
+  const std::vector<Column> columns = {{"Place", 46, Align::Right},
+                                       {"Pilot", column - 46 - 50 - 58 - 58 - 8, Align::Left},
+                                       {"Made", 50, Align::Right},
+                                       {"Against", 58, Align::Right},
+                                       {"Ammo", 58, Align::Right}};
+  const double start = sheet.Top();
+  sheet.Table(columns, {rows.begin(), rows.begin() + static_cast<long>(half)}, kSize);
+  sheet.SetTop(start);
+  sheet.Table(columns, {rows.begin() + static_cast<long>(half), rows.end()}, kSize,
+              sheet.Left() + column + 8);
   return sheet.Finish(error);
 }
 

@@ -17,6 +17,10 @@ namespace results {
 // when it cannot be made.
 std::string ResultsSheetPdf(const contest::ResultsReport& report, const std::string& name,
                             const FolderInfo& folder, std::string* error);
+// For a notice board: the ranking alone on a landscape A4 page in 16-point type (two tables
+// side by side when the pilots do not fit one), titled and headed as the sheet.
+std::string LargeSheetPdf(const contest::ResultsReport& report, const std::string& name,
+                          const FolderInfo& folder, std::string* error);
 std::string SeasonSheetPdf(const contest::SeasonStandings& standings, const FolderInfo& folder,
                            std::string* error);
 

@@ -57,6 +57,9 @@ const char* const kUsage =
     "                           folder\n"
     "  --open                   open what sheet or html wrote with the desktop's viewer\n"
     "                           (xdg-open)\n"
+    "  --large                  sheet: write ZOLnnnn-large.pdf instead, the ranking alone on a\n"
+    "                           landscape page in type read from two metres, for a notice\n"
+    "                           board\n"
     "  --hits                   csv: write ZOLnnnn-hits.csv (shooter,target,hits) instead\n"
     "  --points=LIST            season: points for places 1, 2, ... (e.g. 10,8,6,5,4,3,2,1);\n"
     "                           places past the list score 0 (default: n - k + 1)\n"
@@ -100,13 +103,14 @@ enum Option {
   kDirector,
   kClass,
   kTeams,
-  kTeamSize
+  kTeamSize,
+  kLarge
 };
 
 struct Arguments {
   std::string dir, command, alias, teams;
   FolderInfo folder;  // the event: the options' values, Event.txt fills in the others
-  bool open = false, hits = false, pdf = false, html = false, csv = false;
+  bool open = false, hits = false, large = false, pdf = false, html = false, csv = false;
   bool season_option = false;
   contest::SeasonRules rules;
   std::vector<std::string> files;
@@ -148,6 +152,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
                                    {"class", required_argument, nullptr, kClass},
                                    {"teams", required_argument, nullptr, kTeams},
                                    {"team-size", required_argument, nullptr, kTeamSize},
+                                   {"large", no_argument, nullptr, kLarge},
                                    {nullptr, 0, nullptr, 0}};
   cmdline::ResetGetopt();
   int c;
@@ -215,6 +220,9 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
       case kTeams:
         a->teams = optarg;
         break;
+      case kLarge:
+        a->large = true;
+        break;
       case kTeamSize: {
         const std::string v = optarg;
         if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
@@ -235,6 +243,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
     return UsageError("unknown command '" + a->command + "'");
   }
   if (a->hits && a->command != "csv") return UsageError("--hits goes with csv only");
+  if (a->large && a->command != "sheet") return UsageError("--large goes with sheet only");
   if (a->season_option && a->command != "season") {
     return UsageError("--points, --best, --alias, --pdf, --html and --csv go with season only");
   }
@@ -523,9 +532,11 @@ int RunResults(int argc, char** argv) {
       out = Beside(file, ".html");
       ok = Save(out, ResultsHtml(report, reports[i].name, a.folder));
     } else {
-      out = Beside(file, ".pdf");
+      out = Beside(file, a.large ? "-large.pdf" : ".pdf");
       std::string error;
-      ok = SaveSheet(ResultsSheetPdf(report, reports[i].name, a.folder, &error), out, &error);
+      ok = SaveSheet(a.large ? LargeSheetPdf(report, reports[i].name, a.folder, &error)
+                             : ResultsSheetPdf(report, reports[i].name, a.folder, &error),
+                     out, &error);
       if (!ok) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     }
     if (!ok) return kExitCannotWrite;

@@ -598,9 +598,10 @@ TEST(ResultsPictures, ASeasonWithAnEventOmittedPilotsAndDroppedResults) {
     teams += platform::Cp437ToUtf8(names[p]) + " = Club " + std::string(1, 'A' + p % 5) + "\n";
   }
   WriteFile(f.Path("teams.txt"), teams);
-  for (const std::string args : {"--teams=teams.txt sheet ZOL0001.txt ZOL0002.txt",
-                                 "--teams=teams.txt --team-size=4 season --best=1 --pdf --html",
-                                 "--teams=teams.txt html ZOL0001.txt ZOL0002.txt"}) {
+  for (const std::string args :
+       {"--teams=teams.txt sheet ZOL0001.txt ZOL0002.txt", "sheet --large ZOL0001.txt",
+        "--teams=teams.txt --team-size=4 season --best=1 --pdf --html",
+        "--teams=teams.txt html ZOL0001.txt ZOL0002.txt"}) {
     const auto r = Results(f, args);
     ASSERT_EQ(r.exit_code, 0) << args << ": " << r.err;
   }
@@ -616,7 +617,7 @@ TEST(ResultsPictures, ASeasonWithAnEventOmittedPilotsAndDroppedResults) {
   EXPECT_NE(ReadFile(f.Path("Season.html")).find("<h2>Teams (best 4 pilots)</h2>"),
             std::string::npos);
   if (poppler) {
-    for (const char* pdf : {"ZOL0001", "Season"}) {
+    for (const char* pdf : {"ZOL0001", "Season", "ZOL0001-large"}) {
       const auto info = RunCommand("pdfinfo " + Quote(f.Path(std::string(pdf) + ".pdf")));
       EXPECT_NE(info.out.find("Title:           Spring Cup 2026: "), std::string::npos) << info.out;
       EXPECT_EQ(RunCommand("pdftoppm -r 70 -png " + Quote(f.Path(std::string(pdf) + ".pdf")) + " " +
@@ -636,7 +637,21 @@ TEST(ResultsPictures, ASeasonWithAnEventOmittedPilotsAndDroppedResults) {
         ASSERT_NE(number, std::string::npos) << pdf << " page " << p << "\n" << text.out;
         at = number + 1;
       }
-      if (std::string(pdf) == "Season") {
+      if (std::string(pdf) == "ZOL0001-large") {
+        EXPECT_NE(info.out.find("841.89 x 595.276"), std::string::npos) << "landscape A4";
+        EXPECT_EQ(pages, 1u);
+        // The ranking's type: pdffonts cannot tell sizes, pdftotext -bbox gives each word's box.
+        const auto boxes =
+            RunCommand("pdftotext -bbox " + Quote(f.Path("ZOL0001-large.pdf")) + " -");
+        const size_t word = boxes.out.find(">Pilot</word>", boxes.out.find(">Pilot</word>") + 1);
+        ASSERT_NE(word, std::string::npos) << boxes.out;
+        const size_t tag = boxes.out.rfind("<word", word);
+        double y0 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(boxes.out.c_str() + boxes.out.find("yMin=", tag),
+                              "yMin=\"%lf\" xMax=\"%*f\" yMax=\"%lf\"", &y0, &y1),
+                  2);
+        EXPECT_GE(y1 - y0, 16 * 0.9) << "a name of the ranking in type of at least 16 points";
+      } else if (std::string(pdf) == "Season") {
         EXPECT_NE(text.out.find("best 1 contest count"), std::string::npos) << text.out;
         EXPECT_NE(text.out.find("1 May 2026"), std::string::npos) << "columns by date";
         EXPECT_NE(text.out.find("("), std::string::npos) << "a dropped result in brackets";
