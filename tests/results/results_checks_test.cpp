@@ -388,3 +388,26 @@ TEST(ResultsSpreadsheet, CsvCellsAreTextInGnumeric) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- The event ------------------------------------------------------------------------
+
+TEST(ResultsEvent, EventTxtNamesThePageAndAnUnknownKeyIsRefusedWithItsLine) {
+  ContestFolder f;
+  Put(f, Crlf(Good()));
+  WriteFile(f.Path("EVENT.TXT"), "title = Cup\n\nvenu = Field\n");
+  auto r = Results(f, "html");
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_NE(r.err.find("EVENT.TXT:3: unknown key \"venu\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  WriteFile(f.Path("EVENT.TXT"), "# spring\ntitle = Cup\nvenue = Field\n");
+  r = Results(f, "--venue=Hill --director=Jo html");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ZOL0001.html\nindex.html\n");
+  const std::string page = ReadFile(f.Path("ZOL0001.html"));
+  EXPECT_NE(page.find("<title>Cup: Results of ZOL0001</title>"), std::string::npos);
+  EXPECT_NE(page.find("Cup, Hill, director Jo"), std::string::npos) << "the options win";
+}
+
+}  // namespace
