@@ -68,7 +68,8 @@ const char* const kUsage =
     "  --pdf, --html, --csv     season: also write Season.pdf, Season.html, Season.csv\n"
     "  --teams=FILE             lines PILOT = TEAM: a team table on the sheet, the page and the\n"
     "                           season, each team scoring the sum of its best pilots (the\n"
-    "                           season's points in a contest, the totals in a season)\n"
+    "                           season's points in a contest, the totals in a season); csv\n"
+    "                           also writes ZOLnnnn-teams.csv, season --csv Season-teams.csv\n"
     "  --team-size=N            the best N pilots of a team count (default 3)\n"
     "  --title=TEXT, --venue=TEXT, --director=TEXT, --class=TEXT\n"
     "                           the event on every sheet and page, in place of what the\n"
@@ -336,6 +337,11 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
       stdout);
   bool ok = true;
   if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
+  if (a.csv && !a.folder.teams.empty()) {
+    ok = Save("Season-teams.csv",
+              TeamsCsv(contest::SeasonTeams(standings, a.folder.teams, a.folder.team_size))) &&
+         ok;
+  }
   if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.folder)) && ok;
   if (a.pdf) {
     std::string error;
@@ -528,6 +534,12 @@ int RunResults(int argc, char** argv) {
     if (a.command == "csv") {
       out = Beside(file, a.hits ? "-hits.csv" : ".csv");
       ok = Save(out, a.hits ? HitsCsv(report) : ResultsCsv(report));
+      if (ok && !a.hits && !a.folder.teams.empty()) {
+        std::printf("%s\n", out.c_str());
+        out = Beside(file, "-teams.csv");
+        ok = Save(out, TeamsCsv(contest::ContestTeams(report, a.folder.scoring, a.folder.teams,
+                                                      a.folder.team_size)));
+      }
     } else if (a.command == "html") {
       out = Beside(file, ".html");
       ok = Save(out, ResultsHtml(report, reports[i].name, a.folder));

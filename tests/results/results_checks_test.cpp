@@ -411,3 +411,26 @@ TEST(ResultsEvent, EventTxtNamesThePageAndAnUnknownKeyIsRefusedWithItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResultsTeams, CsvWritesTheTeamTableBesideTheRanking) {
+  ContestFolder f;
+  Put(f, Crlf(Good()));
+  WriteFile(f.Path("teams.txt"), "anna = =Red\nBen = =Red\n");
+  auto r = Results(f, "--teams=teams.txt csv");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ZOL0001.csv\nZOL0001-teams.csv\n");
+  EXPECT_EQ(ReadFile(f.Path("ZOL0001-teams.csv")),
+            "place,team,total,counted\r\n1,'=Red,3,\"Anna (2), Ben (1)\"\r\n");
+  r = Results(f, "--teams=teams.txt --team-size=1 season --csv");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(f.Path("Season-teams.csv")),
+            "place,team,total,counted\r\n1,'=Red,2,Anna (2)\r\n");
+  WriteFile(f.Path("teams.txt"), "anna = Red\nBen\n");
+  r = Results(f, "--teams=teams.txt csv");
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_NE(r.err.find("teams.txt:2: expected \"PILOT = TEAM\""), std::string::npos) << r.err;
+}
+
+}  // namespace
