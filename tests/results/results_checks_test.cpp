@@ -188,7 +188,13 @@ TEST(ResultsChecks, ARankingOutOfTheOrderOfMeritIsRefusedAtTheRow) {
 }
 
 // 2,000 "N hits on NAME" lines naming pilots in no ranking row: 58 KB that once took 7.9 GB.
-// The child's address space is capped at 512 MB, so a reader that grows with the lines fails.
+// The child's address space is capped at 512 MB, so a reader that grows with the lines fails
+// (not under AddressSanitizer, whose shadow memory needs far more address space).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kMemoryCap = "";
+#else
+constexpr const char* kMemoryCap = "ulimit -v 524288; ";
+#endif
 TEST(ResultsChecks, AFileOfThousandsOfHitLinesIsRefusedInBoundedMemory) {
   std::vector<std::string> l = kHeading;
   l.insert(l.end(), {"    1   Anna                  2000       0        20",
@@ -202,7 +208,7 @@ TEST(ResultsChecks, AFileOfThousandsOfHitLinesIsRefusedInBoundedMemory) {
   Put(f, bytes);
   for (const char* command : {"sheet", "html", "csv --hits"}) {
     const auto r =
-        RunCommand("ulimit -v 524288; " + Quote(kstx_test::BuildDir() + "/kstx-results") +
+        RunCommand(std::string(kMemoryCap) + Quote(kstx_test::BuildDir() + "/kstx-results") +
                    " --dir=" + Quote(f.Dir()) + " " + command);
     EXPECT_EQ(r.exit_code, 65) << command << ": " << r.err;
     EXPECT_NE(r.err.find("ZOL0001.txt:42: more than 29 \"hits on\" lines"), std::string::npos)
