@@ -1,6 +1,7 @@
 #include "results/results_cli.h"
 
 #include <dirent.h>
+#include <glib.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -353,32 +355,50 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
   return ok ? 0 : kExitCannotWrite;
 }
 
-// Event.txt of the folder, when there is one, under what the options give; false when it is
-// refused (said on stderr).
-bool ReadEvent(contest::EventInfo* event) {
-  const std::string path = files::ResolveFileName(contest::kEventFileName);
-  if (!files::FileExists(path)) return true;
+// A text file of lines the user writes (Event.txt, the teams and alias files): read whole,
+// checked to be UTF-8 and handed to its parser. 0, or the exit status after saying why on
+// stderr.
+int ReadLinesFile(const std::string& path, const char* what,
+                  const std::function<bool(const std::string&, contest::ReportProblem*)>& parse) {
   std::vector<uint8_t> bytes;
   int why = 0;
   if (!files::ReadRegularFile(path, bytes, contest::kMaxReportBytes, &why)) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, path.c_str(),
+    std::fprintf(stderr, "%s: cannot read %s %s: %s\n", kProgram, what, path.c_str(),
                  files::DescribeReadFailure(why).c_str());
-    return false;
+    return kExitNoInput;
   }
-  contest::EventInfo from_file;
+  const std::string text(bytes.begin(), bytes.end());
+  const char* end = nullptr;
   contest::ReportProblem problem;
-  if (!contest::ParseEventFile(std::string(bytes.begin(), bytes.end()), &from_file, &problem)) {
-    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
-                 problem.what.c_str());
-    return false;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+    problem = {1 + static_cast<int>(std::count(text.data(), end, '\n')),
+               "not UTF-8 text: save the file as UTF-8"};
+  } else if (parse(text, &problem)) {
+    return 0;
   }
+  std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
+               problem.what.c_str());
+  return kExitRefused;
+}
+
+// Event.txt of the folder, when there is one, under what the options give; 0 or the exit
+// status (said on stderr).
+int ReadEvent(contest::EventInfo* event) {
+  const std::string path = files::ResolveFileName(contest::kEventFileName);
+  if (!files::FileExists(path)) return 0;
+  contest::EventInfo from_file;
+  const int code =
+      ReadLinesFile(path, "the event file", [&from_file](const std::string& text, auto* problem) {
+        return contest::ParseEventFile(text, &from_file, problem);
+      });
+  if (code != 0) return code;
   for (auto [given, read] :
        {std::pair{&event->title, &from_file.title}, std::pair{&event->venue, &from_file.venue},
         std::pair{&event->director, &from_file.director},
         std::pair{&event->klass, &from_file.klass}}) {
     if (given->empty()) *given = *read;
   }
-  return true;
+  return 0;
 }
 
 // The rules of the folder's Rules.dat, when it is there and whole.
@@ -428,37 +448,21 @@ int RunResults(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  if (!ReadEvent(&a.folder.event)) return kExitRefused;
+  if (const int code = ReadEvent(&a.folder.event); code != 0) return code;
   if (!a.teams.empty()) {
-    std::vector<uint8_t> bytes;
-    int why = 0;
-    if (!files::ReadRegularFile(a.teams, bytes, contest::kMaxReportBytes, &why)) {
-      std::fprintf(stderr, "%s: cannot read the teams file %s: %s\n", kProgram, a.teams.c_str(),
-                   files::DescribeReadFailure(why).c_str());
-      return kExitNoInput;
-    }
-    contest::ReportProblem problem;
-    if (!contest::ParseTeams(std::string(bytes.begin(), bytes.end()), &a.folder.teams, &problem)) {
-      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.teams.c_str(), problem.line,
-                   problem.what.c_str());
-      return kExitRefused;
-    }
+    const int code =
+        ReadLinesFile(a.teams, "the teams file", [&a](const std::string& text, auto* problem) {
+          return contest::ParseTeams(text, &a.folder.teams, problem);
+        });
+    if (code != 0) return code;
   }
   a.folder.rules = ReadRulesFile();
   if (!a.alias.empty()) {
-    std::vector<uint8_t> bytes;
-    int why = 0;
-    if (!files::ReadRegularFile(a.alias, bytes, contest::kMaxReportBytes, &why)) {
-      std::fprintf(stderr, "%s: cannot read the alias file %s: %s\n", kProgram, a.alias.c_str(),
-                   files::DescribeReadFailure(why).c_str());
-      return kExitNoInput;
-    }
-    contest::ReportProblem problem;
-    if (!contest::ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules, &problem)) {
-      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.alias.c_str(), problem.line,
-                   problem.what.c_str());
-      return kExitRefused;
-    }
+    const int code =
+        ReadLinesFile(a.alias, "the alias file", [&a](const std::string& text, auto* problem) {
+          return contest::ParseAliases(text, &a.rules, problem);
+        });
+    if (code != 0) return code;
   }
   if (a.files.empty()) {
     if (a.command == "season") {

@@ -407,6 +407,10 @@ TEST(ResultsEvent, EventTxtNamesThePageAndAnUnknownKeyIsRefusedWithItsLine) {
   EXPECT_EQ(r.exit_code, 65);
   EXPECT_NE(r.err.find("EVENT.TXT:3: unknown key \"venu\""), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+  WriteFile(f.Path("EVENT.TXT"), "title = Cup\nvenue = Caf\xe9\n");  // Latin-1, not UTF-8
+  r = Results(f, "sheet");
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_NE(r.err.find("EVENT.TXT:2: not UTF-8 text"), std::string::npos) << r.err;
   WriteFile(f.Path("EVENT.TXT"), "# spring\ntitle = Cup\nvenue = Field\n");
   r = Results(f, "--venue=Hill --director=Jo html");
   ASSERT_EQ(r.exit_code, 0) << r.err;
