@@ -4,6 +4,7 @@
 
 #include "contest/collection_journal.h"
 #include "contest/contest_record.h"
+#include "platform/dos_keys.h"
 
 namespace contest {
 
@@ -12,8 +13,8 @@ namespace {
 using Screen = CollectionScreen;
 using Effect = CollectionEffect;
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
+constexpr int kEnter = platform::kKeyEnter;
+constexpr int kEsc = platform::kKeyEsc;
 
 bool AllBytes(const records::HitTable& table, uint8_t value) {
   return std::all_of(table.begin(), table.end(), [value](uint8_t b) { return b == value; });

@@ -10,6 +10,7 @@
 #include "contest/collection_journal.h"
 #include "contest/collection_step.h"
 #include "contest/contest_record.h"
+#include "platform/dos_keys.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using Screen = contest::CollectionScreen;
 constexpr int16_t kContestCode = 100;
 constexpr int16_t kNextCode = 200;
 constexpr int16_t kAsideCode = 300;
-constexpr int kEnter = 13, kEsc = 27;
+constexpr int kEnter = platform::kKeyEnter, kEsc = platform::kKeyEsc;
 
 int16_t NumberOf(int pilot) {
   return static_cast<int16_t>(1000 + pilot);

@@ -174,6 +174,9 @@ TEST(CollectionChecks, AContactThatDropsDuringTheDownloadIsReadAgain) {
 TEST(CollectionChecks, ARulesByteLostInTheResetIsWrittenAgain) {
   ContestFolder f;
   crash::Restore(f, crash::BeforeCollection());
+  // The unit's first servo position (the fourth rules byte) is not the contest's now, as after
+  // a change of the rules since registration: the lost write would leave it so.
+  ASSERT_EQ(f.Sim("set u3 42 120").exit_code, 0);
   ASSERT_EQ(f.Sim("fault u3 flaky-writes=40").exit_code, 0);
   const auto r = f.Kstx(crash::CollectionScript(), crash::kSeed);
   ASSERT_EQ(r.exit_code, 0) << r.err;
