@@ -327,6 +327,11 @@ int CmdFault(const UnitsFolder& folder, const std::vector<std::string>& args, st
     return kCliFailed;
   }
   out << "unit " << args[0] << ": fault " << FaultText(fault) << "\n";
+  if (FaultActsFromPowerUp(fault) && folder.PluggedName() == args[0]) {
+    out << "unit " << args[0] << " is plugged in: " << FaultText(fault)
+        << " shows only from its next power-up (kstx-sim unplug, then kstx-sim plug " << args[0]
+        << ")\n";
+  }
   return kCliOk;
 }
 

@@ -170,6 +170,10 @@ Image FactoryImage(int16_t unit_number) {
   return image;
 }
 
+bool FaultActsFromPowerUp(const Fault& fault) {
+  return fault.kind == FaultKind::BadResponse;
+}
+
 void PowerUp(Image& image, const Fault& fault) {
   const auto powerings = static_cast<int16_t>(ImageWord(image, records::unit_addr::kPowerings));
   if (powerings >= 0 && powerings < 32767) {

@@ -51,6 +51,9 @@ struct Fault {
 // (-32768 to 32767), "bad-check", "no-pull-up", "data-stuck-low", "clock-open".
 bool ParseFault(const std::string& text, Fault* fault, std::string* error);
 std::string FaultText(const Fault& fault);
+// Whether the fault acts only from the unit's next power-up (the firmware's work at power-up),
+// so that on a unit already plugged in it shows only once it is plugged in again.
+bool FaultActsFromPowerUp(const Fault& fault);
 
 // --- Image fields -------------------------------------------------------------------------------
 
