@@ -510,11 +510,7 @@ FileCalls* SetFileCalls(FileCalls* calls) {
   return before;
 }
 
-int16_t ReadTextInteger(const std::string& name) {
-  CheckPendingFileError();
-  std::vector<uint8_t> bytes;
-  int err = 0;
-  if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
+bool ParseTextInteger(const std::vector<uint8_t>& bytes, int16_t* value) {
   size_t i = 0;
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
                               bytes[i] == '\n' || bytes[i] == 26)) {
@@ -524,26 +520,36 @@ int16_t ReadTextInteger(const std::string& name) {
     }
     ++i;
   }
-  if (i >= bytes.size()) return 0;
+  *value = 0;
+  if (i >= bytes.size()) return true;
   bool negative = false;
   if (bytes[i] == '+' || bytes[i] == '-') {
     negative = bytes[i] == '-';
     ++i;
   }
-  long value = 0;
+  long number = 0;
   size_t digits = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-    value = value * 10 + (bytes[i] - '0');
-    if (value > 32768) RunError(kErrInvalidNumber, name);
+    number = number * 10 + (bytes[i] - '0');
+    if (number > 32768) return false;
     ++i;
     ++digits;
   }
   const bool ends_well = i >= bytes.size() || bytes[i] == ' ' || bytes[i] == '\t' ||
                          bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == 26;
-  if (digits == 0 || !ends_well || (!negative && value > 32767)) {
-    RunError(kErrInvalidNumber, name);
-  }
-  return static_cast<int16_t>(negative ? -value : value);
+  if (digits == 0 || !ends_well || (!negative && number > 32767)) return false;
+  *value = static_cast<int16_t>(negative ? -number : number);
+  return true;
+}
+
+int16_t ReadTextInteger(const std::string& name) {
+  CheckPendingFileError();
+  std::vector<uint8_t> bytes;
+  int err = 0;
+  if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
+  int16_t value = 0;
+  if (!ParseTextInteger(bytes, &value)) RunError(kErrInvalidNumber, name);
+  return value;
 }
 
 void SetPendingFileError(int code, const std::string& file) {

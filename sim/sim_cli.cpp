@@ -20,18 +20,9 @@ struct UsageError {
   std::string message;
 };
 
+// Numbers on the command line are decimal or 0x hexadecimal.
 bool ParseNumber(const std::string& text, long min, long max, long* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  // Decimal, or hexadecimal after 0x; a leading zero is still decimal, never octal.
-  const size_t sign = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  const bool hex = text.size() > sign + 2 && text[sign] == '0' &&
-                   (text[sign + 1] == 'x' || text[sign + 1] == 'X');
-  const long v = std::strtol(text.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
-  *out = v;
-  return true;
+  return sim::ParseNumber(text, min, max, out, true);
 }
 
 std::string Hex4(uint16_t v) {

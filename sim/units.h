@@ -73,6 +73,10 @@ void PowerUp(Image& image, const Fault& fault);
 
 // Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
 bool NaturalLess(const std::string& a, const std::string& b);
+bool EndsWith(const std::string& s, const std::string& suffix);
+// A whole number from min to max, decimal (a leading zero is still decimal, never octal) or,
+// with hex, also hexadecimal after 0x; nothing else in the text.
+bool ParseNumber(const std::string& text, long min, long max, long* out, bool hex = false);
 
 class UnitsFolder {
  public:

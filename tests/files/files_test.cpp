@@ -64,6 +64,11 @@ TEST_F(Files, TextIntegerReadsLikeDosTextInput) {
   for (const auto& c : cases) {
     Put("Port.num", c.content);
     EXPECT_EQ(files::ReadTextInteger("Port.num"), c.value) << '"' << c.content << '"';
+    // The unchecked reading (kstx's look at Port.num before start-up) reads the same.
+    const std::string text = c.content;
+    int16_t parsed = 1234;
+    EXPECT_TRUE(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end()), &parsed));
+    EXPECT_EQ(parsed, c.value) << '"' << c.content << '"';
   }
 }
 
@@ -72,6 +77,10 @@ TEST_F(Files, TextIntegerErrors) {
     Put("TFile.num", bad);
     EXPECT_EXIT(files::ReadTextInteger("TFile.num"), ::testing::ExitedWithCode(106),
                 "Runtime error 106.*TFile.num")
+        << bad;
+    const std::string text = bad;
+    int16_t parsed = 0;
+    EXPECT_FALSE(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end()), &parsed))
         << bad;
   }
   EXPECT_EXIT(files::ReadTextInteger("Missing.num"), ::testing::ExitedWithCode(2),
