@@ -27,8 +27,8 @@ struct InstallerRecord {
   // The backup folders of earlier runs that did not reach their closing page (killed or
   // aborted): they hold the user's files too, and every later page that ends a run names them.
   std::vector<std::string> Unfinished;
-  // InstallDir holds the journal of a collection that has not finished: the contest file and
-  // the counter are left alone, so that kstx can take the collection up again.
+  // InstallDir holds the journal of a collection that has not finished: the contest file, the
+  // counter and the rules are left alone, so that kstx can take the collection up again.
   bool CollectionUnderWay = false;
 };
 
