@@ -36,11 +36,6 @@ struct RegistrationRecord {
   int16_t UnitNumber = 0;
 };
 
-// Session codes run from -32767 to 32765 (65533 values).
-int16_t DrawSessionCode() {
-  return static_cast<int16_t>(runtime::Random(65533) - 32767);
-}
-
 uint8_t ReadKeyUpper() {
   return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
 }
@@ -312,7 +307,7 @@ void RegisterPilots(RegistrationMode mode) {
   RegistrationRecord registration;
   registration.Mode = mode;
   if (mode == RegistrationMode::New) {
-    contest::CurrentContest.SessionCode = DrawSessionCode();
+    contest::CurrentContest.SessionCode = contest::DrawSessionCode();
     contest::CurrentContest.PlacedFlags.fill(1);
     registration.ListCount = 0;
   } else {

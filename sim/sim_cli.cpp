@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -332,14 +331,9 @@ int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args,
   uint64_t seed = 0;
   const bool have_seed = seed_option.has_value();
   if (have_seed) {
-    const std::string& s = *seed_option;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (s.empty() || s[0] == '-' || errno != 0 || *end != '\0') {
+    if (!cmdline::ParseWholeNumber(*seed_option, &seed)) {
       throw UsageError{"--seed takes a whole number of 0 or more"};
     }
-    seed = v;
   }
   if (!have_seed) {
     seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^

@@ -196,6 +196,10 @@ TEST(KstxSim, ErrorsAreClearAndCarryTheirExitCodes) {
       {"explode", 64, "unknown command"},
       {"", 64, "no command"},
       {"fly --seed=abc", 64, "--seed"},
+      // --seed is read as kstx reads it: digits only.
+      {"fly --seed=+5", 64, "--seed takes a whole number"},
+      {"fly --seed=-1", 64, "--seed takes a whole number"},
+      {"fly --seed=99999999999999999999", 64, "--seed takes a whole number"},
       {"--sim-dir=/nonexistent/units list", 1, "does not exist"},
   };
   for (const Case& c : cases) {
