@@ -23,16 +23,6 @@ struct HitsViewRecord {
   int16_t Shots = 0;
 };
 
-// Reads one key, upper-cased; a cursor or function key comes back as 0 with its scan code read.
-int ReadUpperKey() {
-  const int k = runtime::ReadKey();
-  if (k == 0) {
-    runtime::ReadKey();
-    return 0;
-  }
-  return std::toupper(k);
-}
-
 HitsViewRecord ReadUnitCounters() {
   HitsViewRecord view;
   unit_link::ReadShotCount(view.Shots);
@@ -96,7 +86,7 @@ void ViewHits() {
   } else {
     DrawHitRows(view);
   }
-  while (ReadUpperKey() != platform::kKeyEsc) {
+  while (screen::ReadUpperKey() != platform::kKeyEsc) {
   }
 }
 
@@ -110,7 +100,7 @@ void ClearHits() {
   surface::OutTextXY(320, 70, "Press ENTER to proceed or Esc. to abort");
   int key = 0;
   do {
-    key = ReadUpperKey();
+    key = screen::ReadUpperKey();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
   if (key == platform::kKeyEsc) return;
   screen::DrawCentredBox(320, 140, 250, 20, 4, 0);

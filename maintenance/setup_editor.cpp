@@ -38,17 +38,6 @@ void WritePanelWithShadow(int colour) {
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
 }
 
-// A key as the failure prompt reads it: upper-cased; a cursor or function key's scan code is
-// taken with its zero so that it cannot pass for another key.
-int ReadPromptKey() {
-  const int k = runtime::ReadKey();
-  if (k == 0) {
-    runtime::ReadKey();
-    return 0;
-  }
-  return std::toupper(k);
-}
-
 }  // namespace
 
 void FillSetupForm(records::SetupValues& v) {
@@ -114,7 +103,7 @@ void SetUpUnit() {
     // Only ENTER and ESC decide; the prompt waits for one of them.
     int k = 0;
     do {
-      k = ReadPromptKey();
+      k = screen::ReadUpperKey();
     } while (k != platform::kKeyEnter && k != platform::kKeyEsc);
     WritePanel(4);
     surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
