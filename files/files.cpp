@@ -509,7 +509,7 @@ FileCalls* SetFileCalls(FileCalls* calls) {
   return before;
 }
 
-bool ParseTextInteger(const std::vector<uint8_t>& bytes, int16_t* value) {
+std::optional<int16_t> ParseTextInteger(const std::vector<uint8_t>& bytes) {
   size_t i = 0;
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
                               bytes[i] == '\n' || bytes[i] == 26)) {
@@ -519,26 +519,24 @@ bool ParseTextInteger(const std::vector<uint8_t>& bytes, int16_t* value) {
     }
     ++i;
   }
-  *value = 0;
-  if (i >= bytes.size()) return true;
+  if (i >= bytes.size()) return 0;
   bool negative = false;
   if (bytes[i] == '+' || bytes[i] == '-') {
     negative = bytes[i] == '-';
     ++i;
   }
-  long number = 0;
+  long value = 0;
   size_t digits = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-    number = number * 10 + (bytes[i] - '0');
-    if (number > 32768) return false;
+    value = value * 10 + (bytes[i] - '0');
+    if (value > 32768) return std::nullopt;
     ++i;
     ++digits;
   }
   const bool ends_well = i >= bytes.size() || bytes[i] == ' ' || bytes[i] == '\t' ||
                          bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == 26;
-  if (digits == 0 || !ends_well || (!negative && number > 32767)) return false;
-  *value = static_cast<int16_t>(negative ? -number : number);
-  return true;
+  if (digits == 0 || !ends_well || (!negative && value > 32767)) return std::nullopt;
+  return static_cast<int16_t>(negative ? -value : value);
 }
 
 int16_t ReadTextInteger(const std::string& name) {
@@ -546,9 +544,9 @@ int16_t ReadTextInteger(const std::string& name) {
   std::vector<uint8_t> bytes;
   int err = 0;
   if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
-  int16_t value = 0;
-  if (!ParseTextInteger(bytes, &value)) RunError(kErrInvalidNumber, name);
-  return value;
+  const std::optional<int16_t> value = ParseTextInteger(bytes);
+  if (!value) RunError(kErrInvalidNumber, name);
+  return *value;
 }
 
 void SetPendingFileError(int code, const std::string& file) {

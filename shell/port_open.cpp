@@ -14,9 +14,8 @@ namespace shell {
 int PeekPortNumber() {
   std::vector<uint8_t> bytes;
   int err = 0;
-  int16_t lpt = 0;
   if (!files::ReadFileUnchecked(records::kPortFile, bytes, 64, &err)) return 0;
-  return files::ParseTextInteger(bytes, &lpt) ? lpt : 0;
+  return files::ParseTextInteger(bytes).value_or(0);
 }
 
 namespace {

@@ -66,9 +66,9 @@ TEST_F(Files, TextIntegerReadsLikeDosTextInput) {
     EXPECT_EQ(files::ReadTextInteger("Port.num"), c.value) << '"' << c.content << '"';
     // The unchecked reading (kstx's look at Port.num before start-up) reads the same.
     const std::string text = c.content;
-    int16_t parsed = 1234;
-    EXPECT_TRUE(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end()), &parsed));
-    EXPECT_EQ(parsed, c.value) << '"' << c.content << '"';
+    EXPECT_EQ(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end())),
+              std::optional<int16_t>(c.value))
+        << '"' << c.content << '"';
   }
 }
 
@@ -79,9 +79,7 @@ TEST_F(Files, TextIntegerErrors) {
                 "Runtime error 106.*TFile.num")
         << bad;
     const std::string text = bad;
-    int16_t parsed = 0;
-    EXPECT_FALSE(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end()), &parsed))
-        << bad;
+    EXPECT_FALSE(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end()))) << bad;
   }
   EXPECT_EXIT(files::ReadTextInteger("Missing.num"), ::testing::ExitedWithCode(2),
               "Runtime error 2 .*Missing.num");
