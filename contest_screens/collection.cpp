@@ -392,7 +392,7 @@ void CollectResults() {
   } else {
     int16_t next = 0;
     do {
-      next = static_cast<int16_t>(runtime::Random(65533) - 32767);
+      next = contest::DrawSessionCode();
     } while (!contest::UsableNextCode(next, c.SessionCode, aside));
     step = contest::StartCollection(c, next, aside, rules, contest::NextResultsNumber(),
                                     contest::ContestFileCheck(c));
