@@ -1,7 +1,6 @@
 #include "contest_screens/registration.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "contest/contest_record.h"
@@ -35,13 +34,13 @@ int16_t DrawSessionCode() {
   return static_cast<int16_t>(runtime::Random(65533) - 32767);
 }
 
-uint8_t ReadKeyUpper() {
-  return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
+// Reads keys, upper-cased, until Enter or Esc.
+int ReadEnterOrEsc() {
+  return screen::ReadKeyAmong({platform::kKeyEnter, platform::kKeyEsc});
 }
 
 void WaitForEsc() {
-  while (ReadKeyUpper() != platform::kKeyEsc) {
-  }
+  screen::ReadKeyAmong({platform::kKeyEsc});
 }
 
 const char* TitleFor(RegistrationMode mode) {
@@ -189,10 +188,7 @@ bool RetryLostUnit() {
   CentredText(319, 88, "or press Esc. to return to the pilot list");
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   screen::FailureSignal();
-  uint8_t key = 0;
-  do {
-    key = ReadKeyUpper();
-  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  const int key = ReadEnterOrEsc();
   screen::AcknowledgeSignal();
   return key == platform::kKeyEnter;
 }
@@ -281,10 +277,7 @@ void RegisterPilots(RegistrationMode mode) {
   }
 
   while (!Registration.Closed) {
-    uint8_t key = 0;
-    do {
-      key = ReadKeyUpper();
-    } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+    const int key = ReadEnterOrEsc();
     screen::AcknowledgeSignal();
 
     if (key == platform::kKeyEsc) {
@@ -311,11 +304,7 @@ void NewPilotList() {
   CentredText(320, 220, "THIS WILL ERASE THE EXISTING PILOT LIST");
   CentredText(320, 240, "Press ENTER to proceed or Esc. to retain current pilot list");
 
-  uint8_t key = 0;
-  do {
-    key = ReadKeyUpper();
-  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  if (key == platform::kKeyEnter) RegisterPilots(RegistrationMode::New);
+  if (ReadEnterOrEsc() == platform::kKeyEnter) RegisterPilots(RegistrationMode::New);
 }
 
 void AddToPilotList() {

@@ -131,6 +131,7 @@ void SetUpUnit() {
     runtime::NoSound();
     // Only ENTER and ESC decide; the prompt waits for one of them.
     int k = 0;
+    const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
     do {
       k = ReadPromptKey();
     } while (k != platform::kKeyEnter && k != platform::kKeyEsc);

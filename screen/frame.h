@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/dos_keys.h"
 
 namespace screen {
 
@@ -34,5 +37,23 @@ int16_t PointerCellY();
 void FlushTypeAhead();
 // A key as the dialogs compare it: a to z as A to Z, every other code as it is.
 int UpCase(int c);
+
+// The keys a wait takes, offered (a touch screen shows targets for them) for as long as this
+// lives; then the offer of the wait around it comes back. Declared at the wait:
+//   const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
+// Reads keys, upper-cased, until one of these codes comes, offering them meanwhile; returns it.
+int ReadKeyAmong(const std::vector<int>& codes);
+
+class KeysTaken {
+ public:
+  explicit KeysTaken(std::vector<platform::OfferedKey> keys);
+  explicit KeysTaken(platform::KeyOffer offer);
+  ~KeysTaken();
+  KeysTaken(const KeysTaken&) = delete;
+  KeysTaken& operator=(const KeysTaken&) = delete;
+
+ private:
+  platform::KeyOffer outer_;
+};
 
 }  // namespace screen
