@@ -64,6 +64,9 @@ std::string UsageText() {
          "                           screen and on a display of 800 x 480 or smaller; headless,\n"
          "                           shots, the text inventory and clicks have them too\n"
          "  --no-touch               no touch targets, whatever the display\n"
+         "  --no-panel               with simulated units, no panel of units beside the\n"
+         "                           picture: the window looks as it does with real units\n"
+         "                           (kstx-sim plugs, unplugs and flies them)\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
@@ -107,6 +110,7 @@ enum : int {
   kScale,
   kTouch,
   kNoTouch,
+  kNoPanel,
   kClock,
   kSeed,
   kCheckLink,
@@ -128,6 +132,7 @@ const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
                                  {"scale", required_argument, nullptr, kScale},
                                  {"touch", no_argument, nullptr, kTouch},
                                  {"no-touch", no_argument, nullptr, kNoTouch},
+                                 {"no-panel", no_argument, nullptr, kNoPanel},
                                  {"clock", required_argument, nullptr, kClock},
                                  {"seed", required_argument, nullptr, kSeed},
                                  {"check-link", no_argument, nullptr, kCheckLink},
@@ -217,6 +222,9 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       break;
     case kNoTouch:
       o.touch = false;
+      break;
+    case kNoPanel:
+      o.panel = false;
       break;
     case kClock:
       o.clock = value;

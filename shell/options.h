@@ -24,6 +24,7 @@ struct Options {
   bool sound = true;  // false: the speaker stays silent
   int scale = 0;
   std::optional<bool> touch;  // --touch, --no-touch; unset: as the display asks
+  bool panel = true;          // false: no units panel beside the window's picture
   std::string clock;
   bool have_seed = false;
   uint64_t seed = 0;

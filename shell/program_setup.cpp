@@ -286,7 +286,7 @@ int SetUpPlatform(const shell::Options& options) {
     config.icon = screen::EmblemIcon(config.icon_size);
     // With simulated units the window shows them beside the program screen.
     std::unique_ptr<platform::SidePanel> panel;
-    if (platform::CurrentPort().Name() == "sim") {
+    if (platform::CurrentPort().Name() == "sim" && options.panel) {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
     std::string error;
