@@ -159,16 +159,16 @@ void TouchPad::LayOut() {
     PlaceInRow(keys, surface::kHeight - kPitch);
   }
   targets_ = std::move(keys);
-  // Over the picture, the keys lie on a black backdrop of the picture's width: the row along
-  // its bottom, and the keyboard over its lower part (above that row when there is no strip).
-  int top = surface::kHeight;
-  if (strip_w_ == 0 && !targets_.empty()) top = surface::kHeight - kPitch;
+  // The keyboard lies over the picture's lower part (above the row of keys when there is no
+  // strip), on a black backdrop of the picture's width with that row.
+  backdrop_ = {0, surface::kHeight, surface::kWidth, 0};
   if (offer_.TakesText()) {
-    std::vector<TouchTarget> board = KeyboardKeys(offer_, page_, top);
+    const int bottom = strip_w_ > 0 ? surface::kHeight : surface::kHeight - kPitch;
+    std::vector<TouchTarget> board = KeyboardKeys(offer_, page_, bottom);
     targets_.insert(targets_.end(), board.begin(), board.end());
-    top -= kKeyboardRows * kPitch;
+    const int top = bottom - kKeyboardRows * kPitch;
+    backdrop_ = {0, top, surface::kWidth, surface::kHeight - top};
   }
-  backdrop_ = {0, top, surface::kWidth, surface::kHeight - top};
   changes_.Add(backdrop_);
   for (const TouchTarget& t : targets_) changes_.Add(t.box);
   Paint();
@@ -233,7 +233,7 @@ void TouchPad::Paint() {
     }
     const int len = static_cast<int>(t.cap.size());
     int size = 3;
-    while (size > 1 && (8 * size * len + 8 > b.w || 8 * size + 16 > b.h)) --size;
+    while (size > 1 && (8 * size * len + 16 > b.w || 8 * size + 16 > b.h)) --size;
     const int x0 = b.x + (b.w - 8 * size * len) / 2, y0 = b.y + (b.h - 8 * size) / 2;
     for (int i = 0; i < len; ++i) {
       const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>(t.cap[static_cast<size_t>(i)]));

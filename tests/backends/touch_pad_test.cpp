@@ -233,6 +233,7 @@ TEST(TouchPadLook, OverThePictureOnlyWhereTargetsAre) {
   EXPECT_EQ(over.CanvasWidth(), surface::kWidth);
   EXPECT_FALSE(over.Covers(320, 240));
   EXPECT_FALSE(over.Covers(10, 10));
+  EXPECT_FALSE(over.Covers(2, surface::kHeight - 10)) << "left of the row, the picture shows";
   const TouchTarget& enter = over.Targets().front();
   EXPECT_TRUE(over.Covers(enter.box.x + 1, enter.box.y + 1));
   EXPECT_EQ(over.Pixel(enter.box.x + 1, enter.box.y + 1), 0xE7CA08u) << "the outline";
