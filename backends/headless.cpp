@@ -134,6 +134,7 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
       // A click on a touch target types its keys; the program's mouse knows nothing of it.
       std::vector<uint8_t> typed;
       if (touch_ && touch_->Touch(c.x, c.y, &typed)) {
+        touch_->Release();  // at once: virtual time has no moment to show it pressed
         keys_.insert(keys_.end(), typed.begin(), typed.end());
         break;
       }

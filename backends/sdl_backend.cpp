@@ -24,6 +24,7 @@ namespace {
 constexpr int kFallbackRefreshHz = 60;  // when the display does not say
 constexpr uint64_t kQuickPollMs = 2;    // polls this close together: the program is only waiting
 constexpr int kQuickPolls = 4;
+constexpr int kTouchPressedMs = 120;  // a touched target looks pressed this long
 
 // How long a poll of a waiting program may sleep (an input event ends the sleep at once): the
 // longer nothing has happened, the longer.
@@ -89,6 +90,7 @@ class SdlBackend : public MouseDriverBackend {
   bool full_screen_ = false;
   std::unique_ptr<platform::SidePanel> panel_;
   std::unique_ptr<TouchPad> touch_;  // null without touch targets
+  uint64_t touch_pressed_at_ = 0;    // when the target that looks pressed was touched
 
   uint64_t last_poll_ = 0;
   int quick_polls_ = 0;
@@ -245,6 +247,7 @@ void SdlBackend::HandleButton(const SDL_MouseButtonEvent& e) {
   std::vector<uint8_t> typed;
   if (touch_ && bit == 1 && touch_->Touch(cx, cy, &typed)) {
     keys_.insert(keys_.end(), typed.begin(), typed.end());
+    touch_pressed_at_ = now;
     return;
   }
   if (cx >= surface::kWidth) return;  // the strip between the targets
@@ -325,6 +328,10 @@ void SdlBackend::Pump() {
         break;
     }
   }
+  // A touched target looks pressed for a moment.
+  if (touch_ && touch_->Pressed() && SDL_GetTicks64() - touch_pressed_at_ >= kTouchPressedMs) {
+    touch_->Release();
+  }
   if (presenter_->PresentOverdue()) last_activity_ = SDL_GetTicks64();
 }
 
@@ -345,6 +352,7 @@ int SdlBackend::SleepLimit(int ms) const {
     ms = std::min<int>(ms, due > now ? static_cast<int>(due - now) : 0);
   }
   if (buttons_.Pending()) ms = std::min<int>(ms, static_cast<int>(ButtonQueue::kMinShownMs / 4));
+  if (touch_ && touch_->Pressed()) ms = std::min<int>(ms, kTouchPressedMs / 4);
   return std::max(ms, 1);
 }
 

@@ -150,6 +150,7 @@ void TouchPad::Offer(const platform::KeyOffer& offer) {
 }
 
 void TouchPad::LayOut() {
+  pressed_ = -1;
   changes_.Add(backdrop_);
   for (const TouchTarget& t : targets_) changes_.Add(t.box);
   std::vector<TouchTarget> keys = StripKeys(offer_, page_);
@@ -175,18 +176,29 @@ void TouchPad::LayOut() {
 }
 
 bool TouchPad::Touch(int x, int y, std::vector<uint8_t>* codes) {
-  for (const TouchTarget& t : targets_) {
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    const TouchTarget& t = targets_[i];
     if (x < t.box.x || x >= t.box.x + t.box.w || y < t.box.y || y >= t.box.y + t.box.h) continue;
     if (t.page >= 0) {
       page_ = t.page;
       LayOut();
       if (codes) codes->clear();
-    } else if (codes) {
-      *codes = t.codes;
+      return true;
     }
+    if (codes) *codes = t.codes;
+    pressed_ = static_cast<int>(i);
+    changes_.Add(t.box);
+    Paint();
     return true;
   }
   return false;
+}
+
+void TouchPad::Release() {
+  if (pressed_ < 0) return;
+  changes_.Add(targets_[static_cast<size_t>(pressed_)].box);
+  pressed_ = -1;
+  Paint();
 }
 
 surface::RectList TouchPad::TakeChanges() {
@@ -223,24 +235,30 @@ void TouchPad::Paint() {
     pixels_[i] = rgb;
     covered_[i] = 1;
   };
-  for (const TouchTarget& t : targets_) {
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    const TouchTarget& t = targets_[i];
     const Rect& b = t.box;
+    // Pressed, the face takes the outline's colour and the label the face's.
+    const bool pressed = static_cast<int>(i) == pressed_;
+    const uint32_t face = pressed ? kOutline : kFace, ink = pressed ? kFace : kInk;
     for (int y = b.y; y < b.y + b.h; ++y) {
       for (int x = b.x; x < b.x + b.w; ++x) {
         const bool edge = x < b.x + 2 || x >= b.x + b.w - 2 || y < b.y + 2 || y >= b.y + b.h - 2;
-        put(x, y, edge ? kOutline : kFace);
+        put(x, y, edge ? kOutline : face);
       }
     }
     const int len = static_cast<int>(t.cap.size());
     int size = 3;
     while (size > 1 && (8 * size * len + 16 > b.w || 8 * size + 16 > b.h)) --size;
     const int x0 = b.x + (b.w - 8 * size * len) / 2, y0 = b.y + (b.h - 8 * size) / 2;
-    for (int i = 0; i < len; ++i) {
-      const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>(t.cap[static_cast<size_t>(i)]));
+    for (size_t c = 0; c < t.cap.size(); ++c) {
+      const uint8_t* glyph = surface::Glyph(static_cast<uint8_t>(t.cap[c]));
       if (!glyph) continue;
       for (int gy = 0; gy < 8 * size; ++gy) {
         for (int gx = 0; gx < 8 * size; ++gx) {
-          if (glyph[gy / size] & (0x80 >> (gx / size))) put(x0 + 8 * size * i + gx, y0 + gy, kInk);
+          if (glyph[gy / size] & (0x80 >> (gx / size))) {
+            put(x0 + 8 * size * static_cast<int>(c) + gx, y0 + gy, ink);
+          }
         }
       }
     }

@@ -55,8 +55,11 @@ class TouchPad {
   // the keyboard's first page).
   void Offer(const platform::KeyOffer& offer);
   // A touch at canvas pixel (x, y): true when it is on a target; `codes` then gets what the
-  // target types (nothing for a page key, which shows its page).
+  // target types (nothing for a page key, which shows its page). The target looks pressed until
+  // Release, or until the targets change.
   bool Touch(int x, int y, std::vector<uint8_t>* codes);
+  void Release();
+  bool Pressed() const { return pressed_ >= 0; }
 
   const std::vector<TouchTarget>& Targets() const { return targets_; }
   // The canvas pixels whose look changed since the last call.
@@ -83,6 +86,7 @@ class TouchPad {
   int strip_w_;
   platform::KeyOffer offer_;
   int page_ = 0;
+  int pressed_ = -1;  // the target that looks pressed
   std::vector<TouchTarget> targets_;
   // Behind the keyboard and a row of keys over the picture; none at first.
   surface::Rect backdrop_{0, surface::kHeight, surface::kWidth, 0};

@@ -261,6 +261,29 @@ TEST(TouchPadLook, ChangesCoverWhatTheTargetsLeftAndTook) {
   EXPECT_TRUE(covered(c, pad.Targets()[0].box));
 }
 
+// A touched target looks pressed (its face in the outline's yellow) until it is released or the
+// targets change.
+TEST(TouchPadLook, ATouchedTargetLooksPressedUntilReleased) {
+  TouchPad pad(backends::kTouchStripWidth);
+  pad.Offer({{kKeyEnter, kKeyEsc}});
+  const surface::Rect enter = pad.Targets()[0].box;
+  const int x = enter.x + 6, y = enter.y + 6;
+  const uint32_t face = pad.Pixel(x, y);
+  EXPECT_FALSE(pad.Pressed());
+  pad.TakeChanges();
+  ASSERT_TRUE(pad.Touch(x, y, nullptr));
+  EXPECT_TRUE(pad.Pressed());
+  EXPECT_EQ(pad.Pixel(x, y), 0xE7CA08u);
+  EXPECT_FALSE(pad.TakeChanges().Empty());
+  pad.Release();
+  EXPECT_FALSE(pad.Pressed());
+  EXPECT_EQ(pad.Pixel(x, y), face);
+  EXPECT_FALSE(pad.TakeChanges().Empty());
+  pad.Touch(x, y, nullptr);
+  pad.Offer({{kKeyEsc}});
+  EXPECT_FALSE(pad.Pressed()) << "new targets are not pressed";
+}
+
 TEST(TouchPadLook, TheInventoryListsEachTargetWithItsBoxAndLabel) {
   TouchPad pad(backends::kTouchStripWidth);
   pad.Offer({{kKeyEnter, DosKey::kUp, '"'}});
