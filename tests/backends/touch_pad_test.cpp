@@ -204,9 +204,11 @@ TEST(TouchPadKeyboard, APageKeyShowsItsPageAndANewOfferStartsOnTheFirst) {
   EXPECT_TRUE(has("Q"));
   EXPECT_FALSE(has("q"));
   EXPECT_FALSE(has("ABC")) << "no key for the page shown";
+  surface::Rect abc;
   for (const TouchTarget& t : pad.Targets()) {
-    if (t.cap == "abc") pad.Touch(t.box.x, t.box.y, nullptr);
+    if (t.cap == "abc") abc = t.box;
   }
+  EXPECT_TRUE(pad.Touch(abc.x, abc.y, nullptr));  // the targets change: none is held meanwhile
   EXPECT_TRUE(has("q"));
   EXPECT_FALSE(has("Q"));
   EXPECT_TRUE(has("ABC"));
