@@ -9,11 +9,12 @@
   window_probe.py cursor WINDOW X Y
       moves the pointer to X Y in the window and prints "shown" when the display shows a pointer
       there, "hidden" when the pointer is invisible (XFIXES tells the pointer's image)
-  window_probe.py ready X Y R G B
+  window_probe.py ready X Y R G B FILE
       waits until the screen has stopped changing and shows the colour R G B at X Y (a touch
-      target's face), then prints a digest of the screen
-  window_probe.py changed DIGEST
-      waits until the screen differs from the one DIGEST was printed for
+      target's face), then keeps the screen in FILE
+  window_probe.py changed FILE X Y W H
+      waits until the screen differs from the one kept in FILE outside the box W x H from X Y
+      (a touched target: the program's answer, not the target's own look)
   window_probe.py fullscreen WINDOW
       asks the window manager for the window full screen (_NET_WM_STATE_FULLSCREEN), as its
       own menu would
@@ -23,7 +24,6 @@ XGetImage. Only the system's libX11 and libXtst are needed.
 """
 import ctypes
 import ctypes.util
-import hashlib
 import statistics
 import sys
 import time
@@ -181,7 +181,7 @@ def wait_until(test, seconds=60):
     return False
 
 
-def ready(x, y, rgb):
+def ready(x, y, rgb, path):
     display = open_display()
     last = [b""]
 
@@ -197,12 +197,24 @@ def ready(x, y, rgb):
     if not wait_until(settled):
         data, width = screen(display)
         sys.exit(f"window_probe: no target at {x} {y}: the screen shows {pixel(data, width, x, y)}")
-    print(hashlib.md5(last[0]).hexdigest())
+    with open(path, "wb") as out:
+        out.write(last[0])
 
 
-def changed(digest):
+def changed(path, x, y, w, h):
     display = open_display()
-    if not wait_until(lambda: hashlib.md5(screen(display)[0]).hexdigest() != digest):
+    with open(path, "rb") as kept:
+        before = bytearray(kept.read())
+
+    def outside(data, width):
+        data = bytearray(data)
+        for row in range(y, y + h):
+            data[(row * width + x) * 4:(row * width + x + w) * 4] = bytes(w * 4)
+        return data
+
+    width = x11.XDisplayWidth(display, 0)
+    before = outside(before, width)
+    if not wait_until(lambda: outside(screen(display)[0], width) != before):
         sys.exit("window_probe: the screen did not change")
 
 
@@ -240,10 +252,10 @@ def main(argv):
         cursor(int(argv[2], 0), int(argv[3]), int(argv[4]))
     elif len(argv) >= 10 and argv[1] == "latency":
         latency(int(argv[2], 0), int(argv[3]), *map(int, argv[4:8]), argv[8:])
-    elif len(argv) >= 7 and argv[1] == "ready":
-        ready(int(argv[2]), int(argv[3]), tuple(map(int, argv[4:7])))
-    elif len(argv) >= 3 and argv[1] == "changed":
-        changed(argv[2])
+    elif len(argv) >= 8 and argv[1] == "ready":
+        ready(int(argv[2]), int(argv[3]), tuple(map(int, argv[4:7])), argv[7])
+    elif len(argv) >= 7 and argv[1] == "changed":
+        changed(argv[2], *map(int, argv[3:7]))
     elif len(argv) >= 3 and argv[1] == "fullscreen":
         fullscreen(int(argv[2], 0))
     else:

@@ -63,13 +63,16 @@ give_up() {
 }
 
 # Touches the target whose box is W x H from X Y, once the screen holds still and shows it (the
-# dark blue face inside its corner), and waits until the screen answers.
+# dark blue face inside its corner), and waits until the program answers: the screen changes
+# elsewhere than on the target, which looks pressed for a moment. So no touch comes before the
+# program took the one before (the menu drops keys typed ahead).
 tap() {  # WHY X Y W H
-  local digest
-  digest=$(python3 "$probe" ready $(($2 + 6)) $(($3 + 6)) 0 0 101 2>&1) ||
-    give_up "$1: $digest"
+  local why
+  why=$(python3 "$probe" ready $(($2 + 6)) $(($3 + 6)) 0 0 101 "$work/before.bin" 2>&1) ||
+    give_up "$1: $why"
   xdotool mousemove $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1
-  python3 "$probe" changed "$digest" >/dev/null 2>&1 || give_up "$1: the touch changed nothing"
+  python3 "$probe" changed "$work/before.bin" "$2" "$3" "$4" "$5" >/dev/null 2>&1 ||
+    give_up "$1: the touch changed nothing"
 }
 # The strip beside the picture: rows 60 pixels apart from y 4, a target a row or two to a row.
 full() { tap "$1" 644 $((4 + 60 * $2)) 152 56; }
@@ -78,7 +81,10 @@ right() { tap "$1" 722 $((4 + 60 * $2)) 74 56; }
 # The keyboard over the picture: three rows of ten keys from y 302.
 key() { tap "typing $1" $((2 + 64 * $3)) $((302 + 60 * $2)) 60 56; }  # CHARACTER ROW COLUMN
 # Holds until the screen is still with a target at the strip's top row, for a capture.
-settled() { python3 "$probe" ready 650 10 0 0 101 >/dev/null 2>&1 || give_up "$1: no targets"; }
+settled() {
+  python3 "$probe" ready 650 10 0 0 101 "$work/settled.bin" >/dev/null 2>&1 ||
+    give_up "$1: no targets"
+}
 
 settled "the main menu"
 shot 1-main-menu
