@@ -36,6 +36,24 @@ bool ListsTargetAt(const std::string& inventory, int x, int y, const std::string
   return false;
 }
 
+// The script lines of touch i: the inventory PREFIX<i>.txt, then the click.
+std::string TouchLines(const std::string& prefix, size_t i, const Touch& t) {
+  return "text " + prefix + std::to_string(i) + ".txt\nclick " + std::to_string(t.x) + " " +
+         std::to_string(t.y) + "\n";
+}
+
+// Each inventory PREFIX<i>.txt, written just before touch i, lists its target under it.
+void ExpectTargetsUnderTouches(const ContestFolder& f, const std::string& prefix,
+                               const std::vector<Touch>& touches) {
+  for (size_t i = 0; i < touches.size(); ++i) {
+    const std::string inventory = ReadFile(f.Shot(prefix + std::to_string(i) + ".txt"));
+    EXPECT_TRUE(ListsTargetAt(inventory, touches[i].x, touches[i].y, touches[i].cap))
+        << touches[i].why << ": no \"" << touches[i].cap << "\" at " << touches[i].x << ","
+        << touches[i].y << " in\n"
+        << inventory;
+  }
+}
+
 // The strip's targets on the 800 x 480 canvas: rows 60 pixels apart from y 4, a whole row wide
 // or two to a row.
 constexpr int kFull = 720, kLeft = 681, kRight = 759;
@@ -75,8 +93,7 @@ TEST(Touch, ARegistrationWithANameTypedOnTheScreensKeyboard) {
   for (size_t i = 0; i < touches.size(); ++i) {
     if (i == 4) script += "shot registering.png\n";
     if (i == 9) script += "shot name.png\n";
-    script += "text t" + std::to_string(i) + ".txt\n";
-    script += "click " + std::to_string(touches[i].x) + " " + std::to_string(touches[i].y) + "\n";
+    script += TouchLines("t", i, touches[i]);
   }
   for (int i = 0; i < 11; ++i)
     script += "click " + std::to_string(kRight) + " " + std::to_string(Row(0)) + "\n";
@@ -84,13 +101,7 @@ TEST(Touch, ARegistrationWithANameTypedOnTheScreensKeyboard) {
   const auto r = f.Kstx(script, "--touch");
   EXPECT_EQ(r.exit_code, 0) << r.err;
 
-  for (size_t i = 0; i < touches.size(); ++i) {
-    const std::string inventory = ReadFile(f.Shot("t" + std::to_string(i) + ".txt"));
-    EXPECT_TRUE(ListsTargetAt(inventory, touches[i].x, touches[i].y, touches[i].cap))
-        << touches[i].why << ": no \"" << touches[i].cap << "\" at " << touches[i].x << ","
-        << touches[i].y << " in\n"
-        << inventory;
-  }
+  ExpectTargetsUnderTouches(f, "t", touches);
   // The pilot list holds the unit under the name typed; the unit has it, and the rules as
   // changed.
   const std::string list = ReadFile(f.Shot("t11.txt"));  // as the list is closed
@@ -110,6 +121,37 @@ TEST(Touch, ARegistrationWithANameTypedOnTheScreensKeyboard) {
   };
   EXPECT_EQ(word(16), 800u);
   EXPECT_EQ(word(20), 480u);
+}
+
+// A collection by touch, through its refusal and its omission question: the unit not plugged
+// in is refused until R, Esc asks whether to omit the pilot and Esc there keeps him, and the unit
+// is collected. The list is made with keys beforehand.
+TEST(Touch, ACollectionTakesItsRefusalAndItsQuestionByTouch) {
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new ALPHA --number=1001").exit_code, 0);
+  ASSERT_EQ(f.Sim("set ALPHA 55 170 5 65 108 112 104 97").exit_code, 0);  // "Alpha"
+  std::string script =
+      "key ENTER\nkey ENTER\nkey ENTER\nplug ALPHA\nkey ENTER\nkey ESC\nkey ESC\n"
+      "unplug\nfly 3\nkey DOWN\nkey DOWN\nkey ENTER\n";
+  const std::vector<Touch> touches = {
+      {"collect with nothing plugged in", kFull, Row(0), "Enter"},
+      {"the refusal: try again", kFull, Row(0), "R"},
+      {"omit the pilot?", kFull, Row(1), "Esc"},
+      {"no: keep him", kFull, Row(1), "Esc"},
+      {"collect", kFull, Row(0), "Enter"},
+      {"all data downloaded", kFull, Row(0), "Esc"},
+      {"the results", kFull, Row(0), "Esc"},
+  };
+  for (size_t i = 0; i < touches.size(); ++i) {
+    if (i == 4) script += "plug ALPHA\n";
+    script += TouchLines("c", i, touches[i]);
+  }
+  const auto r = f.Kstx(script + kstx_test::Down(9) + "key ENTER\n", "--touch");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectTargetsUnderTouches(f, "c", touches);
+  EXPECT_NE(ReadFile(f.Shot("c3.txt")).find("DO YOU WISH TO OMIT PILOT No:"), std::string::npos);
+  EXPECT_NE(ReadFile(f.Shot("c6.txt")).find("\"Alpha\""), std::string::npos)
+      << "the results screen lists the pilot collected";
 }
 
 // Without --touch nothing of it shows: no targets in the inventory, shots of the picture alone,
