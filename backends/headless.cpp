@@ -131,13 +131,15 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
       mouse_change_unseen_ = true;
       break;
     case ScriptCommand::Op::Click: {
-      // A click on a touch target types its keys; the program's mouse knows nothing of it.
+      // A click on a touch target types its keys, and one on the strip between them does
+      // nothing: the program's mouse knows nothing of either.
       std::vector<uint8_t> typed;
       if (touch_ && touch_->Touch(c.x, c.y, &typed)) {
         touch_->Release();  // at once: virtual time has no moment to show it pressed
         keys_.insert(keys_.end(), typed.begin(), typed.end());
         break;
       }
+      if (touch_ && c.x >= surface::kWidth) break;
       mouse_.MoveTo(c.x, c.y);
       buttons_ = c.button;
       release_pending_ = true;
