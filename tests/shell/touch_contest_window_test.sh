@@ -7,6 +7,7 @@
 # units are handled from outside with kstx-sim, as real ones are plugged by hand, and no units
 # panel shows (--no-panel), as with real units. Captures of the whole screen (import -window
 # root) are kept with KSTX_WINDOW_SHOTS=DIR.
+# First, with the units panel, the strip beside the panel's folded tab.
 # Arguments: build folder, source folder.
 set -u
 build=$(cd "$1" && pwd)
@@ -22,32 +23,6 @@ sim new ALPHA --number=1001
 sim new BRAVO --number=1002
 # BRAVO holds its pilot's name (marker 170, length, characters); ALPHA holds none.
 sim set BRAVO 55 170 5 66 114 117 110 111
-
-# A desktop with a taskbar along the bottom, as a Pi's: the work area is what is left above it.
-cat >"$work/jwmrc" <<'JWMRC'
-<?xml version="1.0"?>
-<JWM>
-  <Tray x="0" y="-1" height="25" autohide="off">
-    <TaskList maxwidth="200"/>
-    <Clock format="%H:%M"/>
-  </Tray>
-</JWM>
-JWMRC
-jwm -f "$work/jwmrc" >/dev/null 2>&1 &
-wm=$!
-wt_wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  wt_fail "the window manager did not start"
-wt_wait_for 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q "800, 455"' ||
-  wt_fail "no taskbar: the work area is $(xprop -root _NET_WORKAREA)"
-
-# On a screen this small kstx runs full screen: the launcher asks for it where kstx knows how,
-# else the window manager is asked, as its menu would.
-fullscreen=()
-"$build/kstx" --help | grep -q -- '--fullscreen' && fullscreen=(--fullscreen)
-wt_start_kstx --port=sim --no-panel "${fullscreen[@]}"
-[ ${#fullscreen[@]} -gt 0 ] || python3 "$probe" fullscreen "$win"
-wt_wait_for '[ "$(wt_geometry)" = "800x480+0+0" ]' ||
-  wt_fail "kstx is not full screen: $(wt_geometry)"
 
 # The whole screen as the user sees it.
 shot() {
@@ -85,6 +60,50 @@ settled() {
   python3 "$probe" ready 650 10 0 0 101 "$work/settled.bin" >/dev/null 2>&1 ||
     give_up "$1: no targets"
 }
+
+# With the panel of simulated units (before any window manager, the window takes the whole
+# screen): the narrow strip and the folded panel's tab fit beside the picture at 1x, and the
+# targets work there too.
+wt_start_kstx --port=sim
+wt_wait_for '[ "$(wt_geometry)" = "800x480+0+0" ]' || wt_fail "with the panel: $(wt_geometry)"
+settled "the main menu beside the tab"
+shot 0-strip-beside-the-tab
+[ "$(wt_pixel 0-strip-beside-the-tab 784 200)" = "srgb(200,200,200)" ] ||
+  wt_fail "no folded panel's tab at the right edge"
+tap "Enter in the narrow strip" 644 64 120 56
+settled "the rules beside the tab"
+shot 0-rules-beside-the-tab
+# The rules' + and - share a row (the menu's Enter had it whole), with the strip between them.
+[ "$(wt_pixel 0-rules-beside-the-tab 704 90)" = "srgb(0,0,0)" ] &&
+  [ "$(wt_pixel 0-rules-beside-the-tab 650 70)" = "srgb(0,0,101)" ] ||
+  wt_fail "the narrow strip does not show the rules' + and -"
+wt_stop_kstx
+
+# A desktop with a taskbar along the bottom, as a Pi's: the work area is what is left above it.
+cat >"$work/jwmrc" <<'JWMRC'
+<?xml version="1.0"?>
+<JWM>
+  <Tray x="0" y="-1" height="25" autohide="off">
+    <TaskList maxwidth="200"/>
+    <Clock format="%H:%M"/>
+  </Tray>
+</JWM>
+JWMRC
+jwm -f "$work/jwmrc" >/dev/null 2>&1 &
+wm=$!
+wt_wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  wt_fail "the window manager did not start"
+wt_wait_for 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q "800, 455"' ||
+  wt_fail "no taskbar: the work area is $(xprop -root _NET_WORKAREA)"
+
+# On a screen this small kstx runs full screen: the launcher asks for it where kstx knows how,
+# else the window manager is asked, as its menu would.
+fullscreen=()
+"$build/kstx" --help | grep -q -- '--fullscreen' && fullscreen=(--fullscreen)
+wt_start_kstx --port=sim --no-panel "${fullscreen[@]}"
+[ ${#fullscreen[@]} -gt 0 ] || python3 "$probe" fullscreen "$win"
+wt_wait_for '[ "$(wt_geometry)" = "800x480+0+0" ]' ||
+  wt_fail "kstx is not full screen: $(wt_geometry)"
 
 settled "the main menu"
 shot 1-main-menu
