@@ -33,13 +33,8 @@ void DrawPrompt() {
 int ReadEnterOrEsc() {
   const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
   for (;;) {
-    const int k = runtime::ReadKey();
-    if (k == 0) {
-      runtime::ReadKey();
-      continue;
-    }
-    const int u = std::toupper(k);
-    if (u == platform::kKeyEnter || u == platform::kKeyEsc) return u;
+    const int k = screen::ReadUpperKey();
+    if (k == platform::kKeyEnter || k == platform::kKeyEsc) return k;
   }
 }
 

@@ -143,6 +143,15 @@ void FlushTypeAhead() {
   runtime::DiscardKeys();
 }
 
+int ReadUpperKey() {
+  const int k = runtime::ReadKey();
+  if (k == 0) {
+    runtime::ReadKey();
+    return 0;
+  }
+  return UpCase(k);
+}
+
 int UpCase(int c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
@@ -161,7 +170,7 @@ KeysTaken::~KeysTaken() {
 int ReadKeyAmong(const std::vector<int>& codes) {
   const KeysTaken keys(std::vector<platform::OfferedKey>(codes.begin(), codes.end()));
   for (;;) {
-    const int key = UpCase(runtime::ReadKey());
+    const int key = ReadUpperKey();
     if (std::find(codes.begin(), codes.end(), key) != codes.end()) return key;
   }
 }

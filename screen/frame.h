@@ -35,15 +35,20 @@ void ForceShowPointer();
 int16_t PointerCellX();
 int16_t PointerCellY();
 void FlushTypeAhead();
+// Reads one key, upper-cased as UpCase does; a cursor or function key is one key press, read
+// with its scan code and given as 0, so that its scan code cannot pass for another key.
+int ReadUpperKey();
+
 // A key as the dialogs compare it: a to z as A to Z, every other code as it is.
 int UpCase(int c);
+
+// Reads keys, upper-cased as ReadUpperKey reads them, until one of these codes comes, offering
+// them meanwhile (KeysTaken); returns it.
+int ReadKeyAmong(const std::vector<int>& codes);
 
 // The keys a wait takes, offered (a touch screen shows targets for them) for as long as this
 // lives; then the offer of the wait around it comes back. Declared at the wait:
 //   const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
-// Reads keys, upper-cased, until one of these codes comes, offering them meanwhile; returns it.
-int ReadKeyAmong(const std::vector<int>& codes);
-
 class KeysTaken {
  public:
   explicit KeysTaken(std::vector<platform::OfferedKey> keys);
