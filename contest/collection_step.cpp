@@ -100,6 +100,8 @@ class Step {
 
 void Step::Key(int key) {
   CollectionState& s = S();
+  const std::vector<platform::OfferedKey> taken = KeysTakenAt(s.Screen);
+  if (std::find(taken.begin(), taken.end(), platform::OfferedKey(key)) == taken.end()) return;
   switch (s.Screen) {
     case Screen::Resume:
       if (key != kEnter) return;
@@ -281,6 +283,30 @@ void Step::PendingReadBack(const UnitReadBack& b) {
 }
 
 }  // namespace
+
+std::vector<platform::OfferedKey> KeysTakenAt(CollectionScreen screen) {
+  switch (screen) {
+    case Screen::Resume:
+      return {kEnter};
+    case Screen::Prompt:
+    case Screen::OmitQuestion:
+      return {kEnter, kEsc};
+    case Screen::NoResponse:
+    case Screen::WrongUnit:
+    case Screen::CannotOmit:
+      return {'R'};
+    case Screen::ResponseProblem:
+      return {'C'};
+    case Screen::NotReset:
+    case Screen::ResetAlready:
+    case Screen::ResetBySetAside:
+      return {'R', kEsc};
+    case Screen::AllDownloaded:
+      return {kEsc};
+    default:
+      return {};  // the unit is being talked to, or the results are being made
+  }
+}
 
 CollectionEvent CollectionEvent::KeyPressed(int key) {
   CollectionEvent e;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_keys.h"
 #include "records/unit_map.h"
 
 namespace contest {
@@ -156,6 +157,9 @@ struct CollectionStepResult {
   CollectionState State;
   std::vector<CollectionEffect> Effects;
 };
+
+// The keys a screen takes (a touch screen offers them); any other key does nothing there.
+std::vector<platform::OfferedKey> KeysTakenAt(CollectionScreen screen);
 
 // A code the collection may write into the units it resets: never the contest's own (a unit
 // that stored nothing would then pass for reset) nor one a collection set aside wrote.

@@ -30,6 +30,7 @@ uint8_t ReadKeyUpper() {
 }
 
 void WaitForKey(uint8_t wanted) {
+  const screen::KeysTaken keys({wanted});
   while (ReadKeyUpper() != wanted) {
   }
 }
@@ -289,6 +290,7 @@ contest::CollectionEvent Carry(contest::CollectionState& s,
         return {};
     }
   }
+  const screen::KeysTaken keys(contest::KeysTakenAt(s.Screen));
   return contest::CollectionEvent::KeyPressed(ReadKeyUpper());
 }
 

@@ -2,6 +2,7 @@
 // unit showed), and the screen, contestant and effects after. No process, no unit, no disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -481,6 +482,26 @@ std::string RowName(const ::testing::TestParamInfo<Row>& row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CollectionStepTable, ::testing::ValuesIn(kRows), RowName);
+
+// Every screen that waits for the user takes only the keys it offers: any other key changes
+// nothing, each key offered does something.
+TEST(CollectionStep, EachScreenTakesExactlyTheKeysItOffers) {
+  for (int screen = 0; screen <= static_cast<int>(Screen::Finished); ++screen) {
+    CollectionState s = Base();
+    Pending(s, static_cast<Screen>(screen));
+    SCOPED_TRACE(ScreenName(s.Screen));
+    const std::vector<platform::OfferedKey> taken = contest::KeysTakenAt(s.Screen);
+    for (int key = 0; key < 256; ++key) {
+      const contest::CollectionStepResult r = contest::CollectionStep(s, Key(key));
+      const bool offered =
+          std::find(taken.begin(), taken.end(), platform::OfferedKey(key)) != taken.end();
+      EXPECT_EQ(!r.Effects.empty(), offered) << "key " << key;
+      if (!offered) {
+        EXPECT_EQ(r.State.Screen, s.Screen) << "key " << key;
+      }
+    }
+  }
+}
 
 contest::ContestRecord ThreePilots() {
   contest::ContestRecord c;
