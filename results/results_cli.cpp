@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ const char* const kUsage =
     "                           (place,pilot,hits_made,hits_against,ammo_used)\n"
     "  season                   print the season's standings; with --pdf, --html or --csv also\n"
     "                           write Season.pdf, Season.html or Season.csv in the folder\n"
+    "  serve                    run the results board: a read-only web server of the folder's\n"
+    "                           results for the phones at the field, live as results arrive\n"
+    "                           (stops on Ctrl-C)\n"
     "\n"
     "Options:\n"
     "  --dir=FOLDER             work in FOLDER (a contest folder) instead of the current\n"
@@ -56,6 +60,9 @@ const char* const kUsage =
     "  --best=N                 season: count each pilot's best N contests only\n"
     "  --alias=FILE             season: lines OLD = NEW giving other spellings of a name\n"
     "  --pdf, --html, --csv     season: also write Season.pdf, Season.html, Season.csv\n"
+    "  --listen=ADDRESS:PORT    serve: where the board listens (default :8080, every address;\n"
+    "                           127.0.0.1:8080 for this machine only); --points, --best and\n"
+    "                           --alias score its season\n"
     "  -h, --help               show this help and exit\n"
     "  -V, --version            show the version and exit\n"
     "\n"
@@ -68,10 +75,12 @@ const char* const kUsage =
     "  66  no results file to read\n"
     "  73  an output file cannot be written\n";
 
-enum Option { kDir = 1000, kOpen, kHits, kPoints, kBest, kAlias, kPdf, kHtml, kCsv };
+enum Option { kDir = 1000, kOpen, kHits, kPoints, kBest, kAlias, kPdf, kHtml, kCsv, kListen };
 
 struct Arguments {
-  std::string dir, command, alias;
+  std::string dir, command, alias, listen = ":8080";
+  bool scoring_option = false;  // --points, --best, --alias: season and serve
+  bool listen_option = false;
   bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
   contest::SeasonRules rules;
@@ -85,13 +94,19 @@ int UsageError(const std::string& message) {
 
 // 0 to go on, else the exit status.
 int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
-  static const ::option kLong[] = {
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
-      {"dir", required_argument, nullptr, kDir},   {"open", no_argument, nullptr, kOpen},
-      {"hits", no_argument, nullptr, kHits},       {"points", required_argument, nullptr, kPoints},
-      {"best", required_argument, nullptr, kBest}, {"alias", required_argument, nullptr, kAlias},
-      {"pdf", no_argument, nullptr, kPdf},         {"html", no_argument, nullptr, kHtml},
-      {"csv", no_argument, nullptr, kCsv},         {nullptr, 0, nullptr, 0}};
+  static const ::option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'V'},
+                                   {"dir", required_argument, nullptr, kDir},
+                                   {"open", no_argument, nullptr, kOpen},
+                                   {"hits", no_argument, nullptr, kHits},
+                                   {"points", required_argument, nullptr, kPoints},
+                                   {"best", required_argument, nullptr, kBest},
+                                   {"alias", required_argument, nullptr, kAlias},
+                                   {"pdf", no_argument, nullptr, kPdf},
+                                   {"html", no_argument, nullptr, kHtml},
+                                   {"csv", no_argument, nullptr, kCsv},
+                                   {"listen", required_argument, nullptr, kListen},
+                                   {nullptr, 0, nullptr, 0}};
   cmdline::ResetGetopt();
   int c;
   while ((c = ::getopt_long(argc, argv, ":hV", kLong, nullptr)) != -1) {
@@ -117,7 +132,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         const auto points = contest::ParsePointsList(optarg);
         if (!points) return UsageError("--points needs whole numbers separated by commas");
         a->rules.points = *points;
-        a->season_option = true;
+        a->scoring_option = true;
         break;
       }
       case kBest: {
@@ -127,12 +142,12 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
           return UsageError("--best needs a number of contests from 1");
         }
         a->rules.best = std::stoi(v);
-        a->season_option = true;
+        a->scoring_option = true;
         break;
       }
       case kAlias:
         a->alias = optarg;
-        a->season_option = true;
+        a->scoring_option = true;
         break;
       case kPdf:
         a->pdf = a->season_option = true;
@@ -143,19 +158,30 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
       case kCsv:
         a->csv = a->season_option = true;
         break;
+      case kListen:
+        a->listen = optarg;
+        a->listen_option = true;
+        break;
       default:
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
   }
-  if (optind >= argc) return UsageError("no command (sheet, html, csv or season)");
+  if (optind >= argc) return UsageError("no command (sheet, html, csv, season or serve)");
   a->command = argv[optind++];
   if (a->command != "sheet" && a->command != "html" && a->command != "csv" &&
-      a->command != "season") {
+      a->command != "season" && a->command != "serve") {
     return UsageError("unknown command '" + a->command + "'");
   }
   if (a->hits && a->command != "csv") return UsageError("--hits goes with csv only");
   if (a->season_option && a->command != "season") {
-    return UsageError("--points, --best, --alias, --pdf, --html and --csv go with season only");
+    return UsageError("--pdf, --html and --csv go with season only");
+  }
+  if (a->scoring_option && a->command != "season" && a->command != "serve") {
+    return UsageError("--points, --best and --alias go with season and serve only");
+  }
+  if (a->listen_option && a->command != "serve") return UsageError("--listen goes with serve only");
+  if (a->command == "serve" && optind < argc) {
+    return UsageError("serve takes no FILE: it serves every results file of the folder");
   }
   if (a->open && a->command != "sheet" && a->command != "html") {
     return UsageError("--open goes with sheet and html only");
@@ -240,10 +266,17 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
 
 }  // namespace
 
-int RunResults(int argc, char** argv) {
+int RunResults(int argc, char** argv, ServeCommand serve) {
   Arguments a;
   bool done = false;
   if (const int code = ParseArguments(argc, argv, &a, &done); code != 0 || done) return code;
+  if (a.command == "serve" && !serve) return UsageError("this kstx-results has no board");
+  std::string folder = a.dir.empty() ? std::string(".") : cmdline::ExpandHome(a.dir);
+  if (!folder.empty() && folder.front() != '/') {
+    char* here = ::getcwd(nullptr, 0);
+    if (here) folder = std::string(here) + "/" + folder;
+    std::free(here);
+  }
   if (!a.dir.empty() && ::chdir(cmdline::ExpandHome(a.dir).c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot work in the folder %s: %s\n", kProgram, a.dir.c_str(),
                  std::strerror(errno));
@@ -265,6 +298,7 @@ int RunResults(int argc, char** argv) {
       return kExitRefused;
     }
   }
+  if (a.command == "serve") return serve({folder, a.listen, a.rules});
   if (a.files.empty()) {
     if (a.command == "season") {
       a.files = EveryReport();

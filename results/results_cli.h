@@ -3,9 +3,15 @@
 //   kstx-results [--dir=FOLDER] sheet|html|csv [--hits] [FILE...]
 //   kstx-results [--dir=FOLDER] season [--points=LIST] [--best=N] [--alias=FILE]
 //                                      [--pdf] [--html] [--csv] [FILE...]
+//   kstx-results [--dir=FOLDER] serve [--listen=ADDRESS:PORT] [--points=LIST] [--best=N]
+//                                     [--alias=FILE]
 //
 // Every file is read before anything is written: one refused file writes nothing at all.
 #pragma once
+
+#include <string>
+
+#include "contest/season.h"
 
 namespace results {
 
@@ -13,6 +19,16 @@ constexpr int kExitRefused = 65;      // a file that is not a results file
 constexpr int kExitNoInput = 66;      // no file to read (no counter file, no report in the folder)
 constexpr int kExitCannotWrite = 73;  // an output file could not be written
 
-int RunResults(int argc, char** argv);
+// What serve is asked to do: the results board of a folder.
+struct ServeRequest {
+  std::string folder;  // the contest folder, a whole path
+  std::string listen;  // ADDRESS:PORT
+  contest::SeasonRules rules;
+};
+// Runs the board until it is told to stop; returns the exit status. The program's main gives it
+// (the board is a layer above the writers).
+using ServeCommand = int (*)(const ServeRequest& request);
+
+int RunResults(int argc, char** argv, ServeCommand serve = nullptr);
 
 }  // namespace results
