@@ -294,6 +294,8 @@ bool BoardServer::Start(const std::string& listen, const ServerLimits& limits, s
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(limits.timeout_seconds), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits.header_bytes), nullptr},
       {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
+      // HTTP/1.1 without Host, and blanks in the path, are refused.
+      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
       {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&KeepEscapes), nullptr},
       {MHD_OPTION_END, 0, nullptr}};
   s.daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Answer, &s, MHD_OPTION_ARRAY, options,
