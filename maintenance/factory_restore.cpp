@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/unit.h"
 #include "records/settings.h"
+#include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "surface/graphics.h"
@@ -59,7 +60,7 @@ void RestoreOneUnit() {
   surface::OutTextXY(320, 190, "Setting ident to 1");
   unit_link::WriteIdent(1);
   surface::OutTextXY(320, 210, "Clearing data area");
-  unit_link::ClearDataArea(37);
+  unit_link::ClearDataArea(records::kFactoryClearLast);
   surface::OutTextXY(320, 250, "DONE");
 }
 
