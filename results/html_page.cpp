@@ -95,7 +95,7 @@ std::string Chart(const contest::ResultsReport& r) {
   for (const contest::ReportPilot& p : r.pilots) {
     const int made = p.hits_made * bar / most, against = p.hits_against * bar / most;
     out += "<text x=\"" + std::to_string(label - 6) + "\" y=\"" + std::to_string(y + 15) +
-           "\" text-anchor=\"end\">" + HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</text>";
+           "\" text-anchor=\"end\">" + HtmlEscape(contest::NameText(p.name)) + "</text>";
     out += "<rect x=\"" + std::to_string(label) + "\" y=\"" + std::to_string(y + 2) +
            "\" width=\"" + std::to_string(std::max(made, 0)) +
            "\" height=\"10\" fill=\"#000\"/><text x=\"" +
@@ -141,7 +141,7 @@ std::string HtmlEscape(const std::string& text) {
 
 std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name) {
   std::string body = "<h1>Results of " + HtmlEscape(name) + "</h1>\n<p class=\"when\">" +
-                     "Combat Session file " + HtmlEscape(platform::Cp437ToUtf8(r.session_file)) +
+                     "Combat Session file " + HtmlEscape(contest::NameText(r.session_file)) +
                      ", marked on " + HtmlEscape(MarkedText(r)) + "</p>\n";
   body += "<h2>Ranking</h2>\n";
   if (r.pilots.empty()) {
@@ -153,7 +153,7 @@ std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name
       "<th>Hits made</th><th>Hits against</th><th>Ammunition used</th></tr>\n";
   for (const contest::ReportPilot& p : r.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" +
-            HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
+            HtmlEscape(contest::NameText(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
             "</td><td>" + std::to_string(p.hits_against) + "</td><td>" + AmmoText(p) +
             "</td></tr>\n";
   }
@@ -164,26 +164,25 @@ std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name
 
 std::string SeasonHtml(const contest::SeasonStandings& s) {
   std::string body =
-      "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
+      "<h1>Season standings</h1>\n<div class=\"scroll\"><table class=\"season\">\n<tr><th>Place"
       "</th><th class=\"name\">Pilot</th><th>Total</th>";
-  for (const std::string& c : s.contests) body += "<th>" + HtmlEscape(c) + "</th>";
+  for (const contest::SeasonColumn& c : s.contests) {
+    body += "<th class=\"contest\">" + HtmlEscape(c.date) + "<br>" + HtmlEscape(c.name) + "</th>";
+  }
   body += "</tr>\n";
   for (const contest::SeasonPilot& p : s.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" + HtmlEscape(p.name) +
-            "</td><td>" + std::to_string(p.total) + "</td>";
+            "</td><td><b>" + std::to_string(p.total) + "</b></td>";
     for (const contest::SeasonResult& r : p.results) {
       const std::string points = std::to_string(r.points);
-      body += "<td>" +
-              (!r.flew     ? std::string()
-               : r.counted ? points
-                           : "<s>" + points + "</s>") +
-              "</td>";
+      body += !r.flew     ? std::string("<td class=\"contest\"></td>")
+              : r.counted ? "<td class=\"contest\">" + points + "</td>"
+                          : "<td class=\"contest dropped\">(" + points + ")</td>";
     }
     body += "</tr>\n";
   }
   body += "</table></div>\n";
-  for (const std::string& line : contest::kSeasonRule)
-    body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
+  for (const std::string& line : s.rule) body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
   return Page("Season standings", body);
 }
 

@@ -236,8 +236,7 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   sheet.Text(sheet.Left() + 114, legend, 100, "hits suffered", 8);
   for (const contest::ReportPilot& p : r.pilots) {
     const double y = sheet.Room(kRow);
-    sheet.Text(sheet.Left(), y + 2, label - 6, platform::Cp437ToUtf8(p.name), 8, false,
-               Align::Right);
+    sheet.Text(sheet.Left(), y + 2, label - 6, contest::NameText(p.name), 8, false, Align::Right);
     const double x = sheet.Left() + label;
     const double made = bar * std::max(p.hits_made, 0) / most;
     const double against = bar * std::max(p.hits_against, 0) / most;
@@ -253,9 +252,8 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
 bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
                        const std::string& path, std::string* error) {
   Sheet sheet;
-  sheet.Heading("Results of " + name, "Combat Session file " +
-                                          platform::Cp437ToUtf8(r.session_file) + ", marked on " +
-                                          MarkedText(r));
+  sheet.Heading("Results of " + name, "Combat Session file " + contest::NameText(r.session_file) +
+                                          ", marked on " + MarkedText(r));
   sheet.Section("Order of merit", 40);
   if (r.pilots.empty()) {
     sheet.Text(sheet.Left(), sheet.Room(16), kBodyWidth,
@@ -265,7 +263,7 @@ bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
   std::vector<std::vector<Cell>> rows;
   for (const contest::ReportPilot& p : r.pilots) {
     rows.push_back({{std::to_string(p.place)},
-                    {platform::Cp437ToUtf8(p.name)},
+                    {contest::NameText(p.name)},
                     {std::to_string(p.hits_made)},
                     {std::to_string(p.hits_against)},
                     {AmmoText(p)}});
@@ -287,7 +285,9 @@ bool WriteSeasonSheet(const contest::SeasonStandings& s, const std::string& path
   sheet.Heading(
       "Season standings",
       std::to_string(s.contests.size()) + " contests: " +
-          (s.contests.empty() ? std::string() : s.contests.front() + " to " + s.contests.back()));
+          (s.contests.empty() ? std::string()
+                              : s.contests.front().date + " (" + s.contests.front().name + ") to " +
+                                    s.contests.back().date + " (" + s.contests.back().name + ")"));
   // The contests' columns in groups that fit across the page, each with the pilots again.
   constexpr double kContest = 52;
   const size_t per_table = static_cast<size_t>((kBodyWidth - 40 - 170 - 45) / kContest);
@@ -297,25 +297,27 @@ bool WriteSeasonSheet(const contest::SeasonStandings& s, const std::string& path
     std::vector<Column> columns = {
         {"Place", 40, Align::Right}, {"Pilot", 170, Align::Left}, {"Total", 45, Align::Right}};
     for (size_t c = first; c < last; ++c)
-      columns.push_back({s.contests[c], kContest, Align::Right});
+      columns.push_back({s.contests[c].date + "\n" + s.contests[c].name, kContest, Align::Right});
     std::vector<std::vector<Cell>> rows;
     for (const contest::SeasonPilot& p : s.pilots) {
       std::vector<Cell> row = {{std::to_string(p.place)}, {p.name}, {std::to_string(p.total)}};
       for (size_t c = first; c < last; ++c) {
         const contest::SeasonResult& r = p.results[c];
-        row.push_back({r.flew ? std::to_string(r.points) : "", r.flew && !r.counted});
+        row.push_back({!r.flew     ? std::string()
+                       : r.counted ? std::to_string(r.points)
+                                   : "(" + std::to_string(r.points) + ")"});
       }
       rows.push_back(row);
     }
     sheet.Section(s.contests.size() <= per_table
                       ? "Standings"
-                      : "Standings, " + s.contests[first] + " to " + s.contests[last - 1],
+                      : "Standings, " + s.contests[first].name + " to " + s.contests[last - 1].name,
                   40);
     sheet.Table(columns, rows);
     first = last;
   } while (first < s.contests.size());
   sheet.Skip(10);
-  for (const std::string& line : contest::kSeasonRule) {
+  for (const std::string& line : s.rule) {
     const double top = sheet.Room(22);  // room for two lines
     const double height =
         sheet.Text(sheet.Left(), top, kBodyWidth, line, 8, false, Align::Left, false, 0.2, true);

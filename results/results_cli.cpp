@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,18 @@ struct Arguments {
   contest::SeasonRules rules;
   std::vector<std::string> files;
 };
+
+// A counter file's bytes as a message quotes them: the first line, at most 20 characters, with
+// anything unprintable as '?'.
+constexpr size_t kMaxCounterBytes = 1 << 10;
+std::string Shown(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (const uint8_t b : bytes) {
+    if (b == '\r' || b == '\n' || out.size() == 20) break;
+    out += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
+  }
+  return out;
+}
 
 int UsageError(const std::string& message) {
   std::fputs(cmdline::UsageErrorText(kProgram, message).c_str(), stderr);
@@ -190,10 +205,11 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
   return 0;
 }
 
-// The number of a name "ZOL" + decimal digits + ".txt", or -1.
+// The number of a name "ZOL" + decimal digits + ".txt" (in any letter case, as a DOS disk
+// gives them), or -1.
 long ReportNumber(const std::string& name) {
-  if (name.size() < 8 || name.compare(0, 3, "ZOL") != 0 ||
-      name.compare(name.size() - 4, 4, ".txt") != 0) {
+  if (name.size() < 8 || ::strncasecmp(name.c_str(), "ZOL", 3) != 0 ||
+      ::strcasecmp(name.c_str() + name.size() - 4, ".txt") != 0) {
     return -1;
   }
   const std::string digits = name.substr(3, name.size() - 7);
@@ -219,12 +235,21 @@ std::vector<std::string> EveryReport() {
   return names;
 }
 
-// The file beside path with the given ending in place of ".txt".
+// The file beside path with the given ending in place of ".txt" (or ".TXT"): the stem as it is,
+// the ending in lower case.
 std::string Beside(const std::string& path, const std::string& ending) {
   std::string base = path;
-  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0)
+  if (base.size() > 4 && ::strcasecmp(base.c_str() + base.size() - 4, ".txt") == 0) {
     base.resize(base.size() - 4);
+  }
   return base + ending;
+}
+
+// The same file named twice (by any path) in a season.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool Save(const std::string& path, const std::string& bytes) {
@@ -247,8 +272,9 @@ void Open(const std::string& path) {
 
 int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& contests) {
   const contest::SeasonStandings standings = ComputeSeason(contests, a.rules);
-  for (const std::string& w : standings.warnings) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, w.c_str());
+  if (!standings.refusal.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, standings.refusal.c_str());
+    return kExitRefused;
   }
   std::fputs(SeasonTextTable(standings).c_str(), stdout);
   bool ok = true;
@@ -291,8 +317,7 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
       return kExitNoInput;
     }
     contest::ReportProblem problem;
-    if (!contest::ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules.aliases,
-                               &problem)) {
+    if (!contest::ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules, &problem)) {
       std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.alias.c_str(), problem.line,
                    problem.what.c_str());
       return kExitRefused;
@@ -309,14 +334,24 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
     } else {
       std::vector<uint8_t> counter;
       int why = 0;
-      if (!files::ReadRegularFile(contest::kCounterFileName, counter, 1, &why)) {
+      const std::string counter_file = files::ResolveFileName(contest::kCounterFileName);
+      if (!files::ReadRegularFile(counter_file, counter, kMaxCounterBytes, &why)) {
         std::fprintf(stderr, "%s: no %s in the folder to name the latest results file: %s\n",
                      kProgram, contest::kCounterFileName, files::DescribeReadFailure(why).c_str());
         return kExitNoInput;
       }
-      a.files.push_back(
-          contest::ResultsFileNameFor(files::ReadTextInteger(contest::kCounterFileName)));
+      const std::optional<int16_t> number = files::ParseTextInteger(counter);
+      if (!number) {
+        std::fprintf(stderr,
+                     "%s: %s does not hold the number of the latest results file (it holds "
+                     "\"%s\"): name the results file to read\n",
+                     kProgram, counter_file.c_str(), Shown(counter).c_str());
+        return kExitRefused;
+      }
+      a.files.push_back(files::ResolveFileName(contest::ResultsFileNameFor(*number)));
     }
+  } else {
+    for (std::string& file : a.files) file = files::ResolveFileName(file);
   }
 
   // Every file is read first: a refused one leaves no output behind, of it or of the others.
@@ -334,6 +369,15 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
     reports.push_back({contest::ReportStem(file), std::move(*report)});
   }
   if (refused) return kExitRefused;
+  for (size_t i = 0; a.command == "season" && i < a.files.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameFile(a.files[i], a.files[j])) {
+        std::fprintf(stderr, "%s: %s and %s are one file: a contest counts once\n", kProgram,
+                     a.files[j].c_str(), a.files[i].c_str());
+        return kExitRefused;
+      }
+    }
+  }
   if (a.command == "season") {
     const int code = WriteSeason(a, reports);
     if (a.pdf) ReleaseSheetFonts();

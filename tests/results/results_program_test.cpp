@@ -116,7 +116,7 @@ TEST(ResultsCsv, ThirtyPilotsAndTheirHitsAsKstxCollectedThem) {
 // --- Hand-made files in the report's byte layout --------------------------------------------
 
 // Two pilots with names in the PC character set (0x82 e acute, 0x8A e grave, 0x81 u umlaut),
-// a name of digits and blanks, a figure wider than its column, continuous fire.
+// a name of digits and blanks, continuous fire.
 std::vector<std::string> HandMadeLines() {
   return {"Combat Session file ZOL0005.txt",
           "Session marked on 3 July 1999 at 0:07",
@@ -125,12 +125,12 @@ std::vector<std::string> HandMadeLines() {
           "",
           "RANKING  NAME                  HITS    HITS      AMMO",
           "                               MADE   AGAINST    USED",
-          "    1   Ren\x82 Lef\x8avre          12345       2        17",
-          "    2   M\x81ller 2 Team 9          1       0    CONTINUOUS",
+          "    1   Ren\x82 Lef\x8avre             3       2        17",
+          "    2   M\x81ller 2 Team 9          1       3    CONTINUOUS",
           "*******************************************",
           "DETAILS FOR: Ren\x82 Lef\x8avre",
           "RANKED:       1st",
-          "HITS MADE: 12345",
+          "HITS MADE: 3",
           "           3 hits on M\x81ller 2 Team 9",
           "",
           "HITS SUFFERED: 2",
@@ -143,7 +143,8 @@ std::vector<std::string> HandMadeLines() {
           "HITS MADE: 1",
           "           1 hit on Ren\x82 Lef\x8avre",
           "",
-          "HITS SUFFERED: 0",
+          "HITS SUFFERED: 3",
+          "           Hit by Ren\x82 Lef\x8avre 3 times",
           "CONTINUOUS FIRE USED",
           ""};
 }
@@ -155,9 +156,8 @@ TEST(ResultsCsv, HandMadeFilesOfTheOlderInstallationBecomeUtf8) {
     std::string csv, hits;
   };
   const Case cases[] = {
-      {"accented names, digits in a name, a wide figure, continuous fire", Crlf(HandMadeLines()),
-       kHead +
-           "1,Ren\xc3\xa9 Lef\xc3\xa8vre,12345,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,0,continuous\r\n",
+      {"accented names, digits in a name, continuous fire", Crlf(HandMadeLines()),
+       kHead + "1,Ren\xc3\xa9 Lef\xc3\xa8vre,3,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,3,continuous\r\n",
        "shooter,target,hits\r\nRen\xc3\xa9 Lef\xc3\xa8vre,M\xc3\xbcller 2 Team 9,3\r\n"
        "M\xc3\xbcller 2 Team 9,Ren\xc3\xa9 Lef\xc3\xa8vre,1\r\n"},
       {"a name ending in blanks keeps them; an omitted pilot's hit shows by his name",
@@ -198,7 +198,7 @@ TEST(ResultsRefusal, FilesThatAreNotWholeReportsAreRefusedWithTheirLine) {
   std::vector<std::string> shuffled = good;
   std::rotate(shuffled.begin() + 9, shuffled.begin() + 19, shuffled.end());  // block 2 first
   std::vector<std::string> contradicted = good;
-  contradicted[12] = "HITS MADE: 12344";
+  contradicted[12] = "HITS MADE: 4";
   std::vector<std::string> other_ammo = good;
   other_ammo[17] = "AMMO USED: 18";
   std::vector<std::string> other_name = good;
@@ -223,7 +223,7 @@ TEST(ResultsRefusal, FilesThatAreNotWholeReportsAreRefusedWithTheirLine) {
       {"a report with bare line feeds", lf_only, 1},
       {"an empty file", "", 1},
       {"a folder", "<folder>", 1},
-      {"a report followed by 10 MB more", big, 29},
+      {"a report followed by 10 MB more", big, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +304,7 @@ std::string ReportOf(const std::vector<Standing>& ranked, const std::string& fil
 
 TEST(Season, StandingsFollowTheRule) {
   using Contests = std::vector<std::vector<Standing>>;
-  const Contests missed_and_case = {{{"Ann", 2}, {"Bob", 1}, {"Cy", 0}}, {{"bob", 3}, {"ANN", 0}}};
+  const Contests missed_and_case = {{{"Ann", 0}, {"Bob", 4}, {"Cy", 5}}, {{"bob", 0}, {"ANN", 1}}};
   const Contests countback = {{{"Zed", 0}, {"X", 0}, {"Y", 0}, {"W", 0}},
                               {{"X", 0}, {"Abe", 0}, {"Y", 0}},
                               {{"Y", 0}, {"Abe", 0}, {"X", 0}}};
@@ -318,25 +318,30 @@ TEST(Season, StandingsFollowTheRule) {
   const Case cases[] = {
       {"a pilot who missed a contest; names differing in case; countback to hits against",
        missed_and_case, "", "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,4,3,1\r\n2,Bob,4,2,2\r\n3,Cy,1,1,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 "
+       "(2026-06-01)\r\n1,Ann,4,3,1\r\n2,Bob,4,2,2\r\n3,Cy,1,1,\r\n"},
       {"countback: a first place beats two seconds", countback, "", "",
-       "place,pilot,total,ZOL0001,ZOL0002,ZOL0003\r\n1,X,7,3,3,1\r\n2,Y,6,2,1,3\r\n"
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01),ZOL0003 "
+       "(2026-06-01)\r\n1,X,7,3,3,1\r\n2,Y,6,2,1,3\r\n"
        "3,Zed,4,4,,\r\n4,Abe,4,,2,2\r\n5,W,1,1,,\r\n"},
       {"drop scores: the best contest only", countback, "--best=1", "",
-       "place,pilot,total,ZOL0001,ZOL0002,ZOL0003\r\n1,Zed,4,4,,\r\n2,Y,3,2,1,3\r\n"
-       "3,X,3,3,3,1\r\n4,Abe,2,,2,2\r\n5,W,1,1,,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01),ZOL0003 "
+       "(2026-06-01)\r\n1,Zed,4,4,,\r\n2,Y,3,(2),(1),3\r\n"
+       "3,X,3,3,(3),(1)\r\n4,Abe,2,,2,(2)\r\n5,W,1,1,,\r\n"},
       {"a fixed points list; places past it score 0", missed_and_case, "--points=10,8", "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 "
+       "(2026-06-01)\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
       {"an alias, and a name with trailing blanks",
        {{{"Jon Smith", 0}, {"Kim", 0}}, {{"J. Smith", 0}, {"Kim  ", 0}}},
        "--alias=names.txt",
        "# other spellings\r\nj. smith = Jon Smith\r\n",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Jon Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01)\r\n1,Jon "
+       "Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
       {"a tie in everything shares the place",
        {{{"P", 1}, {"Q", 1}}, {{"Q", 1}, {"P", 1}}},
        "",
        "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01)\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,7 +358,7 @@ TEST(Season, StandingsFollowTheRule) {
     EXPECT_NE(r.out.find("fewer hits against"), std::string::npos) << "the rule under the table";
     const std::string html = ReadFile(f.Path("Season.html"));
     EXPECT_NE(html.find("fewer hits against"), std::string::npos);
-    EXPECT_EQ(html.find("<s>") != std::string::npos, c.options == "--best=1") << html;
+    EXPECT_EQ(html.find("dropped\">(") != std::string::npos, c.options == "--best=1") << html;
   }
 }
 
