@@ -277,8 +277,8 @@ std::string PilotPage(const contest::SeasonPilot& p, const contest::SeasonStandi
     if (!r.flew) continue;
     const std::string points = std::to_string(r.points);
     body += "<tr><td class=\"name\"><a href=\"" + ContestPath(numbers[c]) + "\">" +
-            HtmlEscape(s.contests[c]) + "</a></td><td>" + std::to_string(r.place) + "</td><td>" +
-            (r.counted ? points : "(" + points + ")") + "</td></tr>\n";
+            HtmlEscape(s.contests[c].name) + "</a></td><td>" + std::to_string(r.place) +
+            "</td><td>" + (r.counted ? points : "(" + points + ")") + "</td></tr>\n";
   }
   body += "</table>\n";
   if (s.pilots.size() > 0 && p.results.size() > 0)
@@ -363,19 +363,30 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
     numbers.push_back(number);
   }
   const contest::SeasonStandings standings = contest::ComputeSeason(season_input, options_.rules);
-  const std::string season_csv = results::SeasonCsv(standings);
-  if (!c.season_pdf || season_csv != c.season_csv) {
-    c.season_csv = season_csv;
-    c.season_pdf = Doc(kPdf,
-                       SheetBytes(c.pdf_folder,
-                                  [&](const std::string& out, std::string* e) {
-                                    return results::WriteSeasonSheet(standings, out, e);
-                                  }),
-                       "Season.pdf");
+  const bool season_ranked = standings.refusal.empty();
+  if (season_ranked) {
+    const std::string season_csv = results::SeasonCsv(standings);
+    if (!c.season_pdf || season_csv != c.season_csv) {
+      c.season_csv = season_csv;
+      c.season_pdf = Doc(kPdf,
+                         SheetBytes(c.pdf_folder,
+                                    [&](const std::string& out, std::string* e) {
+                                      return results::WriteSeasonSheet(standings, out, e);
+                                    }),
+                         "Season.pdf");
+    }
+    docs["/season"] = Doc(kHtml, Served(results::SeasonHtml(standings)));
+    docs["/season.csv"] = Doc(kCsv, season_csv, "Season.csv");
+    docs["/season.pdf"] = c.season_pdf;
+  } else {
+    const std::string says = "The season cannot be ranked: " + standings.refusal;
+    notices.push_back(says);
+    docs["/season"] =
+        Doc(kHtml, BoardHead("Season standings") +
+                       "<main>\n<p class=\"nav\"><a href=\"/\">Results board</a></p>\n"
+                       "<h1>Season standings</h1>\n<p class=\"notice\">" +
+                       HtmlEscape(says) + "</p>\n</main>\n</body>\n</html>\n");
   }
-  docs["/season"] = Doc(kHtml, Served(results::SeasonHtml(standings)));
-  docs["/season.csv"] = Doc(kCsv, season_csv, "Season.csv");
-  docs["/season.pdf"] = c.season_pdf;
   std::map<std::string, std::string> pilot_paths;  // by SeasonNameKey
   for (const contest::SeasonPilot& p : standings.pilots) {
     const std::string path = PilotPath(p.name);
@@ -428,7 +439,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   }
   body += "<h2>Season</h2>\n<p class=\"links\"><a href=\"/season\">Season standings</a> (" +
           std::to_string(c.contests.size()) + (c.contests.size() == 1 ? " contest" : " contests") +
-          ") \u00b7 " + DownloadLinks("/season") + "</p>\n";
+          ")" + (season_ranked ? " \u00b7 " + DownloadLinks("/season") : std::string()) + "</p>\n";
   if (c.contests.size() > 1) {
     body += "<h2>Earlier contests</h2>\n<ul class=\"contests\">\n";
     for (auto it = std::next(c.contests.rbegin()); it != c.contests.rend(); ++it) {

@@ -88,10 +88,24 @@ TEST_F(BoardSite, VersionChangesWithWhatThePagesShowOnly) {
   EXPECT_EQ(folder.Refresh()->version, first->version) << "nothing changed";
   WriteFile(dir + "/Active.zol", "something the board does not show");
   EXPECT_EQ(folder.Refresh()->version, first->version);
-  Put(dir + "/ZOL0002.txt", Example());
+  Put(dir + "/ZOL0002.txt", Renamed("Alice", "Alma "));
   const auto second = folder.Refresh();
   EXPECT_NE(second->version, first->version);
   EXPECT_NE(Body(*second, "/").find("data-version=\"" + second->version + "\""), std::string::npos);
+}
+
+// A copy of a contest under another number counts once: the season is not ranked, and the board
+// says why; the contests themselves are still shown.
+TEST_F(BoardSite, ASeasonThatCannotBeRankedIsSaidSo) {
+  Put(dir + "/ZOL0001.txt", Example());
+  Put(dir + "/ZOL0002.txt", Example());
+  auto folder = Folder();
+  const auto site = folder.Refresh();
+  EXPECT_NE(Body(*site, "/").find("The season cannot be ranked: "), std::string::npos)
+      << Body(*site, "/");
+  EXPECT_NE(Body(*site, "/season").find("The season cannot be ranked: "), std::string::npos);
+  EXPECT_EQ(site->Find("/season.csv"), nullptr);
+  EXPECT_NE(site->Find("/contest/2"), nullptr);
 }
 
 TEST_F(BoardSite, NamesAreEscapedOnEveryPage) {
