@@ -117,6 +117,12 @@ int Serve(const results::ServeRequest& request) {
     std::fputs(results::QrTerminalBlocks(*code).c_str(), stdout);
   std::printf("Press Ctrl-C to stop the board.\n");
   std::fflush(stdout);
+  if (request.open) {
+    // The browser is on this machine: the loopback address, unless the board listens elsewhere.
+    const std::string here = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    const bool loopback = server.ListensOnEveryAddress() || request.listen.rfind("127.", 0) == 0;
+    results::Open(loopback ? here : urls.front());
+  }
 
   auto last_heartbeat = std::chrono::steady_clock::now();
   for (;;) {

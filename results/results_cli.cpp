@@ -56,6 +56,7 @@ const char* const kUsage =
     "                           directory; FILEs are then found there; a leading ~ is the home\n"
     "                           folder\n"
     "  --open                   open what sheet or html wrote with the desktop's viewer\n"
+    "                           (xdg-open); serve: open the board in the desktop's browser\n"
     "                           (xdg-open)\n"
     "  --hits                   csv: write ZOLnnnn-hits.csv (shooter,target,hits) instead\n"
     "  --points=LIST            season: points for places 1, 2, ... (e.g. 10,8,6,5,4,3,2,1);\n"
@@ -198,8 +199,8 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
   if (a->command == "serve" && optind < argc) {
     return UsageError("serve takes no FILE: it serves every results file of the folder");
   }
-  if (a->open && a->command != "sheet" && a->command != "html") {
-    return UsageError("--open goes with sheet and html only");
+  if (a->open && a->command != "sheet" && a->command != "html" && a->command != "serve") {
+    return UsageError("--open goes with sheet, html and serve only");
   }
   for (int i = optind; i < argc; ++i) a->files.push_back(argv[i]);
   return 0;
@@ -260,16 +261,6 @@ bool Save(const std::string& path, const std::string& bytes) {
   return false;
 }
 
-// Starts the desktop's viewer on the file and does not wait for it.
-void Open(const std::string& path) {
-  const char* const args[] = {"xdg-open", path.c_str(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args), environ) !=
-      0) {
-    std::fprintf(stderr, "%s: cannot start xdg-open to show %s\n", kProgram, path.c_str());
-  }
-}
-
 int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& contests) {
   const contest::SeasonStandings standings = ComputeSeason(contests, a.rules);
   if (!standings.refusal.empty()) {
@@ -291,6 +282,15 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
 }
 
 }  // namespace
+
+void Open(const std::string& path) {
+  const char* const args[] = {"xdg-open", path.c_str(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args), environ) !=
+      0) {
+    std::fprintf(stderr, "%s: cannot start xdg-open to show %s\n", kProgram, path.c_str());
+  }
+}
 
 int RunResults(int argc, char** argv, ServeCommand serve) {
   Arguments a;
@@ -323,7 +323,7 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
       return kExitRefused;
     }
   }
-  if (a.command == "serve") return serve({folder, a.listen, a.rules});
+  if (a.command == "serve") return serve({folder, a.listen, a.rules, a.open});
   if (a.files.empty()) {
     if (a.command == "season") {
       a.files = EveryReport();

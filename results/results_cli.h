@@ -24,10 +24,14 @@ struct ServeRequest {
   std::string folder;  // the contest folder, a whole path
   std::string listen;  // ADDRESS:PORT
   contest::SeasonRules rules;
+  bool open = false;  // open the board in the desktop's browser
 };
 // Runs the board until it is told to stop; returns the exit status. The program's main gives it
 // (the board is a layer above the writers).
 using ServeCommand = int (*)(const ServeRequest& request);
+
+// Starts the desktop's viewer on a file or an address (xdg-open) and does not wait for it.
+void Open(const std::string& path_or_url);
 
 int RunResults(int argc, char** argv, ServeCommand serve = nullptr);
 
