@@ -338,10 +338,11 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
       k.csv = Doc(kCsv, results::ResultsCsv(k.report), k.stem + ".csv");
       const std::string stem = k.stem;
       const contest::ResultsReport& r = k.report;
+      const std::string& address = options_.address;
       k.pdf = Doc(kPdf,
                   SheetBytes(c.pdf_folder,
                              [&](const std::string& out, std::string* error) {
-                               return results::WriteResultsSheet(r, stem, out, error);
+                               return results::WriteResultsSheet(r, stem, out, error, address);
                              }),
                   k.stem + ".pdf");
       c.contests[number] = std::move(k);

@@ -10,6 +10,7 @@
 #include "files/files.h"
 #include "platform/cp437.h"
 #include "results/report_view.h"
+#include "results/sheet_qr.h"
 
 namespace results {
 
@@ -98,6 +99,7 @@ class Sheet {
     y_ = kMargin;
   }
   double Left() const { return kMargin; }
+  cairo_t* Context() const { return cr_; }
 
   void Rect(double x, double y, double w, double h, double fill_grey, bool stroke) {
     cairo_rectangle(cr_, x, y, w, h);
@@ -250,8 +252,9 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
 }  // namespace
 
 bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
-                       const std::string& path, std::string* error) {
+                       const std::string& path, std::string* error, const std::string& board) {
   Sheet sheet;
+  DrawSheetQr(sheet.Context(), board, kPageWidth - kMargin, kMargin - 20);
   sheet.Heading("Results of " + name, "Combat Session file " + contest::NameText(r.session_file) +
                                           ", marked on " + MarkedText(r));
   sheet.Section("Order of merit", 40);

@@ -10,9 +10,11 @@
 
 namespace results {
 
-// Writes the sheet to path (whole or not at all); false with error set when it cannot.
+// Writes the sheet to path (whole or not at all); false with error set when it cannot. With a
+// board address, the first page carries its QR code.
 bool WriteResultsSheet(const contest::ResultsReport& report, const std::string& name,
-                       const std::string& path, std::string* error);
+                       const std::string& path, std::string* error,
+                       const std::string& board = std::string());
 bool WriteSeasonSheet(const contest::SeasonStandings& standings, const std::string& path,
                       std::string* error);
 

@@ -58,6 +58,8 @@ const char* const kUsage =
     "  --open                   open what sheet or html wrote with the desktop's viewer\n"
     "                           (xdg-open); serve: open the board in the desktop's browser\n"
     "                           (xdg-open)\n"
+    "  --board=URL              sheet: print the QR code of the results board at URL (the\n"
+    "                           address serve prints) on the sheet\n"
     "  --hits                   csv: write ZOLnnnn-hits.csv (shooter,target,hits) instead\n"
     "  --points=LIST            season: points for places 1, 2, ... (e.g. 10,8,6,5,4,3,2,1);\n"
     "                           places past the list score 0 (default: n - k + 1)\n"
@@ -79,10 +81,22 @@ const char* const kUsage =
     "  66  no results file to read\n"
     "  73  an output file cannot be written\n";
 
-enum Option { kDir = 1000, kOpen, kHits, kPoints, kBest, kAlias, kPdf, kHtml, kCsv, kListen };
+enum Option {
+  kDir = 1000,
+  kOpen,
+  kHits,
+  kPoints,
+  kBest,
+  kAlias,
+  kPdf,
+  kHtml,
+  kCsv,
+  kListen,
+  kBoard
+};
 
 struct Arguments {
-  std::string dir, command, alias, listen = ":8080";
+  std::string dir, command, alias, listen = ":8080", board;
   bool scoring_option = false;  // --points, --best, --alias: season and serve
   bool listen_option = false;
   bool open = false, hits = false, pdf = false, html = false, csv = false;
@@ -122,6 +136,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
                                    {"html", no_argument, nullptr, kHtml},
                                    {"csv", no_argument, nullptr, kCsv},
                                    {"listen", required_argument, nullptr, kListen},
+                                   {"board", required_argument, nullptr, kBoard},
                                    {nullptr, 0, nullptr, 0}};
   cmdline::ResetGetopt();
   int c;
@@ -178,6 +193,9 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->listen = optarg;
         a->listen_option = true;
         break;
+      case kBoard:
+        a->board = optarg;
+        break;
       default:
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
@@ -196,6 +214,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
     return UsageError("--points, --best and --alias go with season and serve only");
   }
   if (a->listen_option && a->command != "serve") return UsageError("--listen goes with serve only");
+  if (!a->board.empty() && a->command != "sheet") return UsageError("--board goes with sheet only");
   if (a->command == "serve" && optind < argc) {
     return UsageError("serve takes no FILE: it serves every results file of the folder");
   }
@@ -404,7 +423,7 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
     } else {
       out = Beside(file, ".pdf");
       std::string error;
-      ok = WriteResultsSheet(report, reports[i].name, out, &error);
+      ok = WriteResultsSheet(report, reports[i].name, out, &error, a.board);
       if (!ok) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     }
     if (!ok) return kExitCannotWrite;

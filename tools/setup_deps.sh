@@ -24,6 +24,9 @@ if [ "${1:-}" = "--test" ]; then
   # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
   # and headless Chromium.
   packages+=(poppler-utils chromium)
+  # The results board's QR codes are read back (on the screen, the sheet and the terminal) by
+  # zbarimg.
+  packages+=(zbar-tools)
 fi
 # --bench: what benchmarks/board_load.sh drives the results board with, and the static server
 # it compares the board with.

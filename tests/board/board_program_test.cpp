@@ -439,6 +439,12 @@ TEST(BoardBrowser, ShowsTheCollectionsResultsLive) {
   EXPECT_LT(std::atof(json.c_str() + at + 11), 2.0) << json;
   EXPECT_NE(json.find("results of ZOL0001, 14:07"), std::string::npos) << json;
   EXPECT_EQ(json.find("\"scroll_width\": 4"), std::string::npos) << "wider than 390 px: " << json;
+  // The QR code on the board's page, as the phone's camera reads it from the screen.
+  if (kstx_test::RunCommand("command -v zbarimg").exit_code == 0) {
+    EXPECT_EQ(
+        kstx_test::RunCommand("zbarimg -q --raw " + kstx_test::Quote(shots + "/board_390.png")).out,
+        board.Url() + "\n");
+  }
 }
 
 }  // namespace
