@@ -117,11 +117,60 @@ std::string BoardHead(const std::string& title) {
          "<link rel=\"stylesheet\" href=\"/board.css\">\n</head>\n<body>\n";
 }
 
+// Style rules by class name: what the writers' pages say in style attributes, as the board's
+// style sheet says it.
+using StyleRules = std::map<std::string, std::string>;
+
+// Each style="..." attribute of a page as a class of its own, whose rule (every declaration
+// !important, as an attribute's would win) goes into rules.
+std::string ClassesForStyles(const std::string& page, StyleRules* rules) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t attr = page.find(" style=\"", at);
+    const size_t tag_end = attr == std::string::npos ? attr : page.find('>', attr);
+    const size_t value_end = attr == std::string::npos ? attr : page.find('"', attr + 8);
+    const size_t tag_start = attr == std::string::npos ? attr : page.rfind('<', attr);
+    if (attr == std::string::npos || value_end == std::string::npos ||
+        tag_end == std::string::npos || tag_start == std::string::npos || value_end > tag_end) {
+      return out + page.substr(at);
+    }
+    const std::string value = page.substr(attr + 8, value_end - attr - 8);
+    const std::string name = "i" + Digest(value).substr(0, 10);
+    std::string rule;
+    size_t from = 0;
+    while (from < value.size()) {
+      size_t end = value.find(';', from);
+      if (end == std::string::npos) end = value.size();
+      if (end > from) rule += value.substr(from, end - from) + " !important;";
+      from = end + 1;
+    }
+    (*rules)[name] = rule;
+    // The tag with the attribute left out, and the class added to its own or given.
+    std::string tag = page.substr(tag_start, attr - tag_start) +
+                      page.substr(value_end + 1, tag_end - value_end - 1);
+    const size_t cls = tag.find(" class=\"");
+    if (cls != std::string::npos) {
+      tag.insert(cls + 8, name + " ");
+    } else {
+      tag += " class=\"" + name + "\"";
+    }
+    out += page.substr(at, tag_start - at) + tag;
+    at = tag_end;
+  }
+}
+
+std::string StyleSheetOf(const StyleRules& rules) {
+  std::string out;
+  for (const auto& [name, rule] : rules) out += "." + name + "{" + rule + "}\n";
+  return out;
+}
+
 // A page of the results writers served by the board: its style sheet and the board's script
-// linked in place of the inline style (the board allows no inline style or script), and a way
-// back to the board.
-std::string Served(const std::string& page) {
-  std::string out = page;
+// linked in place of the inline style, and its style attributes as classes (the board allows no
+// inline style or script), and a way back to the board.
+std::string Served(const std::string& page, StyleRules* rules) {
+  std::string out = ClassesForStyles(page, rules);
   const size_t from = out.find("<style>");
   const size_t to = out.find("</style>");
   if (from != std::string::npos && to != std::string::npos && to > from) {
@@ -185,6 +234,7 @@ struct BoardFolder::Contest {
   Signature signature;
   contest::ResultsReport report;
   std::shared_ptr<const Document> page, csv, pdf;
+  StyleRules styles;  // of its page
 };
 
 struct BoardFolder::Cache {
@@ -281,7 +331,10 @@ std::string PilotPage(const contest::SeasonPilot& p, const contest::SeasonStandi
             "</td><td>" + (r.counted ? points : "(" + points + ")") + "</td></tr>\n";
   }
   body += "</table>\n";
-  if (s.pilots.size() > 0 && p.results.size() > 0)
+  const bool dropped =
+      std::any_of(p.results.begin(), p.results.end(),
+                  [](const contest::SeasonResult& r) { return r.flew && !r.counted; });
+  if (dropped)
     body += "<p class=\"small\">Points in brackets do not count in the season's total.</p>\n";
   return BoardHead(p.name) + body + "</main>\n</body>\n</html>\n";
 }
@@ -334,7 +387,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
       k.stem = contest::ReportStem(name);
       k.signature = signature;
       k.report = std::move(*report);
-      k.page = Doc(kHtml, Served(results::ResultsHtml(k.report, k.stem)));
+      k.page = Doc(kHtml, Served(results::ResultsHtml(k.report, k.stem), &k.styles));
       k.csv = Doc(kCsv, results::ResultsCsv(k.report), k.stem + ".csv");
       const std::string stem = k.stem;
       const contest::ResultsReport& r = k.report;
@@ -365,6 +418,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   }
   const contest::SeasonStandings standings = contest::ComputeSeason(season_input, options_.rules);
   const bool season_ranked = standings.refusal.empty();
+  StyleRules styles;
   if (season_ranked) {
     const std::string season_csv = results::SeasonCsv(standings);
     if (!c.season_pdf || season_csv != c.season_csv) {
@@ -376,7 +430,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
                                     }),
                          "Season.pdf");
     }
-    docs["/season"] = Doc(kHtml, Served(results::SeasonHtml(standings)));
+    docs["/season"] = Doc(kHtml, Served(results::SeasonHtml(standings), &styles));
     docs["/season.csv"] = Doc(kCsv, season_csv, "Season.csv");
     docs["/season.pdf"] = c.season_pdf;
   } else {
@@ -396,6 +450,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
     docs[path] = Doc(kHtml, PilotPage(p, standings, numbers));
   }
   for (const auto& [number, k] : c.contests) {
+    styles.insert(k.styles.begin(), k.styles.end());
     const std::string path = ContestPath(number);
     docs[path] = k.page;
     docs[path + ".csv"] = k.csv;
@@ -474,7 +529,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   }
   docs["/board.js"] = Doc("text/javascript; charset=utf-8", kBoardScript);
   docs["/board.css"] = Doc("text/css; charset=utf-8", kBoardStyle);
-  docs["/page.css"] = Doc("text/css; charset=utf-8", c.page_style);
+  docs["/page.css"] = Doc("text/css; charset=utf-8", c.page_style + StyleSheetOf(styles));
   return site;
 }
 

@@ -71,7 +71,18 @@ TEST_F(BoardSite, ListsEachContestItsTablesAndThePilots) {
   EXPECT_NE(front.find("<a href=\"/contest/1\">ZOL0001</a>"), std::string::npos) << front;
   EXPECT_NE(front.find("<img src=\"/qr.svg\""), std::string::npos);
   EXPECT_EQ(front.find("<script>"), std::string::npos) << "no inline script";
-  EXPECT_EQ(Body(*site, "/contest/1").find("<style>"), std::string::npos) << "no inline style";
+  // The board's policy allows no inline style: the page's style attributes are classes of its
+  // style sheet.
+  for (const char* path : {"/", "/season", "/contest/1", "/pilot/Alice"}) {
+    EXPECT_EQ(Body(*site, path).find("<style>"), std::string::npos) << path;
+    EXPECT_EQ(Body(*site, path).find(" style=\""), std::string::npos) << path;
+  }
+  const std::string page = Body(*site, "/contest/1");
+  const size_t cls = page.find("<td class=\"i");
+  ASSERT_NE(cls, std::string::npos) << page;
+  const std::string name = page.substr(cls + 11, 11);
+  EXPECT_NE(Body(*site, "/page.css").find("." + name + "{background:#"), std::string::npos)
+      << name << " in " << Body(*site, "/page.css");
   EXPECT_EQ(site->Find("/contest/2.pdf")->body.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(site->Find("/contest/2.pdf")->download, "ZOL0002.pdf");
   EXPECT_EQ(site->Find("/season.csv")->type, "text/csv; charset=utf-8");
