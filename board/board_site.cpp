@@ -13,6 +13,7 @@
 
 #include "board/board_assets.h"
 #include "contest/collection_journal.h"
+#include "contest/results_file.h"
 #include "files/files.h"
 #include "platform/cp437.h"
 #include "results/csv_export.h"
@@ -35,17 +36,6 @@ constexpr size_t kMaxEventBytes = 16 * 1024;
 constexpr size_t kMaxJournalBytes = 64 * 1024;
 
 using results::HtmlEscape;
-
-// The number of a name "ZOL" + decimal digits + ".txt" (any letter case), or -1.
-long ReportNumber(const std::string& name) {
-  if (name.size() < 8 || name.size() > 16) return -1;
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.compare(0, 3, "zol") != 0 || lower.compare(lower.size() - 4, 4, ".txt") != 0) return -1;
-  const std::string digits = lower.substr(3, lower.size() - 7);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-  return std::stol(digits);
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder == "." ? name : folder + "/" + name;
@@ -350,7 +340,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   if (DIR* d = ::opendir(folder.empty() ? "." : folder.c_str())) {
     std::map<long, std::string> names;
     while (const dirent* e = ::readdir(d)) {
-      const long n = ReportNumber(e->d_name);
+      const long n = contest::ResultsFileNumber(e->d_name);
       if (n >= 0 && !names.count(n)) names[n] = e->d_name;
     }
     ::closedir(d);

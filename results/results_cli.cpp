@@ -225,26 +225,11 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
   return 0;
 }
 
-// The number of a name "ZOL" + decimal digits + ".txt" (in any letter case, as a DOS disk
-// gives them), or -1.
-long ReportNumber(const std::string& name) {
-  if (name.size() < 8 || ::strncasecmp(name.c_str(), "ZOL", 3) != 0 ||
-      ::strcasecmp(name.c_str() + name.size() - 4, ".txt") != 0) {
-    return -1;
-  }
-  const std::string digits = name.substr(3, name.size() - 7);
-  if (digits.empty() || digits.size() > 9 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
-  return std::stol(digits);
-}
-
 std::vector<std::string> EveryReport() {
   std::vector<std::pair<long, std::string>> found;
   if (DIR* d = ::opendir(".")) {
     while (const dirent* e = ::readdir(d)) {
-      const long n = ReportNumber(e->d_name);
+      const long n = contest::ResultsFileNumber(e->d_name);
       if (n >= 0) found.emplace_back(n, e->d_name);
     }
     ::closedir(d);
