@@ -105,7 +105,7 @@ int Serve(const results::ServeRequest& request) {
 
   BoardOptions options;
   options.folder = request.folder;
-  options.rules = request.rules;
+  options.info = request.info;
   options.address = urls.front();
   BoardFolder folder(options);
   FolderWatch watch(request.folder);

@@ -13,9 +13,11 @@
 
 #include "board/board_assets.h"
 #include "contest/collection_journal.h"
+#include "contest/event_file.h"
 #include "contest/results_file.h"
 #include "files/files.h"
 #include "platform/cp437.h"
+#include "records/settings.h"
 #include "results/csv_export.h"
 #include "results/html_page.h"
 #include "results/pdf_sheet.h"
@@ -181,32 +183,6 @@ std::string PageStyle(const std::string& page) {
   return page.substr(from + 7, to - from - 7) + "p.nav{margin:0 0 .5em}\n";
 }
 
-// The event's title from Event.txt's "title = ..." line, or empty.
-std::string EventTitle(const std::string& folder) {
-  std::vector<uint8_t> bytes;
-  int why = 0;
-  if (!files::ReadRegularFile(Join(folder, "Event.txt"), bytes, kMaxEventBytes, &why)) return {};
-  const std::string text(bytes.begin(), bytes.end());
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    while (!key.empty() && key.front() == ' ') key.erase(0, 1);
-    if (key != "title") continue;
-    std::string value = line.substr(eq + 1);
-    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-    return value;
-  }
-  return {};
-}
-
 }  // namespace
 
 const Document* Site::Find(const std::string& path) const {
@@ -229,7 +205,7 @@ struct BoardFolder::Contest {
 
 struct BoardFolder::Cache {
   std::map<long, Contest> contests;  // the last good reading of each file, by number
-  std::string pdf_folder;            // a private scratch folder the sheets are written in
+  std::string folder_key;            // the event and rules the pages were made with
   std::string season_csv;            // the season the season's sheet was made of
   std::shared_ptr<const Document> season_pdf;
   std::shared_ptr<const Document> qr;
@@ -239,36 +215,14 @@ struct BoardFolder::Cache {
 
 BoardFolder::BoardFolder(BoardOptions options)
     : options_(std::move(options)), cache_(std::make_unique<Cache>()) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kstx-board-XXXXXX";
-  if (::mkdtemp(pattern.data())) cache_->pdf_folder = pattern;
   if (const auto code = results::EncodeQr(options_.address))
     cache_->qr = Doc("image/svg+xml", results::QrSvg(*code));
   cache_->page_style = PageStyle(results::ResultsHtml(contest::ResultsReport{}, ""));
 }
 
-BoardFolder::~BoardFolder() {
-  if (!cache_->pdf_folder.empty()) ::rmdir(cache_->pdf_folder.c_str());
-}
+BoardFolder::~BoardFolder() = default;
 
 namespace {
-
-// Writes a sheet in the scratch folder and takes its bytes; empty when it cannot.
-template <typename Write>
-std::string SheetBytes(const std::string& folder, Write write) {
-  if (folder.empty()) return {};
-  const std::string path = folder + "/sheet.pdf";
-  std::string error, bytes;
-  if (write(path, &error)) {
-    std::vector<uint8_t> data;
-    int why = 0;
-    if (files::ReadRegularFile(path, data, 64 << 20, &why)) bytes.assign(data.begin(), data.end());
-  } else {
-    std::fprintf(stderr, "kstx-results: %s\n", error.c_str());
-  }
-  ::unlink(path.c_str());
-  return bytes;
-}
 
 // The ranking of a contest as the board shows it, each name linking to the pilot's page.
 std::string RankingTable(const contest::ResultsReport& r,
@@ -336,6 +290,41 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   const std::string& folder = options_.folder;
   std::vector<std::string> notices;
 
+  // The event and the rules as the folder has them now; the pages are made again when they
+  // change.
+  results::FolderInfo info = options_.info;
+  info.board = options_.address;
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (files::ReadRegularFile(Join(folder, contest::kEventFileName), bytes, kMaxEventBytes, &why)) {
+    contest::EventInfo from_file;
+    contest::ReportProblem problem;
+    if (contest::ParseEventFile(std::string(bytes.begin(), bytes.end()), &from_file, &problem)) {
+      for (auto [given, read] : {std::pair{&info.event.title, &from_file.title},
+                                 std::pair{&info.event.venue, &from_file.venue},
+                                 std::pair{&info.event.director, &from_file.director},
+                                 std::pair{&info.event.klass, &from_file.klass}}) {
+        if (given->empty()) *given = *read;
+      }
+    } else {
+      notices.push_back(std::string(contest::kEventFileName) + " cannot be read (line " +
+                        std::to_string(problem.line) + ": " + problem.what + ").");
+    }
+  }
+  std::string rules_bytes;
+  if (files::ReadRegularFile(Join(folder, records::kRulesFile), bytes, 64, &why) &&
+      bytes.size() >= records::kRulesRecordSize) {
+    info.rules = records::DecodeRules(bytes.data());
+    rules_bytes.assign(bytes.begin(), bytes.begin() + records::kRulesRecordSize);
+  }
+  const std::string folder_key = contest::EventLine(info.event) + '\n' + rules_bytes;
+  if (folder_key != c.folder_key) {
+    c.folder_key = folder_key;
+    c.contests.clear();
+    c.refused.clear();
+    c.season_pdf.reset();
+  }
+
   // The folder's results files, each read again only when it changed.
   if (DIR* d = ::opendir(folder.empty() ? "." : folder.c_str())) {
     std::map<long, std::string> names;
@@ -377,17 +366,11 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
       k.stem = contest::ReportStem(name);
       k.signature = signature;
       k.report = std::move(*report);
-      k.page = Doc(kHtml, Served(results::ResultsHtml(k.report, k.stem), &k.styles));
+      k.page = Doc(kHtml, Served(results::ResultsHtml(k.report, k.stem, info), &k.styles));
       k.csv = Doc(kCsv, results::ResultsCsv(k.report), k.stem + ".csv");
-      const std::string stem = k.stem;
-      const contest::ResultsReport& r = k.report;
-      const std::string& address = options_.address;
-      k.pdf = Doc(kPdf,
-                  SheetBytes(c.pdf_folder,
-                             [&](const std::string& out, std::string* error) {
-                               return results::WriteResultsSheet(r, stem, out, error, address);
-                             }),
-                  k.stem + ".pdf");
+      std::string error;
+      k.pdf = Doc(kPdf, results::ResultsSheetPdf(k.report, k.stem, info, &error), k.stem + ".pdf");
+      if (!error.empty()) std::fprintf(stderr, "kstx-results: %s\n", error.c_str());
       c.contests[number] = std::move(k);
     }
   } else {
@@ -406,21 +389,18 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
     season_input.push_back({k.stem, k.report});
     numbers.push_back(number);
   }
-  const contest::SeasonStandings standings = contest::ComputeSeason(season_input, options_.rules);
+  const contest::SeasonStandings standings = contest::ComputeSeason(season_input, info.scoring);
   const bool season_ranked = standings.refusal.empty();
   StyleRules styles;
   if (season_ranked) {
     const std::string season_csv = results::SeasonCsv(standings);
     if (!c.season_pdf || season_csv != c.season_csv) {
       c.season_csv = season_csv;
-      c.season_pdf = Doc(kPdf,
-                         SheetBytes(c.pdf_folder,
-                                    [&](const std::string& out, std::string* e) {
-                                      return results::WriteSeasonSheet(standings, out, e);
-                                    }),
-                         "Season.pdf");
+      std::string error;
+      c.season_pdf = Doc(kPdf, results::SeasonSheetPdf(standings, info, &error), "Season.pdf");
+      if (!error.empty()) std::fprintf(stderr, "kstx-results: %s\n", error.c_str());
     }
-    docs["/season"] = Doc(kHtml, Served(results::SeasonHtml(standings), &styles));
+    docs["/season"] = Doc(kHtml, Served(results::SeasonHtml(standings, info), &styles));
     docs["/season.csv"] = Doc(kCsv, season_csv, "Season.csv");
     docs["/season.pdf"] = c.season_pdf;
   } else {
@@ -451,7 +431,7 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   const Contest* latest = c.contests.empty() ? nullptr : &c.contests.rbegin()->second;
   std::string state;
   std::vector<uint8_t> journal_bytes;
-  int why = 0;
+  why = 0;
   if (files::ReadRegularFile(Join(folder, contest::kJournalFileName), journal_bytes,
                              kMaxJournalBytes, &why)) {
     const contest::CollectionJournal j = contest::DecodeCollectionJournal(journal_bytes);
@@ -470,16 +450,17 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   } else {
     state = "no results yet";
   }
-  const std::string event = EventTitle(folder);
-  const std::string title = event.empty() ? "Results board" : event;
-  std::string body = "<main>\n<h1>" + HtmlEscape(title) + "</h1>\n<p class=\"state\">" +
-                     HtmlEscape(state) + "</p>\n";
+  const std::string title = info.event.title.empty() ? "Results board" : info.event.title;
+  std::string body = "<main>\n<h1>" + HtmlEscape(title) + "</h1>\n";
+  if (!info.event.Empty() && contest::EventLine(info.event) != info.event.title)
+    body += "<p class=\"when\">" + HtmlEscape(contest::EventLine(info.event)) + "</p>\n";
+  body += "<p class=\"state\">" + HtmlEscape(state) + "</p>\n";
   for (const std::string& n : notices) body += "<p class=\"notice\">" + HtmlEscape(n) + "</p>\n";
   if (latest) {
     const std::string path = ContestPath(latest->number);
     body += "<h2>Results of " + HtmlEscape(latest->stem) + "</h2>\n<p class=\"when\">" +
             HtmlEscape(results::MarkedText(latest->report)) + "</p>\n" +
-            RankingTable(latest->report, pilot_paths, options_.rules) +
+            RankingTable(latest->report, pilot_paths, info.scoring) +
             "<p class=\"links\"><a href=\"" + path + "\">Hit matrix and chart</a> \u00b7 " +
             DownloadLinks(path) + "</p>\n";
   }

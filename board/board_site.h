@@ -15,6 +15,7 @@
 
 #include "contest/results_report.h"
 #include "contest/season.h"
+#include "results/report_view.h"
 
 namespace board {
 
@@ -34,9 +35,11 @@ struct Site {
 };
 
 struct BoardOptions {
-  std::string folder;          // the contest folder
-  contest::SeasonRules rules;  // how the season is scored
-  std::string address;         // the board's address for its QR code; empty for none
+  std::string folder;  // the contest folder
+  // The event as given on the command line (Event.txt of the folder fills in the rest), the
+  // teams and how the season is scored; Rules.dat is read from the folder.
+  results::FolderInfo info;
+  std::string address;  // the board's address for its QR code; empty for none
 };
 
 // The path of a pilot's page: "/pilot/" and the name in UTF-8, every byte but letters, digits

@@ -91,9 +91,9 @@ std::vector<std::string> SeasonRuleText(const SeasonRules& rules) {
                    "score nothing.");
   }
   if (rules.best > 0) {
-    rule.push_back("Only each pilot's best " + std::to_string(rules.best) + " contest" +
-                   (rules.best == 1 ? "" : "s") +
-                   " count: the results dropped are shown in brackets (of equal results the "
+    rule.push_back("Only each pilot's best " + std::to_string(rules.best) +
+                   (rules.best == 1 ? " contest counts" : " contests count") +
+                   ": the results dropped are shown in brackets (of equal results the "
                    "earlier contest counts).");
   } else {
     rule.push_back("Every contest counts.");
@@ -109,6 +109,13 @@ std::vector<std::string> SeasonRuleText(const SeasonRules& rules) {
                       ? "."
                       : "; an alias file maps other spellings."));
   return rule;
+}
+
+int PlacePoints(const SeasonRules& rules, int place, int ranked) {
+  if (rules.points.empty()) return ranked - place + 1;
+  return place >= 1 && static_cast<size_t>(place) <= rules.points.size()
+             ? rules.points[static_cast<size_t>(place - 1)]
+             : 0;
 }
 
 bool SameContest(const ResultsReport& a, const ResultsReport& b) {
@@ -194,13 +201,7 @@ SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests,
       r.flew = true;
       r.place = rp.place;
       r.hits_against = rp.hits_against;
-      if (rules.points.empty()) {
-        r.points = n - rp.place + 1;
-      } else {
-        r.points = static_cast<size_t>(rp.place) <= rules.points.size()
-                       ? rules.points[static_cast<size_t>(rp.place - 1)]
-                       : 0;
-      }
+      r.points = PlacePoints(rules, rp.place, n);
     }
   }
   for (Tally& t : tallies) {

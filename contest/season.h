@@ -72,6 +72,9 @@ struct SeasonStandings {
 
 SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests, const SeasonRules& rules);
 
+// The points of place k of n ranked pilots under the rules.
+int PlacePoints(const SeasonRules& rules, int place, int ranked);
+
 // Whether a and b hold one contest: the same session line, date and ranking.
 bool SameContest(const ResultsReport& a, const ResultsReport& b);
 

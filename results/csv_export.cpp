@@ -79,7 +79,8 @@ std::string SeasonCsv(const contest::SeasonStandings& s) {
   return out;
 }
 
-std::string SeasonTextTable(const contest::SeasonStandings& s) {
+std::string SeasonTextTable(const contest::SeasonStandings& s,
+                            const std::vector<contest::TeamStanding>& teams, int team_size) {
   size_t name_width = 5;
   for (const contest::SeasonPilot& p : s.pilots) name_width = std::max(name_width, Columns(p.name));
   std::vector<size_t> widths;
@@ -104,6 +105,16 @@ std::string SeasonTextTable(const contest::SeasonStandings& s) {
       out += "  " + Pad(cell, widths[c], true);
     }
     out += "\n";
+  }
+  if (!teams.empty()) {
+    size_t team_width = 4;
+    for (const contest::TeamStanding& t : teams) team_width = std::max(team_width, Columns(t.team));
+    out += "\nTeams (best " + std::to_string(team_size) + " pilots)\n" + Pad("Place", 5, true) +
+           "  " + Pad("Team", team_width, false) + "  " + Pad("Total", 5, true) + "  Counted\n";
+    for (const contest::TeamStanding& t : teams) {
+      out += Pad(std::to_string(t.place), 5, true) + "  " + Pad(t.team, team_width, false) + "  " +
+             Pad(std::to_string(t.total), 5, true) + "  " + CountedText(t) + "\n";
+    }
   }
   out += "\n";
   for (const std::string& line : s.rule) out += line + "\n";

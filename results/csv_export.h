@@ -6,9 +6,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "contest/results_report.h"
 #include "contest/season.h"
+#include "contest/teams.h"
 
 namespace results {
 
@@ -22,7 +24,10 @@ std::string SeasonCsv(const contest::SeasonStandings& standings);
 // One CSV field, quoted and guarded as above.
 std::string CsvField(const std::string& text);
 
-// The standings as a text table for a terminal, with the rule under it.
-std::string SeasonTextTable(const contest::SeasonStandings& standings);
+// The standings as a text table for a terminal, with the rule under it; the teams' table after
+// the pilots' when teams are given.
+std::string SeasonTextTable(const contest::SeasonStandings& standings,
+                            const std::vector<contest::TeamStanding>& teams = {},
+                            int team_size = 0);
 
 }  // namespace results

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "contest/results_layout.h"
+#include "records/rules_display.h"
 
 namespace results {
 
@@ -53,6 +54,23 @@ HitGrid HitGridOf(const contest::ResultsReport& report) {
     }
   }
   return g;
+}
+
+std::vector<std::string> RulesLines(const records::RulesRecord& rules) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < records::kRulesFieldCount; ++i) {
+    lines.push_back(std::string(records::kRulesFields[i].label) + " " +
+                    records::RulesFieldText(rules, i));
+  }
+  return lines;
+}
+
+std::string CountedText(const contest::TeamStanding& team) {
+  std::string out;
+  for (const contest::TeamMember& m : team.counted) {
+    out += (out.empty() ? "" : ", ") + m.pilot + " (" + std::to_string(m.score) + ")";
+  }
+  return out;
 }
 
 std::string MarkedText(const contest::ResultsReport& r) {

@@ -2,12 +2,33 @@
 // report names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "contest/event_file.h"
 #include "contest/results_report.h"
+#include "contest/teams.h"
+#include "records/rules_record.h"
 
 namespace results {
+
+// What a contest folder says besides its reports: the event, the rules of its Rules.dat, and
+// the teams with how their pilots score.
+struct FolderInfo {
+  contest::EventInfo event;
+  std::optional<records::RulesRecord> rules;
+  contest::TeamOf teams;  // empty: no team table
+  int team_size = contest::kDefaultTeamSize;
+  contest::SeasonRules scoring;  // the points a contest's places give its teams' pilots
+  std::string board;  // the results board's address: its QR code on the sheet; empty for none
+};
+
+// "Ann (10), Bob (8)": a team's counted pilots and their scores.
+std::string CountedText(const contest::TeamStanding& team);
+
+// "Length of a fire burst 2.00 seconds", ...: the rules as the rules editor shows them.
+std::vector<std::string> RulesLines(const records::RulesRecord& rules);
 
 struct HitGrid {
   // UTF-8: the ranked pilots in place order (row k - 1 is place k), then the omitted ones.

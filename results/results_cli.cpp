@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "cmdline/usage.h"
+#include "contest/event_file.h"
 #include "contest/results_file.h"
 #include "contest/results_report.h"
 #include "contest/season.h"
 #include "files/files.h"
+#include "records/settings.h"
 #include "results/csv_export.h"
 #include "results/html_page.h"
 #include "results/pdf_sheet.h"
+#include "results/report_view.h"
 
 extern char** environ;
 
@@ -42,7 +45,8 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  sheet                    write ZOLnnnn.pdf beside each file: an A4 results sheet\n"
-    "  html                     write ZOLnnnn.html beside each file: a page for any browser\n"
+    "  html                     write ZOLnnnn.html beside each file: a page for any browser;\n"
+    "                           and index.html, linking every contest page and the season\n"
     "  csv                      write ZOLnnnn.csv beside each file\n"
     "                           (place,pilot,hits_made,hits_against,ammo_used)\n"
     "  season                   print the season's standings; with --pdf, --html or --csv also\n"
@@ -60,6 +64,9 @@ const char* const kUsage =
     "                           (xdg-open)\n"
     "  --board=URL              sheet: print the QR code of the results board at URL (the\n"
     "                           address serve prints) on the sheet\n"
+    "  --large                  sheet: write ZOLnnnn-large.pdf instead, the ranking alone on a\n"
+    "                           landscape page in type read from two metres, for a notice\n"
+    "                           board\n"
     "  --hits                   csv: write ZOLnnnn-hits.csv (shooter,target,hits) instead\n"
     "  --points=LIST            season: points for places 1, 2, ... (e.g. 10,8,6,5,4,3,2,1);\n"
     "                           places past the list score 0 (default: n - k + 1)\n"
@@ -69,6 +76,14 @@ const char* const kUsage =
     "  --listen=ADDRESS:PORT    serve: where the board listens (default :8080, every address;\n"
     "                           127.0.0.1:8080 for this machine only); --points, --best and\n"
     "                           --alias score its season\n"
+    "  --teams=FILE             lines PILOT = TEAM: a team table on the sheet, the page and the\n"
+    "                           season, each team scoring the sum of its best pilots (the\n"
+    "                           season's points in a contest, the totals in a season)\n"
+    "  --team-size=N            the best N pilots of a team count (default 3)\n"
+    "  --title=TEXT, --venue=TEXT, --director=TEXT, --class=TEXT\n"
+    "                           the event on every sheet and page, in place of what the\n"
+    "                           folder's Event.txt (lines title = ..., venue = ...,\n"
+    "                           director = ..., class = ...) says\n"
     "  -h, --help               show this help and exit\n"
     "  -V, --version            show the version and exit\n"
     "\n"
@@ -77,7 +92,9 @@ const char* const kUsage =
     "  1   the folder cannot be entered\n"
     "  64  a usage error\n"
     "  65  a file is not a results file (or is cut short, or contradicts itself; the message\n"
-    "      gives its line) or the alias file has a bad line; nothing is written\n"
+    "      gives its line), the alias file or Event.txt has a bad line, TFile.num holds no\n"
+    "      number, or a season holds one contest twice or two pilots of one name; nothing is\n"
+    "      written\n"
     "  66  no results file to read\n"
     "  73  an output file cannot be written\n";
 
@@ -91,15 +108,23 @@ enum Option {
   kPdf,
   kHtml,
   kCsv,
+  kTitle,
+  kVenue,
+  kDirector,
+  kClass,
+  kTeams,
+  kTeamSize,
+  kLarge,
   kListen,
   kBoard
 };
 
 struct Arguments {
-  std::string dir, command, alias, listen = ":8080", board;
+  std::string dir, command, alias, teams, listen = ":8080";
+  FolderInfo folder;  // the event: the options' values, Event.txt fills in the others
+  bool open = false, hits = false, large = false, pdf = false, html = false, csv = false;
   bool scoring_option = false;  // --points, --best, --alias: season and serve
   bool listen_option = false;
-  bool open = false, hits = false, pdf = false, html = false, csv = false;
   bool season_option = false;
   contest::SeasonRules rules;
   std::vector<std::string> files;
@@ -137,6 +162,13 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
                                    {"csv", no_argument, nullptr, kCsv},
                                    {"listen", required_argument, nullptr, kListen},
                                    {"board", required_argument, nullptr, kBoard},
+                                   {"title", required_argument, nullptr, kTitle},
+                                   {"venue", required_argument, nullptr, kVenue},
+                                   {"director", required_argument, nullptr, kDirector},
+                                   {"class", required_argument, nullptr, kClass},
+                                   {"teams", required_argument, nullptr, kTeams},
+                                   {"team-size", required_argument, nullptr, kTeamSize},
+                                   {"large", no_argument, nullptr, kLarge},
                                    {nullptr, 0, nullptr, 0}};
   cmdline::ResetGetopt();
   int c;
@@ -194,8 +226,35 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         a->listen_option = true;
         break;
       case kBoard:
-        a->board = optarg;
+        a->folder.board = optarg;
         break;
+      case kTitle:
+        a->folder.event.title = optarg;
+        break;
+      case kVenue:
+        a->folder.event.venue = optarg;
+        break;
+      case kDirector:
+        a->folder.event.director = optarg;
+        break;
+      case kClass:
+        a->folder.event.klass = optarg;
+        break;
+      case kTeams:
+        a->teams = optarg;
+        break;
+      case kLarge:
+        a->large = true;
+        break;
+      case kTeamSize: {
+        const std::string v = optarg;
+        if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(v) < 1 || std::stoi(v) > contest::kMaxReportPilots) {
+          return UsageError("--team-size needs a number of pilots from 1 to 30");
+        }
+        a->folder.team_size = std::stoi(v);
+        break;
+      }
       default:
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
@@ -207,6 +266,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
     return UsageError("unknown command '" + a->command + "'");
   }
   if (a->hits && a->command != "csv") return UsageError("--hits goes with csv only");
+  if (a->large && a->command != "sheet") return UsageError("--large goes with sheet only");
   if (a->season_option && a->command != "season") {
     return UsageError("--pdf, --html and --csv go with season only");
   }
@@ -214,7 +274,9 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
     return UsageError("--points, --best and --alias go with season and serve only");
   }
   if (a->listen_option && a->command != "serve") return UsageError("--listen goes with serve only");
-  if (!a->board.empty() && a->command != "sheet") return UsageError("--board goes with sheet only");
+  if (!a->folder.board.empty() && a->command != "sheet") {
+    return UsageError("--board goes with sheet only");
+  }
   if (a->command == "serve" && optind < argc) {
     return UsageError("serve takes no FILE: it serves every results file of the folder");
   }
@@ -222,6 +284,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
     return UsageError("--open goes with sheet, html and serve only");
   }
   for (int i = optind; i < argc; ++i) a->files.push_back(argv[i]);
+  a->folder.scoring = a->rules;
   return 0;
 }
 
@@ -271,18 +334,89 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
     std::fprintf(stderr, "%s: %s\n", kProgram, standings.refusal.c_str());
     return kExitRefused;
   }
-  std::fputs(SeasonTextTable(standings).c_str(), stdout);
+  std::fputs(
+      SeasonTextTable(standings,
+                      a.folder.teams.empty()
+                          ? std::vector<contest::TeamStanding>()
+                          : contest::SeasonTeams(standings, a.folder.teams, a.folder.team_size),
+                      a.folder.team_size)
+          .c_str(),
+      stdout);
   bool ok = true;
   if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
-  if (a.html) ok = Save("Season.html", SeasonHtml(standings)) && ok;
+  if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.folder)) && ok;
   if (a.pdf) {
     std::string error;
-    if (!WriteSeasonSheet(standings, "Season.pdf", &error)) {
+    if (!SaveSheet(SeasonSheetPdf(standings, a.folder, &error), "Season.pdf", &error)) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       ok = false;
     }
   }
   return ok ? 0 : kExitCannotWrite;
+}
+
+// Event.txt of the folder, when there is one, under what the options give; false when it is
+// refused (said on stderr).
+bool ReadEvent(contest::EventInfo* event) {
+  const std::string path = files::ResolveFileName(contest::kEventFileName);
+  if (!files::FileExists(path)) return true;
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!files::ReadRegularFile(path, bytes, contest::kMaxReportBytes, &why)) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, path.c_str(),
+                 files::DescribeReadFailure(why).c_str());
+    return false;
+  }
+  contest::EventInfo from_file;
+  contest::ReportProblem problem;
+  if (!contest::ParseEventFile(std::string(bytes.begin(), bytes.end()), &from_file, &problem)) {
+    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
+                 problem.what.c_str());
+    return false;
+  }
+  for (auto [given, read] :
+       {std::pair{&event->title, &from_file.title}, std::pair{&event->venue, &from_file.venue},
+        std::pair{&event->director, &from_file.director},
+        std::pair{&event->klass, &from_file.klass}}) {
+    if (given->empty()) *given = *read;
+  }
+  return true;
+}
+
+// The rules of the folder's Rules.dat, when it is there and whole.
+std::optional<records::RulesRecord> ReadRulesFile() {
+  std::vector<uint8_t> bytes;
+  int why = 0;
+  if (!files::ReadRegularFile(files::ResolveFileName(records::kRulesFile), bytes,
+                              contest::kMaxReportBytes, &why) ||
+      bytes.size() < records::kRulesRecordSize) {
+    return std::nullopt;
+  }
+  return records::DecodeRules(bytes.data());
+}
+
+// index.html: every contest page of the folder, newest first, and the season's page.
+bool WriteIndex(const contest::EventInfo& event) {
+  std::vector<std::pair<long, std::string>> pages;
+  if (DIR* d = ::opendir(".")) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+        const long n = contest::ResultsFileNumber(name.substr(0, name.size() - 5) + ".txt");
+        if (n >= 0) pages.emplace_back(n, name);
+      }
+    }
+    ::closedir(d);
+  }
+  std::sort(pages.rbegin(), pages.rend());
+  std::vector<IndexEntry> entries;
+  for (const auto& [number, page] : pages) {
+    const std::string stem = page.substr(0, page.size() - 5);
+    contest::ReportProblem problem;
+    const auto report = contest::ReadResultsReport(files::ResolveFileName(stem + ".txt"), &problem);
+    entries.push_back({page, stem, report ? MarkedText(*report) : std::string()});
+  }
+  return Save("index.html", IndexHtml(entries, files::FileExists("Season.html"), event));
 }
 
 }  // namespace
@@ -312,6 +446,25 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
                  std::strerror(errno));
     return 1;
   }
+  // The board reads Event.txt itself, each time the folder changes.
+  const contest::EventInfo given = a.folder.event;
+  if (a.command != "serve" && !ReadEvent(&a.folder.event)) return kExitRefused;
+  if (!a.teams.empty()) {
+    std::vector<uint8_t> bytes;
+    int why = 0;
+    if (!files::ReadRegularFile(a.teams, bytes, contest::kMaxReportBytes, &why)) {
+      std::fprintf(stderr, "%s: cannot read the teams file %s: %s\n", kProgram, a.teams.c_str(),
+                   files::DescribeReadFailure(why).c_str());
+      return kExitNoInput;
+    }
+    contest::ReportProblem problem;
+    if (!contest::ParseTeams(std::string(bytes.begin(), bytes.end()), &a.folder.teams, &problem)) {
+      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.teams.c_str(), problem.line,
+                   problem.what.c_str());
+      return kExitRefused;
+    }
+  }
+  a.folder.rules = ReadRulesFile();
   if (!a.alias.empty()) {
     std::vector<uint8_t> bytes;
     int why = 0;
@@ -327,7 +480,12 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
       return kExitRefused;
     }
   }
-  if (a.command == "serve") return serve({folder, a.listen, a.rules, a.open});
+  if (a.command == "serve") {
+    FolderInfo info = a.folder;
+    info.event = given;
+    info.scoring = a.rules;
+    return serve({folder, a.listen, info, a.open});
+  }
   if (a.files.empty()) {
     if (a.command == "season") {
       a.files = EveryReport();
@@ -404,16 +562,22 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
       ok = Save(out, a.hits ? HitsCsv(report) : ResultsCsv(report));
     } else if (a.command == "html") {
       out = Beside(file, ".html");
-      ok = Save(out, ResultsHtml(report, reports[i].name));
+      ok = Save(out, ResultsHtml(report, reports[i].name, a.folder));
     } else {
-      out = Beside(file, ".pdf");
+      out = Beside(file, a.large ? "-large.pdf" : ".pdf");
       std::string error;
-      ok = WriteResultsSheet(report, reports[i].name, out, &error, a.board);
+      ok = SaveSheet(a.large ? LargeSheetPdf(report, reports[i].name, a.folder, &error)
+                             : ResultsSheetPdf(report, reports[i].name, a.folder, &error),
+                     out, &error);
       if (!ok) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     }
     if (!ok) return kExitCannotWrite;
     std::printf("%s\n", out.c_str());
     if (a.open) Open(out);
+  }
+  if (a.command == "html") {
+    if (!WriteIndex(a.folder.event)) return kExitCannotWrite;
+    std::printf("index.html\n");
   }
   return 0;
 }

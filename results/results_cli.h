@@ -12,6 +12,7 @@
 #include <string>
 
 #include "contest/season.h"
+#include "results/report_view.h"
 
 namespace results {
 
@@ -23,7 +24,9 @@ constexpr int kExitCannotWrite = 73;  // an output file could not be written
 struct ServeRequest {
   std::string folder;  // the contest folder, a whole path
   std::string listen;  // ADDRESS:PORT
-  contest::SeasonRules rules;
+  // The event as the options give it (the board fills in the rest from Event.txt each time the
+  // folder changes), the teams, and the season's scoring.
+  FolderInfo info;
   bool open = false;  // open the board in the desktop's browser
 };
 // Runs the board until it is told to stop; returns the exit status. The program's main gives it

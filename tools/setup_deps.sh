@@ -24,6 +24,8 @@ if [ "${1:-}" = "--test" ]; then
   # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
   # and headless Chromium.
   packages+=(poppler-utils chromium)
+  # Its CSV is read back by a real spreadsheet program (Gnumeric's ssconvert).
+  packages+=(gnumeric)
   # The results board's QR codes are read back (on the screen, the sheet and the terminal) by
   # zbarimg.
   packages+=(zbar-tools)
