@@ -414,7 +414,9 @@ TEST(BoardBrowser, ShowsTheCollectionsResultsLive) {
   if (kstx_test::RunCommand("command -v chromium").exit_code != 0)
     GTEST_SKIP() << "chromium is not installed";
   flow::ContestFolder f;
-  Board board(f.Dir());
+  WriteFile(f.Path("Event.txt"), "title = Spring Cup\nvenue = Long Field\n");
+  WriteFile(f.Path("teams.txt"), "Anna = Falcons\nBen = Falcons\nPilot <3> = Kites\n");
+  Board board(f.Dir(), {"--teams=teams.txt", "--team-size=2"});
   ASSERT_NE(board.Port(), 0) << board.Output();
   const std::string shots = kstx_test::BuildDir() + "/board-shots";
   std::filesystem::create_directories(shots);
@@ -438,6 +440,10 @@ TEST(BoardBrowser, ShowsTheCollectionsResultsLive) {
   ASSERT_NE(at, std::string::npos) << json;
   EXPECT_LT(std::atof(json.c_str() + at + 11), 2.0) << json;
   EXPECT_NE(json.find("results of ZOL0001, 14:07"), std::string::npos) << json;
+  const std::string front = Exchange(board.Port(), Get("/"));
+  EXPECT_NE(front.find("<title>Spring Cup</title>"), std::string::npos) << front;
+  EXPECT_NE(Exchange(board.Port(), Get("/season")).find("Falcons"), std::string::npos)
+      << "the team table of the season";
   EXPECT_EQ(json.find("\"scroll_width\": 4"), std::string::npos) << "wider than 390 px: " << json;
   // The QR code on the board's page, as the phone's camera reads it from the screen.
   if (kstx_test::RunCommand("command -v zbarimg").exit_code == 0) {
