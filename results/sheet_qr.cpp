@@ -1,5 +1,7 @@
 #include "results/sheet_qr.h"
 
+#include <cairo.h>
+
 #include "results/qr_code.h"
 
 namespace results {

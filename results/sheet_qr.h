@@ -2,9 +2,10 @@
 // finds the board.
 #pragma once
 
-#include <cairo.h>
-
 #include <string>
+
+// cairo's own declaration: the writers' users see no cairo header.
+typedef struct _cairo cairo_t;
 
 namespace results {
 
