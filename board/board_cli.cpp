@@ -18,6 +18,7 @@
 #include "board/board_server.h"
 #include "board/board_site.h"
 #include "board/folder_watch.h"
+#include "results/pdf_sheet.h"
 #include "results/qr_code.h"
 
 namespace board {
@@ -149,6 +150,7 @@ int Serve(const results::ServeRequest& request) {
   std::printf("%s: the board stops\n", kProgram);
   std::fflush(stdout);
   server.Stop();
+  results::ReleaseSheetFonts();
   ::close(signals);
   return 0;
 }
