@@ -23,6 +23,7 @@
 #include "results/pdf_sheet.h"
 #include "results/qr_code.h"
 #include "results/report_view.h"
+#include "results/results_cli.h"
 
 namespace board {
 
@@ -299,7 +300,12 @@ std::shared_ptr<const Site> BoardFolder::Refresh() {
   if (files::ReadRegularFile(Join(folder, contest::kEventFileName), bytes, kMaxEventBytes, &why)) {
     contest::EventInfo from_file;
     contest::ReportProblem problem;
-    if (contest::ParseEventFile(std::string(bytes.begin(), bytes.end()), &from_file, &problem)) {
+    if (results::ParseUserText(
+            std::string(bytes.begin(), bytes.end()),
+            [&from_file](const std::string& text, contest::ReportProblem* p) {
+              return contest::ParseEventFile(text, &from_file, p);
+            },
+            &problem)) {
       for (auto [given, read] : {std::pair{&info.event.title, &from_file.title},
                                  std::pair{&info.event.venue, &from_file.venue},
                                  std::pair{&info.event.director, &from_file.director},

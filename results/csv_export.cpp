@@ -79,6 +79,14 @@ std::string SeasonCsv(const contest::SeasonStandings& s) {
   return out;
 }
 
+std::string TeamsCsv(const std::vector<contest::TeamStanding>& teams) {
+  std::string out = Row({"place", "team", "total", "counted"});
+  for (const contest::TeamStanding& t : teams) {
+    out += Row({std::to_string(t.place), t.team, std::to_string(t.total), CountedText(t)});
+  }
+  return out;
+}
+
 std::string SeasonTextTable(const contest::SeasonStandings& s,
                             const std::vector<contest::TeamStanding>& teams, int team_size) {
   size_t name_width = 5;

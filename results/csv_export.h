@@ -21,6 +21,10 @@ std::string HitsCsv(const contest::ResultsReport& report);
 // place,pilot,total, then one column per contest headed "ZOL0003 (2026-05-01)": the points,
 // in brackets when dropped, or empty where he did not fly.
 std::string SeasonCsv(const contest::SeasonStandings& standings);
+// place,team,total,counted: "counted" holds the counted pilots and their scores, "Ann (10), Bob
+// (8)".
+std::string TeamsCsv(const std::vector<contest::TeamStanding>& teams);
+
 // One CSV field, quoted and guarded as above.
 std::string CsvField(const std::string& text);
 

@@ -512,8 +512,13 @@ std::string SeasonSheetPdf(const contest::SeasonStandings& s, const FolderInfo& 
     const size_t last = std::min(s.contests.size(), first + per_table);
     std::vector<Column> columns = {
         {"Place", 40, Align::Right}, {"Pilot", 170, Align::Left}, {"Total", 45, Align::Right}};
-    for (size_t c = first; c < last; ++c)
-      columns.push_back({s.contests[c].date + "\n" + s.contests[c].name, kContest, Align::Right});
+    for (size_t c = first; c < last; ++c) {
+      // "1 May", "2026", "ZOL0003": three short lines fit the column.
+      std::string date = s.contests[c].date;
+      const size_t year = date.find_last_of(' ');
+      if (year != std::string::npos) date[year] = '\n';
+      columns.push_back({date + "\n" + s.contests[c].name, kContest, Align::Right});
+    }
     std::vector<std::vector<Cell>> rows;
     for (const contest::SeasonPilot& p : s.pilots) {
       std::vector<Cell> row = {{std::to_string(p.place)}, {p.name}, {std::to_string(p.total)}};

@@ -1,6 +1,7 @@
 #include "results/results_cli.h"
 
 #include <dirent.h>
+#include <glib.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,7 +80,8 @@ const char* const kUsage =
     "                           --alias score its season\n"
     "  --teams=FILE             lines PILOT = TEAM: a team table on the sheet, the page and the\n"
     "                           season, each team scoring the sum of its best pilots (the\n"
-    "                           season's points in a contest, the totals in a season)\n"
+    "                           season's points in a contest, the totals in a season); csv\n"
+    "                           also writes ZOLnnnn-teams.csv, season --csv Season-teams.csv\n"
     "  --team-size=N            the best N pilots of a team count (default 3)\n"
     "  --title=TEXT, --venue=TEXT, --director=TEXT, --class=TEXT\n"
     "                           the event on every sheet and page, in place of what the\n"
@@ -344,6 +347,11 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
       stdout);
   bool ok = true;
   if (a.csv) ok = Save("Season.csv", SeasonCsv(standings)) && ok;
+  if (a.csv && !a.folder.teams.empty()) {
+    ok = Save("Season-teams.csv",
+              TeamsCsv(contest::SeasonTeams(standings, a.folder.teams, a.folder.team_size))) &&
+         ok;
+  }
   if (a.html) ok = Save("Season.html", SeasonHtml(standings, a.folder)) && ok;
   if (a.pdf) {
     std::string error;
@@ -355,32 +363,43 @@ int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& c
   return ok ? 0 : kExitCannotWrite;
 }
 
-// Event.txt of the folder, when there is one, under what the options give; false when it is
-// refused (said on stderr).
-bool ReadEvent(contest::EventInfo* event) {
-  const std::string path = files::ResolveFileName(contest::kEventFileName);
-  if (!files::FileExists(path)) return true;
+// A text file of lines the user writes (Event.txt, the teams and alias files): read whole,
+// checked to be UTF-8 and handed to its parser. 0, or the exit status after saying why on
+// stderr.
+int ReadLinesFile(const std::string& path, const char* what,
+                  const std::function<bool(const std::string&, contest::ReportProblem*)>& parse) {
   std::vector<uint8_t> bytes;
   int why = 0;
   if (!files::ReadRegularFile(path, bytes, contest::kMaxReportBytes, &why)) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, path.c_str(),
+    std::fprintf(stderr, "%s: cannot read %s %s: %s\n", kProgram, what, path.c_str(),
                  files::DescribeReadFailure(why).c_str());
-    return false;
+    return kExitNoInput;
   }
-  contest::EventInfo from_file;
   contest::ReportProblem problem;
-  if (!contest::ParseEventFile(std::string(bytes.begin(), bytes.end()), &from_file, &problem)) {
-    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
-                 problem.what.c_str());
-    return false;
-  }
+  if (ParseUserText(std::string(bytes.begin(), bytes.end()), parse, &problem)) return 0;
+  std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
+               problem.what.c_str());
+  return kExitRefused;
+}
+
+// Event.txt of the folder, when there is one, under what the options give; 0 or the exit
+// status (said on stderr).
+int ReadEvent(contest::EventInfo* event) {
+  const std::string path = files::ResolveFileName(contest::kEventFileName);
+  if (!files::FileExists(path)) return 0;
+  contest::EventInfo from_file;
+  const int code =
+      ReadLinesFile(path, "the event file", [&from_file](const std::string& text, auto* problem) {
+        return contest::ParseEventFile(text, &from_file, problem);
+      });
+  if (code != 0) return code;
   for (auto [given, read] :
        {std::pair{&event->title, &from_file.title}, std::pair{&event->venue, &from_file.venue},
         std::pair{&event->director, &from_file.director},
         std::pair{&event->klass, &from_file.klass}}) {
     if (given->empty()) *given = *read;
   }
-  return true;
+  return 0;
 }
 
 // The rules of the folder's Rules.dat, when it is there and whole.
@@ -421,6 +440,18 @@ bool WriteIndex(const contest::EventInfo& event) {
 
 }  // namespace
 
+bool ParseUserText(const std::string& text,
+                   const std::function<bool(const std::string&, contest::ReportProblem*)>& parse,
+                   contest::ReportProblem* problem) {
+  const char* end = nullptr;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+    *problem = {1 + static_cast<int>(std::count(text.data(), end, '\n')),
+                "not UTF-8 text: save the file as UTF-8"};
+    return false;
+  }
+  return parse(text, problem);
+}
+
 void Open(const std::string& path) {
   const char* const args[] = {"xdg-open", path.c_str(), nullptr};
   pid_t pid = 0;
@@ -448,37 +479,23 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
   }
   // The board reads Event.txt itself, each time the folder changes.
   const contest::EventInfo given = a.folder.event;
-  if (a.command != "serve" && !ReadEvent(&a.folder.event)) return kExitRefused;
+  if (a.command != "serve") {
+    if (const int code = ReadEvent(&a.folder.event); code != 0) return code;
+  }
   if (!a.teams.empty()) {
-    std::vector<uint8_t> bytes;
-    int why = 0;
-    if (!files::ReadRegularFile(a.teams, bytes, contest::kMaxReportBytes, &why)) {
-      std::fprintf(stderr, "%s: cannot read the teams file %s: %s\n", kProgram, a.teams.c_str(),
-                   files::DescribeReadFailure(why).c_str());
-      return kExitNoInput;
-    }
-    contest::ReportProblem problem;
-    if (!contest::ParseTeams(std::string(bytes.begin(), bytes.end()), &a.folder.teams, &problem)) {
-      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.teams.c_str(), problem.line,
-                   problem.what.c_str());
-      return kExitRefused;
-    }
+    const int code =
+        ReadLinesFile(a.teams, "the teams file", [&a](const std::string& text, auto* problem) {
+          return contest::ParseTeams(text, &a.folder.teams, problem);
+        });
+    if (code != 0) return code;
   }
   a.folder.rules = ReadRulesFile();
   if (!a.alias.empty()) {
-    std::vector<uint8_t> bytes;
-    int why = 0;
-    if (!files::ReadRegularFile(a.alias, bytes, contest::kMaxReportBytes, &why)) {
-      std::fprintf(stderr, "%s: cannot read the alias file %s: %s\n", kProgram, a.alias.c_str(),
-                   files::DescribeReadFailure(why).c_str());
-      return kExitNoInput;
-    }
-    contest::ReportProblem problem;
-    if (!contest::ParseAliases(std::string(bytes.begin(), bytes.end()), &a.rules, &problem)) {
-      std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, a.alias.c_str(), problem.line,
-                   problem.what.c_str());
-      return kExitRefused;
-    }
+    const int code =
+        ReadLinesFile(a.alias, "the alias file", [&a](const std::string& text, auto* problem) {
+          return contest::ParseAliases(text, &a.rules, problem);
+        });
+    if (code != 0) return code;
   }
   if (a.command == "serve") {
     FolderInfo info = a.folder;
@@ -560,6 +577,12 @@ int RunResults(int argc, char** argv, ServeCommand serve) {
     if (a.command == "csv") {
       out = Beside(file, a.hits ? "-hits.csv" : ".csv");
       ok = Save(out, a.hits ? HitsCsv(report) : ResultsCsv(report));
+      if (ok && !a.hits && !a.folder.teams.empty()) {
+        std::printf("%s\n", out.c_str());
+        out = Beside(file, "-teams.csv");
+        ok = Save(out, TeamsCsv(contest::ContestTeams(report, a.folder.scoring, a.folder.teams,
+                                                      a.folder.team_size)));
+      }
     } else if (a.command == "html") {
       out = Beside(file, ".html");
       ok = Save(out, ResultsHtml(report, reports[i].name, a.folder));

@@ -9,6 +9,7 @@
 // Every file is read before anything is written: one refused file writes nothing at all.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "contest/season.h"
@@ -32,6 +33,12 @@ struct ServeRequest {
 // Runs the board until it is told to stop; returns the exit status. The program's main gives it
 // (the board is a layer above the writers).
 using ServeCommand = int (*)(const ServeRequest& request);
+
+// A text file of lines the user writes (Event.txt, the teams and alias files): checked to be
+// UTF-8 and handed to its parser; false with the line at fault and what is wrong.
+bool ParseUserText(const std::string& text,
+                   const std::function<bool(const std::string&, contest::ReportProblem*)>& parse,
+                   contest::ReportProblem* problem);
 
 // Starts the desktop's viewer on a file or an address (xdg-open) and does not wait for it.
 void Open(const std::string& path_or_url);

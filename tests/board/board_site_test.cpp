@@ -119,6 +119,34 @@ TEST_F(BoardSite, ASeasonThatCannotBeRankedIsSaidSo) {
   EXPECT_NE(site->Find("/contest/2"), nullptr);
 }
 
+// Event.txt is read again at each change: its title heads the board, a file the reader refuses
+// is said so and the board goes on without it.
+TEST_F(BoardSite, TheEventFileAsTheFolderHasIt) {
+  Put(dir + "/ZOL0001.txt", Example());
+  auto folder = Folder();
+  const struct {
+    const char* name;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"a title", "title = Spring Cup\nvenue = Long Field\n", "<h1>Spring Cup</h1>"},
+      {"an unknown key", "title = Spring Cup\ncolour = red\n", "Event.txt cannot be read (line 2"},
+      {"not UTF-8", "title = Caf\xe9 Cup\n", "Event.txt cannot be read (line 1: not UTF-8"},
+      {"none", "", "<h1>Results board</h1>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text.empty()) {
+      std::filesystem::remove(dir + "/Event.txt");
+    } else {
+      Put(dir + "/Event.txt", c.text);
+    }
+    const auto site = folder.Refresh();
+    EXPECT_NE(Body(*site, "/").find(c.says), std::string::npos) << Body(*site, "/");
+    EXPECT_NE(Body(*site, "/").find(">Alice</a>"), std::string::npos);
+  }
+}
+
 TEST_F(BoardSite, NamesAreEscapedOnEveryPage) {
   Put(dir + "/ZOL0001.txt", Renamed("Alice", "<i>&'"));
   auto folder = Folder();

@@ -188,7 +188,13 @@ TEST(ResultsChecks, ARankingOutOfTheOrderOfMeritIsRefusedAtTheRow) {
 }
 
 // 2,000 "N hits on NAME" lines naming pilots in no ranking row: 58 KB that once took 7.9 GB.
-// The child's address space is capped at 512 MB, so a reader that grows with the lines fails.
+// The child's address space is capped at 512 MB, so a reader that grows with the lines fails
+// (not under AddressSanitizer, whose shadow memory needs far more address space).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kMemoryCap = "";
+#else
+constexpr const char* kMemoryCap = "ulimit -v 524288; ";
+#endif
 TEST(ResultsChecks, AFileOfThousandsOfHitLinesIsRefusedInBoundedMemory) {
   std::vector<std::string> l = kHeading;
   l.insert(l.end(), {"    1   Anna                  2000       0        20",
@@ -202,7 +208,7 @@ TEST(ResultsChecks, AFileOfThousandsOfHitLinesIsRefusedInBoundedMemory) {
   Put(f, bytes);
   for (const char* command : {"sheet", "html", "csv --hits"}) {
     const auto r =
-        RunCommand("ulimit -v 524288; " + Quote(kstx_test::BuildDir() + "/kstx-results") +
+        RunCommand(std::string(kMemoryCap) + Quote(kstx_test::BuildDir() + "/kstx-results") +
                    " --dir=" + Quote(f.Dir()) + " " + command);
     EXPECT_EQ(r.exit_code, 65) << command << ": " << r.err;
     EXPECT_NE(r.err.find("ZOL0001.txt:42: more than 29 \"hits on\" lines"), std::string::npos)
@@ -385,6 +391,56 @@ TEST(ResultsSpreadsheet, CsvCellsAreTextInGnumeric) {
   }
   EXPECT_EQ(cells.find(";2;"), std::string::npos) << "a formula was worked out:\n" << cells;
   EXPECT_EQ(cells.find("'"), std::string::npos) << "the apostrophe is not part of the text";
+}
+
+}  // namespace
+
+namespace {
+
+// --- The event ------------------------------------------------------------------------
+
+TEST(ResultsEvent, EventTxtNamesThePageAndAnUnknownKeyIsRefusedWithItsLine) {
+  ContestFolder f;
+  Put(f, Crlf(Good()));
+  WriteFile(f.Path("EVENT.TXT"), "title = Cup\n\nvenu = Field\n");
+  auto r = Results(f, "html");
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_NE(r.err.find("EVENT.TXT:3: unknown key \"venu\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  WriteFile(f.Path("EVENT.TXT"), "title = Cup\nvenue = Caf\xe9\n");  // Latin-1, not UTF-8
+  r = Results(f, "sheet");
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_NE(r.err.find("EVENT.TXT:2: not UTF-8 text"), std::string::npos) << r.err;
+  WriteFile(f.Path("EVENT.TXT"), "# spring\ntitle = Cup\nvenue = Field\n");
+  r = Results(f, "--venue=Hill --director=Jo html");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ZOL0001.html\nindex.html\n");
+  const std::string page = ReadFile(f.Path("ZOL0001.html"));
+  EXPECT_NE(page.find("<title>Cup: Results of ZOL0001</title>"), std::string::npos);
+  EXPECT_NE(page.find("Cup, Hill, director Jo"), std::string::npos) << "the options win";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultsTeams, CsvWritesTheTeamTableBesideTheRanking) {
+  ContestFolder f;
+  Put(f, Crlf(Good()));
+  WriteFile(f.Path("teams.txt"), "anna = =Red\nBen = =Red\n");
+  auto r = Results(f, "--teams=teams.txt csv");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ZOL0001.csv\nZOL0001-teams.csv\n");
+  EXPECT_EQ(ReadFile(f.Path("ZOL0001-teams.csv")),
+            "place,team,total,counted\r\n1,'=Red,3,\"Anna (2), Ben (1)\"\r\n");
+  r = Results(f, "--teams=teams.txt --team-size=1 season --csv");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(f.Path("Season-teams.csv")),
+            "place,team,total,counted\r\n1,'=Red,2,Anna (2)\r\n");
+  WriteFile(f.Path("teams.txt"), "anna = Red\nBen\n");
+  r = Results(f, "--teams=teams.txt csv");
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_NE(r.err.find("teams.txt:2: expected \"PILOT = TEAM\""), std::string::npos) << r.err;
 }
 
 }  // namespace
