@@ -12,7 +12,6 @@
 namespace screen {
 
 FieldFormRecord FieldForm;
-FieldFormStateRecord FieldFormState;
 
 namespace {
 
@@ -408,10 +407,11 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
   pointer::HidePointer();
   FormState state;
   state.layout = FormLayoutOf(form);
-  FieldFormState.CurrentField = state.current;
   pointer::HidePointer();
   DrawForm(form, state.layout.count, state.current);
 
+  const KeysTaken keys({platform::DosKey::kUp, platform::DosKey::kDown, '+', '-',
+                        platform::kKeyEnter, platform::kKeyEsc});
   for (;;) {
     WholeScreenViewport();
     ForceShowPointer();
@@ -434,7 +434,6 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
     }
     FormStepResult step = FormStep(state, input);
     state = step.state;
-    FieldFormState.CurrentField = state.current;
     if (!active) continue;
     Apply(form, step.effects);
     WholeScreenViewport();

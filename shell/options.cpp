@@ -1,6 +1,5 @@
 #include "shell/options.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "cmdline/usage.h"
@@ -9,16 +8,9 @@
 namespace shell {
 namespace {
 
-bool ParseUnsigned(const std::string& s, uint64_t& v) {
-  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  v = std::strtoull(s.c_str(), nullptr, 10);
-  return errno == 0;
-}
-
 bool ParseLpt(const std::string& s, int& lpt) {
   uint64_t v = 0;
-  if (!ParseUnsigned(s, v) || v < 1 || v > 3) return false;
+  if (!cmdline::ParseWholeNumber(s, &v) || v < 1 || v > 3) return false;
   lpt = static_cast<int>(v);
   return true;
 }
@@ -58,6 +50,15 @@ std::string UsageText() {
          "                           it can: a fractional, smoothed scale such as 1.6 where\n"
          "                           the largest whole one leaves over a quarter of the width\n"
          "                           unused\n"
+         "  --touch                  touch targets for the keys each screen takes (Enter, Esc,\n"
+         "                           the arrows, ...) and a keyboard for names, in a strip\n"
+         "                           beside the picture; they show by themselves on a touch\n"
+         "                           screen and on a display of 800 x 480 or smaller; headless,\n"
+         "                           shots, the text inventory and clicks have them too\n"
+         "  --no-touch               no touch targets, whatever the display\n"
+         "  --no-panel               with simulated units, no panel of units beside the\n"
+         "                           picture: the window looks as it does with real units\n"
+         "                           (kstx-sim plugs, unplugs and flies them)\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
@@ -99,6 +100,9 @@ enum : int {
   kSoundLog,
   kNoSound,
   kScale,
+  kTouch,
+  kNoTouch,
+  kNoPanel,
   kClock,
   kSeed,
   kCheckLink,
@@ -118,6 +122,9 @@ const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
                                  {"sound-log", required_argument, nullptr, kSoundLog},
                                  {"no-sound", no_argument, nullptr, kNoSound},
                                  {"scale", required_argument, nullptr, kScale},
+                                 {"touch", no_argument, nullptr, kTouch},
+                                 {"no-touch", no_argument, nullptr, kNoTouch},
+                                 {"no-panel", no_argument, nullptr, kNoPanel},
                                  {"clock", required_argument, nullptr, kClock},
                                  {"seed", required_argument, nullptr, kSeed},
                                  {"check-link", no_argument, nullptr, kCheckLink},
@@ -141,7 +148,7 @@ std::string ReadEnvironment(Options& o) {
   if (const char* v = Env("KSTX_HEADLESS")) o.headless = std::string(v) == "1";
   if (const char* v = Env("KSTX_CLOCK")) o.clock = v;
   if (const char* v = Env("KSTX_SEED")) {
-    if (!ParseUnsigned(v, o.seed)) return "KSTX_SEED must be a whole number";
+    if (!cmdline::ParseWholeNumber(v, &o.seed)) return "KSTX_SEED must be a whole number";
     o.have_seed = true;
   }
   return "";
@@ -198,16 +205,25 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       break;
     case kScale: {
       uint64_t s = 0;
-      if (!ParseUnsigned(value, s) || s < 1 || s > 16) return "--scale takes 1 to 16";
+      if (!cmdline::ParseWholeNumber(value, &s) || s < 1 || s > 16) return "--scale takes 1 to 16";
       o.scale = static_cast<int>(s);
       break;
     }
+    case kTouch:
+      o.touch = true;
+      break;
+    case kNoTouch:
+      o.touch = false;
+      break;
+    case kNoPanel:
+      o.panel = false;
+      break;
     case kClock:
       o.clock = value;
       sources.clock = "--clock";
       break;
     case kSeed:
-      if (!ParseUnsigned(value, o.seed)) return "--seed takes a whole number";
+      if (!cmdline::ParseWholeNumber(value, &o.seed)) return "--seed takes a whole number";
       o.have_seed = true;
       break;
     default:
