@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ class Board {
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A test that dies leaves no board behind.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
@@ -428,6 +431,12 @@ TEST(BoardBrowser, ShowsTheCollectionsResultsLive) {
       " ZOL0001.txt 'Pilot <3>' " + kstx_test::Quote(shots) + " >" + kstx_test::Quote(result) +
       " 2>&1";
   std::thread browser([&] { std::system(command.c_str()); });
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{browser};
   for (int i = 0; i < 600 && !kstx_test::Exists(ready); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   results_test::FlyContest(f, {{{{2, 3}}, 40}, {{{1, 1}, {3, 2}}, 60}, {{{1, 4}}, 50}},
