@@ -58,6 +58,10 @@ std::string UsageText() {
          "                           it can: a fractional, smoothed scale such as 1.6 where\n"
          "                           the largest whole one leaves over a quarter of the width\n"
          "                           unused\n"
+         "  --fullscreen             start full screen\n"
+         "  --window                 start in a window, also on a small screen (default: full\n"
+         "                           screen on a display of 800x480 or smaller, or where the\n"
+         "                           window at scale 1 would not fit the desktop's work area)\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
@@ -99,6 +103,8 @@ enum : int {
   kSoundLog,
   kNoSound,
   kScale,
+  kFullScreen,
+  kWindow,
   kClock,
   kSeed,
   kCheckLink,
@@ -118,6 +124,8 @@ const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
                                  {"sound-log", required_argument, nullptr, kSoundLog},
                                  {"no-sound", no_argument, nullptr, kNoSound},
                                  {"scale", required_argument, nullptr, kScale},
+                                 {"fullscreen", no_argument, nullptr, kFullScreen},
+                                 {"window", no_argument, nullptr, kWindow},
                                  {"clock", required_argument, nullptr, kClock},
                                  {"seed", required_argument, nullptr, kSeed},
                                  {"check-link", no_argument, nullptr, kCheckLink},
@@ -200,6 +208,16 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       uint64_t s = 0;
       if (!ParseUnsigned(value, s) || s < 1 || s > 16) return "--scale takes 1 to 16";
       o.scale = static_cast<int>(s);
+      break;
+    }
+    case kFullScreen:
+    case kWindow: {
+      const auto start =
+          c == kFullScreen ? backends::WindowStart::kFullScreen : backends::WindowStart::kWindow;
+      if (o.window_start != backends::WindowStart::kAuto && o.window_start != start) {
+        return "--fullscreen and --window exclude each other";
+      }
+      o.window_start = start;
       break;
     }
     case kClock:

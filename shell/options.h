@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "backends/window_layout.h"
 #include "cmdline/usage.h"
 
 namespace shell {
@@ -22,6 +23,9 @@ struct Options {
   std::string sound_log;
   bool sound = true;  // false: the speaker stays silent
   int scale = 0;
+  // How the window opens: kAuto is full screen on a display of 800 x 480 or smaller and where
+  // the window at 1x would not fit the desktop's work area, else a window.
+  backends::WindowStart window_start = backends::WindowStart::kAuto;
   std::string clock;
   bool have_seed = false;
   uint64_t seed = 0;

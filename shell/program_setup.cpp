@@ -277,6 +277,7 @@ int SetUpPlatform(const shell::Options& options) {
   } else {
     backends::SdlConfig config;
     config.scale = options.scale;
+    config.start = options.window_start;
     config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;

@@ -15,19 +15,9 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 source "$src/tests/support/window_test_lib.sh"
 wt_need Xvfb xdotool xwd xwininfo jwm /usr/bin/convert
-if [ -z "${KSTX_SCALE_SCREEN:-}" ]; then
-  status=0
-  for screen in 1366x768 1920x1080 800x480; do
-    echo "--- $screen"
-    KSTX_SCALE_SCREEN=$screen bash "$0" "$@"
-    got=$?
-    [ $got = 77 ] && exit 77
-    [ $got = 0 ] || status=1
-  done
-  exit $status
-fi
-wt_under_xvfb "$KSTX_SCALE_SCREEN" "$0" "$@"
-screen=$KSTX_SCALE_SCREEN
+wt_each_screen "1366x768 1920x1080 800x480" "$0" "$@"
+wt_under_xvfb "$wt_screen" "$0" "$@"
+screen=$wt_screen
 wt_contest
 "$build/kstx-sim" --sim-dir="$work/contest/units" new ALPHA >/dev/null
 plugged() { tr -d '\n' <"$work/contest/units/plugged" 2>/dev/null; }
