@@ -2,8 +2,8 @@
 # The whole window, its frame included, lies in the desktop's work area under two window
 # managers (openbox, which frames a window with a title bar and no task bar; jwm, with a task bar
 # along the bottom), on three screens:
-# - 800 x 480 (a 7-inch screen): kstx opens full screen, the picture at 1x beside the panel's
-#   tab; with --window it opens a window that fits the work area, the picture shrunk smoothly
+# - 800 x 480 (a 7-inch screen): kstx started as the desktop's launcher starts it opens full
+#   screen, the picture at 1x beside the panel's tab; with --window it opens a window that fits the work area, the picture shrunk smoothly
 #   (blended colours, no dropped rows) rather than cut or thinned out;
 # - 1024 x 600 and 1366 x 768: a window at 1x (program screen and panel, 840 x 480), centred in
 #   the work area with its frame.
@@ -59,7 +59,7 @@ colours() { /usr/bin/convert "$work/$1.png" -format %k info:; }
 run() {  # WHAT EXPECTED_GEOMETRY ARGS...
   local what=$1 want=$2
   shift 2
-  wt_start_kstx --port=sim "$@"
+  wt_start_kstx "$@"
   # The window is placed again once the window manager's frame is known.
   wt_wait_for "[ \"\$(wt_geometry)\" = \"$want\" ]" 10 ||
     wt_fail "$what: the window is at $(wt_geometry), not $want"
@@ -73,7 +73,12 @@ for name in openbox jwm; do
   read -r wx wy ww wh <<<"$(work_area)"
   case $screen in
     800x480)
-      run "$name-full-screen" "800x480+0+0"
+      # The launcher's command line, in a home folder whose KSTX is the contest folder.
+      mkdir -p "$work/home"
+      ln -sfn "$work/contest" "$work/home/KSTX"
+      exec_line=$(sed -n 's/^Exec=kstx //p' "$src/desktop/org.kstx.kstx.desktop" | head -n 1)
+      eval "launcher=($exec_line)"
+      HOME=$work/home run "$name-full-screen" "800x480+0+0" "${launcher[@]}"
       # Nothing covers it: the screen shows the window's pixels (jwm's task bar stays below).
       wt_capture screen root
       wt_keep screen "$screen-$name-full-screen-screen"
