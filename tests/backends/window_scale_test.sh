@@ -6,9 +6,10 @@
 #   on what is under the pointer.
 # - 1920 x 1080: the window opens at 2x; made 1400 x 800 by the user it shows 1.65x with the same
 #   click checks; full screen it is 2x again (a whole factor that fits stays).
-# - 800 x 480: the panel does not fit beside the program screen, so it folds to a tab at the
-#   window's right edge; the tab opens it over the picture (a click in it plugs a unit) and closes
-#   it again, and the picture is pixel for pixel what it was, in the window and full screen.
+# - 800 x 480, with --window (kstx would start full screen): the panel does not fit beside the
+#   program screen, so it folds to a tab at the window's right edge; the tab opens it over the
+#   picture (a click in it plugs a unit) and closes it again, and the picture is pixel for pixel
+#   what it was, in the window and full screen.
 # Arguments: build folder, source folder. KSTX_WINDOW_SHOTS=DIR keeps the captures.
 set -u
 build=$(cd "$1" && pwd)
@@ -87,7 +88,8 @@ full_screen() {  # GEOMETRY
   wt_wait_for "[ \"\$(wt_geometry)\" = $1 ]" || wt_fail "$screen: full screen is $(wt_geometry), not $1"
 }
 
-wt_start_kstx --port=sim
+# On 800 x 480 kstx would start full screen: the window is asked for.
+if [ "$screen" = 800x480 ]; then wt_start_kstx --port=sim --window; else wt_start_kstx --port=sim; fi
 case $screen in
   1366x768)
     wt_wait_for '[ "$(wt_geometry)" = "840x480+263+144" ]' ||
