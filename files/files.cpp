@@ -22,12 +22,11 @@ constexpr const char* kSavePrefix = ".kstx-save-";
 constexpr size_t kSaveSuffixLength = 6;  // the XXXXXX of mkstemp
 constexpr int kMaxLinks = 40;            // as the kernel follows at most 40 links in a path
 
-FileCalls RealFileCalls;
-
 struct FileRecord {
   int pending_code = 0;
   std::string pending_file;
-  FileCalls* calls = &RealFileCalls;
+  FileCalls real_calls;              // the system's own calls
+  FileCalls* calls = &real_calls;    // those in use: a test's seam, or the real ones
   std::vector<int> folder_lock_fds;  // held open (and locked) until the program ends
 };
 
@@ -505,16 +504,12 @@ FileCalls& CurrentFileCalls() {
 }
 
 FileCalls* SetFileCalls(FileCalls* calls) {
-  FileCalls* before = Files.calls == &RealFileCalls ? nullptr : Files.calls;
-  Files.calls = calls ? calls : &RealFileCalls;
+  FileCalls* before = Files.calls == &Files.real_calls ? nullptr : Files.calls;
+  Files.calls = calls ? calls : &Files.real_calls;
   return before;
 }
 
-int16_t ReadTextInteger(const std::string& name) {
-  CheckPendingFileError();
-  std::vector<uint8_t> bytes;
-  int err = 0;
-  if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
+std::optional<int16_t> ParseTextInteger(const std::vector<uint8_t>& bytes) {
   size_t i = 0;
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
                               bytes[i] == '\n' || bytes[i] == 26)) {
@@ -534,16 +529,24 @@ int16_t ReadTextInteger(const std::string& name) {
   size_t digits = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
     value = value * 10 + (bytes[i] - '0');
-    if (value > 32768) RunError(kErrInvalidNumber, name);
+    if (value > 32768) return std::nullopt;
     ++i;
     ++digits;
   }
   const bool ends_well = i >= bytes.size() || bytes[i] == ' ' || bytes[i] == '\t' ||
                          bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == 26;
-  if (digits == 0 || !ends_well || (!negative && value > 32767)) {
-    RunError(kErrInvalidNumber, name);
-  }
+  if (digits == 0 || !ends_well || (!negative && value > 32767)) return std::nullopt;
   return static_cast<int16_t>(negative ? -value : value);
+}
+
+int16_t ReadTextInteger(const std::string& name) {
+  CheckPendingFileError();
+  std::vector<uint8_t> bytes;
+  int err = 0;
+  if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
+  const std::optional<int16_t> value = ParseTextInteger(bytes);
+  if (!value) RunError(kErrInvalidNumber, name);
+  return *value;
 }
 
 void SetPendingFileError(int code, const std::string& file) {

@@ -16,7 +16,7 @@ void ReadPilotName(bool& ok) {
         ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i));
   }
   const uint8_t marker = ReadMemoryByte(records::unit_addr::kNameMarker);
-  ok = marker == records::kNameMarkerSet && UnitPilotName.Length <= records::kPilotNameMax;
+  ok = records::NameStored(marker, UnitPilotName.Length);
   if (!ok) UnitPilotName.Length = 0;
 }
 
@@ -78,7 +78,7 @@ void WriteRulesBlock() {
   }
 }
 
-void ReadHitTable(std::array<uint8_t, 32>& table) {
+void ReadHitTable(records::HitTable& table) {
   for (size_t i = 0; i < table.size(); ++i) {
     table[i] = ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kHitTable + i));
   }
@@ -88,7 +88,7 @@ void ClearDataArea(int16_t lastAddress) {
   for (int a = 0; a <= lastAddress; ++a) WriteMemoryByte(static_cast<int16_t>(a), 0);
 }
 
-void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block) {
+void ReadSetupBlock(records::SetupBlock& block) {
   for (size_t i = 0; i < block.size(); ++i) {
     block[i] = ReadMemoryByte(static_cast<int16_t>(i));
   }

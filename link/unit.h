@@ -2,7 +2,6 @@
 // a combat unit. None draws anything and none reports transfer errors.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,8 +23,8 @@ void ReadResponseWord(uint16_t& response);
 void WriteCheckWordAndType();
 bool UnitIdentityOk();
 void WriteRulesBlock();
-void ReadHitTable(std::array<uint8_t, 32>& table);
+void ReadHitTable(records::HitTable& table);
 void ClearDataArea(int16_t lastAddress);
-void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block);
+void ReadSetupBlock(records::SetupBlock& block);
 
 }  // namespace unit_link

@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/unit.h"
 #include "records/settings.h"
+#include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "surface/graphics.h"
@@ -31,13 +32,8 @@ void DrawPrompt() {
 // ENTER or ESC; every other key is ignored (a cursor or function key with its scan code).
 int ReadEnterOrEsc() {
   for (;;) {
-    const int k = runtime::ReadKey();
-    if (k == 0) {
-      runtime::ReadKey();
-      continue;
-    }
-    const int u = std::toupper(k);
-    if (u == platform::kKeyEnter || u == platform::kKeyEsc) return u;
+    const int k = screen::ReadUpperKey();
+    if (k == platform::kKeyEnter || k == platform::kKeyEsc) return k;
   }
 }
 
@@ -59,7 +55,7 @@ void RestoreOneUnit() {
   surface::OutTextXY(320, 190, "Setting ident to 1");
   unit_link::WriteIdent(1);
   surface::OutTextXY(320, 210, "Clearing data area");
-  unit_link::ClearDataArea(37);
+  unit_link::ClearDataArea(records::kFactoryClearLast);
   surface::OutTextXY(320, 250, "DONE");
 }
 

@@ -1,13 +1,11 @@
 #include "maintenance/setup_editor.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "link/bus.h"
 #include "link/connection.h"
 #include "link/unit.h"
 #include "maintenance/rules_editor.h"
-#include "records/little_endian.h"
 #include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/field_form.h"
@@ -18,12 +16,11 @@ namespace maintenance {
 
 namespace {
 
+// What the setup editor works on while its screen is up.
 struct SetupEditorRecord {
-  SetupBlock Block{};     // unit addresses 0 to 47 as read, then as to be written
-  SetupBlock ReadBack{};  // what the unit gave back after a write pass
-  SetupValues Values;     // what the form edits
+  records::SetupBlock Block{};  // unit addresses 0 to 47 as read, then as to be written
+  records::SetupValues Values;  // what the form edits
 };
-SetupEditorRecord SetupEditor;
 
 // The panel at the bottom left on which the write pass reports.
 void WritePanel(int colour) {
@@ -41,54 +38,27 @@ void WritePanelWithShadow(int colour) {
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
 }
 
-// A key as the failure prompt reads it: upper-cased; a cursor or function key's scan code is
-// taken with its zero so that it cannot pass for another key.
-int ReadPromptKey() {
-  const int k = runtime::ReadKey();
-  if (k == 0) {
-    runtime::ReadKey();
-    return 0;
-  }
-  return std::toupper(k);
-}
-
 }  // namespace
 
-SetupValues SetupValuesFromBlock(const SetupBlock& b) {
-  SetupValues v;
-  v.ShotsFired = static_cast<int16_t>(records::GetLe16(&b[records::unit_addr::kShotCount]));
-  v.Powerings = static_cast<int16_t>(records::GetLe16(&b[records::unit_addr::kPowerings]));
-  v.Ident = b[records::unit_addr::kIdent];
-  v.Rules = records::DecodeUnitRules(&b[records::unit_addr::kRulesBlock]);
-  return v;
-}
-
-void SetupValuesIntoBlock(const SetupValues& v, SetupBlock& b) {
-  records::PutLe16(&b[records::unit_addr::kShotCount], static_cast<uint16_t>(v.ShotsFired));
-  records::PutLe16(&b[records::unit_addr::kPowerings], static_cast<uint16_t>(v.Powerings));
-  b[records::unit_addr::kIdent] = v.Ident;
-  const records::UnitRulesBytes rules = EncodeUnitRules(v.Rules);
-  std::copy(rules.begin(), rules.end(), b.begin() + records::unit_addr::kRulesBlock);
-}
-
-void FillSetupForm(SetupValues& v) {
+void FillSetupForm(records::SetupValues& v) {
   StartRulesStyleForm("ADJUSTING KESTRIX UNIT SETUP", 9);
   screen::FieldForm.Fields[1] =
       ByteField("Identification number", &v.Ident, "", 1.0f, 0.0f, 30.0f, 1.0f, 13, 2, 0);
   FillRulesFields(2, v.Rules);
 }
 
-bool WriteSetupBlock(const SetupBlock& block) {
+bool WriteSetupBlock(const records::SetupBlock& block) {
   bool verified = false;
   for (int attempts = 1; attempts <= kSetupWriteAttempts && !verified; ++attempts) {
     verified = true;
     for (size_t a = 0; a < block.size(); ++a)
       unit_link::WriteMemoryByte(static_cast<int16_t>(a), block[a]);
+    records::SetupBlock readBack{};  // what the unit gives back after the write pass
     for (size_t a = 0; a < block.size(); ++a) {
-      SetupEditor.ReadBack[a] = unit_link::ReadMemoryByte(static_cast<int16_t>(a));
+      readBack[a] = unit_link::ReadMemoryByte(static_cast<int16_t>(a));
     }
     for (size_t a = 0; a < block.size(); ++a) {
-      if (SetupEditor.ReadBack[a] != block[a]) verified = false;
+      if (readBack[a] != block[a]) verified = false;
     }
   }
   return verified;
@@ -109,20 +79,21 @@ void SetUpUnit() {
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
-  unit_link::ReadSetupBlock(SetupEditor.Block);
-  SetupEditor.Values = SetupValuesFromBlock(SetupEditor.Block);
-  FillSetupForm(SetupEditor.Values);
+  SetupEditorRecord editor;
+  unit_link::ReadSetupBlock(editor.Block);
+  editor.Values = records::DecodeSetupBlock(editor.Block);
+  FillSetupForm(editor.Values);
   ok = false;
   bool changed = false;
   screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;  // nothing has been written
   // OK always writes, whether or not anything was changed.
-  SetupValuesIntoBlock(SetupEditor.Values, SetupEditor.Block);
+  records::EncodeSetupBlock(editor.Values, editor.Block);
 
   WritePanelWithShadow(2);
   surface::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");
   for (;;) {
-    if (WriteSetupBlock(SetupEditor.Block)) return;
+    if (WriteSetupBlock(editor.Block)) return;
     WritePanelWithShadow(4);
     surface::OutTextXY(10, 410, "FAILURE IN DATA WRITE TO UNIT. Check connection to gyro");
     surface::OutTextXY(10, 430, "Press ENTER to retry or ESCAPE to return to main menu ");
@@ -132,7 +103,7 @@ void SetUpUnit() {
     // Only ENTER and ESC decide; the prompt waits for one of them.
     int k = 0;
     do {
-      k = ReadPromptKey();
+      k = screen::ReadUpperKey();
     } while (k != platform::kKeyEnter && k != platform::kKeyEsc);
     WritePanel(4);
     surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);

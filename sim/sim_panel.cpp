@@ -46,10 +46,6 @@ bool SameRow(const SimPanel::Row& a, const SimPanel::Row& b) {
          a.ident == b.ident && a.named == b.named && a.pilot == b.pilot && a.plugged == b.plugged;
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // What the folder holds that the panel shows: every unit image, fault file and the plugged
 // file, each with its size, time and file number (a file written through a rename gets a new
 // one). A missing folder has the empty signature. *recent tells whether a file was written
@@ -276,14 +272,9 @@ bool SimPanel::Rescan(bool force) {
         row.size = kImageSize;
         row.number = static_cast<int16_t>(ImageWord(image, records::unit_addr::kUnitNumber));
         row.ident = image[records::unit_addr::kIdent];
-        row.named = image[records::unit_addr::kNameMarker] == records::kNameMarkerSet &&
-                    image[records::unit_addr::kNameLength] <= records::kPilotNameMax;
-        if (row.named) {
-          for (int i = 0; i < image[records::unit_addr::kNameLength]; ++i) {
-            row.pilot += static_cast<char>(
-                image[static_cast<size_t>(records::unit_addr::kNameLength + 1 + i)]);
-          }
-        }
+        row.named = records::NameStored(image[records::unit_addr::kNameMarker],
+                                        image[records::unit_addr::kNameLength]);
+        row.pilot = records::ImagePilotName(image.data()).Text();
         break;
       case UnitsFolder::Load::Missing:
         continue;  // gone since the folder was listed
