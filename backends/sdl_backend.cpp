@@ -352,7 +352,7 @@ void SdlBackend::PlaceInWorkArea() {
   }
   const WindowPlan framed = placing_.plan_for(frame);
   const LayoutRect& w = framed.window;
-  const LayoutRect& was = placing_.window;
+  const LayoutRect was = placing_.window;
   placing_ = {};
   if (w.x != was.x || w.y != was.y || w.w != was.w || w.h != was.h) {
     SDL_SetWindowSize(window_, w.w, w.h);
@@ -505,7 +505,6 @@ extern "C" void OnQuitWhileBoxShows(int) {
 }  // namespace
 
 bool ShowErrorBox(const std::string& title, const std::string& text) {
-  if (runtime::QuitRequested()) return false;  // the program is to end at once
   static const bool ready = [] {
     void* page = ::mmap(nullptr, sizeof(BoxChild), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -526,9 +525,9 @@ bool ShowErrorBox(const std::string& title, const std::string& text) {
       ::sigaction(kQuitSignals[i], &action, &before[i]);
     }
   }
-  int shown = 0;
-  {
-    StderrCapture quiet;  // without a display the attempt says so on stderr
+  int shown = -1;
+  if (!runtime::QuitRequested()) {  // else the program is to end at once
+    StderrCapture quiet;            // without a display the attempt says so on stderr
     shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
   }
   if (ready) {

@@ -37,7 +37,8 @@ std::unique_ptr<platform::Backend> CreateSdlBackend(
     std::unique_ptr<platform::SidePanel> panel = nullptr);
 
 // Shows an error in a message box of its own and waits until it is closed. False when there is
-// no display to show it on.
+// no display to show it on, or when a quit request (a quit signal) came first or ended it: the
+// box then goes at once, and the caller is to end the program.
 bool ShowErrorBox(const std::string& title, const std::string& text);
 
 }  // namespace backends
