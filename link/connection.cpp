@@ -74,6 +74,7 @@ void CheckConnection(bool& ok) {
     screen::FailureSignal();
     screen::DrawScreenFrame("ERROR REPORT");
     DrawErrorPanel(state, type);
+    const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
     while (!runtime::KeyPressed()) {
     }
     key = screen::UpCase(runtime::ReadKey());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "backends/window_layout.h"
@@ -26,6 +27,8 @@ struct Options {
   // How the window opens: kAuto is full screen on a display of 800 x 480 or smaller and where
   // the window at 1x would not fit the desktop's work area, else a window.
   backends::WindowStart window_start = backends::WindowStart::kAuto;
+  std::optional<bool> touch;  // --touch, --no-touch; unset: as the display asks
+  bool panel = true;          // false: no units panel beside the window's picture
   std::string clock;
   bool have_seed = false;
   uint64_t seed = 0;

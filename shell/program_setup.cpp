@@ -179,6 +179,7 @@ std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const shell::Options& op
   config.script_name = options.script;
   config.shots_dir = options.shots;
   config.clock = options.clock;
+  config.touch = options.touch.value_or(false);
   std::string error;
   auto backend = backends::HeadlessBackend::Create(config, &error);
   if (!backend) {
@@ -278,6 +279,7 @@ int SetUpPlatform(const shell::Options& options) {
     backends::SdlConfig config;
     config.scale = options.scale;
     config.start = options.window_start;
+    config.touch = options.touch;
     config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
@@ -285,7 +287,7 @@ int SetUpPlatform(const shell::Options& options) {
     config.icon = screen::EmblemIcon(config.icon_size);
     // With simulated units the window shows them beside the program screen.
     std::unique_ptr<platform::SidePanel> panel;
-    if (platform::CurrentPort().Name() == "sim") {
+    if (platform::CurrentPort().Name() == "sim" && options.panel) {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
     std::string error;

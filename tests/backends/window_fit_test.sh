@@ -3,7 +3,7 @@
 # managers (openbox, which frames a window with a title bar and no task bar; jwm, with a task bar
 # along the bottom), on three screens:
 # - 800 x 480 (a 7-inch screen): kstx started as the desktop's launcher starts it opens full
-#   screen, the picture at 1x beside the panel's tab; with --window it opens a window that fits the work area, the picture shrunk smoothly
+#   screen, the picture at 1x beside its touch targets and the panel's tab; with --window it opens a window that fits the work area, the picture shrunk smoothly
 #   (blended colours, no dropped rows) rather than cut or thinned out;
 # - 1024 x 600 and 1366 x 768: a window at 1x (program screen and panel, 840 x 480), centred in
 #   the work area with its frame.
@@ -83,11 +83,12 @@ for name in openbox jwm; do
       wt_capture screen root
       wt_keep screen "$screen-$name-full-screen-screen"
       [ "$(wt_sum screen)" = "$(wt_sum shot)" ] || wt_fail "$name: full screen, the screen is not the window"
-      # The program screen at 1x, left of the tab: its frame's yellow to its edges.
-      [ "$(wt_pixel shot 64 240)" = "srgb(230,202,8)" ] ||
-        wt_fail "$name: full screen, the program screen does not start at 64: $(wt_pixel shot 64 240)"
-      [ "$(wt_pixel shot 703 240)" = "srgb(230,202,8)" ] ||
-        wt_fail "$name: full screen, the program screen does not end at 703: $(wt_pixel shot 703 240)"
+      # The program screen at 1x at the left, the touch targets and the panel's tab beside it
+      # (640 + 128 + 32): its frame's yellow to its edges.
+      [ "$(wt_pixel shot 0 240)" = "srgb(230,202,8)" ] ||
+        wt_fail "$name: full screen, the program screen does not start at 0: $(wt_pixel shot 0 240)"
+      [ "$(wt_pixel shot 639 240)" = "srgb(230,202,8)" ] ||
+        wt_fail "$name: full screen, the program screen does not end at 639: $(wt_pixel shot 639 240)"
       [ "$(colours shot)" -le 24 ] || wt_fail "$name: full screen, $(colours shot) colours: scaled"
       wt_stop_kstx
       # A window: the picture and the tab shrunk to fit the work area less the frame.

@@ -88,8 +88,14 @@ full_screen() {  # GEOMETRY
   wt_wait_for "[ \"\$(wt_geometry)\" = $1 ]" || wt_fail "$screen: full screen is $(wt_geometry), not $1"
 }
 
-# On 800 x 480 kstx would start full screen: the window is asked for.
-if [ "$screen" = 800x480 ]; then wt_start_kstx --port=sim --window; else wt_start_kstx --port=sim; fi
+# The picture and the panel alone: the touch targets an 800 x 480 screen shows by itself are
+# tests/shell/touch_contest_window_test.sh's. On 800 x 480 kstx would start full screen: the
+# window is asked for.
+if [ "$screen" = 800x480 ]; then
+  wt_start_kstx --port=sim --no-touch --window
+else
+  wt_start_kstx --port=sim --no-touch
+fi
 case $screen in
   1366x768)
     wt_wait_for '[ "$(wt_geometry)" = "840x480+263+144" ]' ||
