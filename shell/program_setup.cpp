@@ -278,6 +278,7 @@ int SetUpPlatform(const shell::Options& options) {
   } else {
     backends::SdlConfig config;
     config.scale = options.scale;
+    config.start = options.window_start;
     config.touch = options.touch;
     config.title = WindowTitleForPort();
     config.sound_log = outputs.sound_log;
