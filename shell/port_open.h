@@ -24,7 +24,7 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     std::unique_ptr<backends::PpdevSystem> system, std::string* error, int sim_lpt = 1);
 
 // The port number "Port.num" in the current directory names, read without any check: 0 when
-// the file is missing or holds no number.
+// the file is missing or holds no number the settings would read.
 int PeekPortNumber();
 
 }  // namespace shell
