@@ -1,10 +1,20 @@
 #include "backends/sdl_backend.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <iterator>
+#include <new>
 #include <vector>
 
 #include "backends/button_queue.h"
@@ -24,7 +34,8 @@ namespace {
 constexpr int kFallbackRefreshHz = 60;  // when the display does not say
 constexpr uint64_t kQuickPollMs = 2;    // polls this close together: the program is only waiting
 constexpr int kQuickPolls = 4;
-constexpr int kTouchPressedMs = 120;  // a touched target looks pressed this long
+constexpr uint64_t kFramePlacementMs = 2000;  // how long the window waits for its frame
+constexpr int kTouchPressedMs = 120;          // a touched target looks pressed this long
 
 // How long a poll of a waiting program may sleep (an input event ends the sleep at once): the
 // longer nothing has happened, the longer.
@@ -73,6 +84,9 @@ class SdlBackend : public MouseDriverBackend {
   // Output.
   void PresentChanges(bool now);
 
+  // The window placed again once the window manager's frame round it is known.
+  void PlaceInWorkArea();
+
   // Waiting.
   void IdleWait();
   int SleepLimit(int ms) const;
@@ -89,6 +103,11 @@ class SdlBackend : public MouseDriverBackend {
   bool desktop_pointer_ = false;
   bool full_screen_ = false;
   std::unique_ptr<platform::SidePanel> panel_;
+  struct Placing {
+    std::function<WindowPlan(FrameBorders)> plan_for;  // null: placed
+    LayoutRect window;                                 // where the window opened
+    uint64_t until = 0;  // a window manager that has set no frame by then sets none
+  } placing_;
   std::unique_ptr<TouchPad> touch_;  // null without touch targets
   uint64_t touch_pressed_at_ = 0;    // when the target that looks pressed was touched
 
@@ -100,6 +119,7 @@ class SdlBackend : public MouseDriverBackend {
 SdlBackend::~SdlBackend() {
   speaker_.reset();
   presenter_.reset();
+  if (DisplayLost()) return;  // the window went with the display
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -117,32 +137,33 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<platform::SidePan
   panel_ = std::move(panel);
   const int panel_w = panel_ ? panel_->Width() : 0;
 
-  // The whole window, panel included, centred in the part of the display that windows may use.
-  // On a display too small for the panel beside the program screen, the panel folds to a tab
-  // beside it, and the window opens no larger than the display.
-  SDL_Rect usable{0, 0, surface::kWidth + panel_w, surface::kHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  SDL_Rect display = usable;
+  // The whole window, panel included, centred in the part of the display that windows may use
+  // (the work area), its frame included, or full screen (see PlanWindow).
+  SDL_Rect display{0, 0, surface::kWidth + panel_w, surface::kHeight};
   SDL_GetDisplayBounds(0, &display);
+  SDL_Rect usable = display;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = display;
   if (config.touch.value_or(TouchTargetsWanted(SDL_GetNumTouchDevices(), display.w, display.h))) {
     touch_ = std::make_unique<TouchPad>(TouchStripWidthFor(usable.w, panel_w));
   }
   // The program screen and the touch targets' strip beside it.
   const int picture_w = touch_ ? touch_->CanvasWidth() : surface::kWidth;
-  const bool folded = PanelFolds({picture_w, surface::kHeight}, panel_w, {usable.w, usable.h});
-  const LayoutSize canvas{picture_w + (folded ? 0 : panel_w), surface::kHeight};
-  const int scale = config.scale > 0 ? config.scale : DefaultScale(canvas, {usable.w, usable.h});
-  LayoutSize size{canvas.w * scale + (folded ? kTabWidth : 0), canvas.h * scale};
-  if (folded && config.scale <= 0) size = {std::min(size.w, usable.w), std::min(size.h, usable.h)};
-  const LayoutRect at = CentreIn({usable.x, usable.y, usable.w, usable.h}, size);
+  const auto plan_for = [display, usable, panel_w, picture_w, scale = config.scale,
+                         start = config.start](FrameBorders frame) {
+    return PlanWindow({picture_w, surface::kHeight}, panel_w,
+                      {display.x, display.y, display.w, display.h},
+                      {usable.x, usable.y, usable.w, usable.h}, frame, scale, start);
+  };
+  const WindowPlan plan = plan_for({});
   title_ = config.title;
+  const LayoutRect& at = plan.window;
   window_ = SDL_CreateWindow(config.title.c_str(), at.x, at.y, at.w, at.h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                 (plan.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) {
     if (error) *error = SdlVideoFailure(SDL_GetCurrentVideoDriver(), SDL_GetError(), "");
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, canvas.w / 2, canvas.h / 2);
   if (config.icon_size > 0 &&
       config.icon.size() == static_cast<size_t>(config.icon_size * config.icon_size)) {
     // SDL copies the pixels into the window's icon property.
@@ -156,6 +177,14 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<platform::SidePan
     }
   }
   SDL_ShowWindow(window_);
+  full_screen_ = plan.full_screen;
+  const bool folded = plan.folded;
+  SDL_SetWindowMinimumSize(window_, (picture_w + (folded ? 0 : panel_w)) / 2, surface::kHeight / 2);
+  // The window manager's frame is known only once it has taken the window, a moment after it
+  // shows: until then the window waits to be placed again (see PlaceInWorkArea).
+  if (!plan.full_screen) {
+    placing_ = {plan_for, plan.window, SDL_GetTicks64() + kFramePlacementMs};
+  }
   SDL_DisplayMode mode;
   int hz = kFallbackRefreshHz;
   if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
@@ -269,6 +298,7 @@ void SdlBackend::HandleWheel(const SDL_MouseWheelEvent& e) {
 // Desktop full screen: the window manager gives the window the whole display, and the canvas is
 // drawn at the largest size that fits (see window_layout.h), with black bars round it.
 void SdlBackend::ToggleFullScreen() {
+  placing_ = {};  // the user has placed it
   full_screen_ = !full_screen_;
   SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   presenter_->RedrawAll();
@@ -328,11 +358,35 @@ void SdlBackend::Pump() {
         break;
     }
   }
+  if (placing_.plan_for) PlaceInWorkArea();
   // A touched target looks pressed for a moment.
   if (touch_ && touch_->Pressed() && SDL_GetTicks64() - touch_pressed_at_ >= kTouchPressedMs) {
     touch_->Release();
   }
   if (presenter_->PresentOverdue()) last_activity_ = SDL_GetTicks64();
+}
+
+void SdlBackend::PlaceInWorkArea() {
+  FrameBorders frame;
+  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) !=
+          0 ||
+      (frame.top == 0 && frame.left == 0 && frame.bottom == 0 && frame.right == 0)) {
+    if (SDL_GetTicks64() > placing_.until) placing_ = {};
+    return;
+  }
+  const WindowPlan framed = placing_.plan_for(frame);
+  const LayoutRect& w = framed.window;
+  const LayoutRect was = placing_.window;
+  placing_ = {};
+  if (w.x != was.x || w.y != was.y || w.w != was.w || w.h != was.h) {
+    SDL_SetWindowSize(window_, w.w, w.h);
+    SDL_SetWindowPosition(window_, w.x, w.y);
+  }
+  if (framed.full_screen) {
+    full_screen_ = true;
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  presenter_->RedrawAll();
 }
 
 // --- Output --------------------------------------------------------------------------------------
@@ -440,9 +494,74 @@ std::unique_ptr<platform::Backend> CreateSdlBackend(const SdlConfig& config, std
   return b;
 }
 
+namespace {
+
+// SDL shows a message box on X11 from a child process of its own and waits for it, and the
+// program's quit signals only make a note in the child and the waiting parent. While a box
+// shows, a quit signal ends the child, and with it the wait: the caller then goes on to end the
+// program. The child dies with the program too (it holds the program's files, the folder locks
+// among them, while it lives).
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+struct BoxChild {
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> quit{false};
+};
+BoxChild* box_child = nullptr;  // shared with the child: the page is mapped shared
+pid_t box_parent = 0;           // while a box shows: the program's process
+
+// In every child forked while a box shows (pthread_atfork).
+void BoxChildStarts() {
+  if (box_parent == 0) return;
+  for (const int sig : kQuitSignals) std::signal(sig, SIG_DFL);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != box_parent) _exit(1);  // the program ended before the line above
+  box_child->pid = ::getpid();
+  if (box_child->quit) _exit(1);  // a quit signal came while the child was forked
+}
+
+extern "C" void OnQuitWhileBoxShows(int) {
+  runtime::RequestQuit();
+  box_child->quit = true;
+  const pid_t child = box_child->pid;
+  if (child > 0) ::kill(child, SIGKILL);
+}
+
+}  // namespace
+
 bool ShowErrorBox(const std::string& title, const std::string& text) {
-  StderrCapture quiet;  // without a display the attempt says so on stderr
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+  static const bool ready = [] {
+    void* page = ::mmap(nullptr, sizeof(BoxChild), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    box_child = new (page) BoxChild;
+    return ::pthread_atfork(nullptr, nullptr, BoxChildStarts) == 0;
+  }();
+  struct sigaction before[std::size(kQuitSignals)];
+  if (ready) {
+    box_child->pid = 0;
+    box_child->quit = false;
+    box_parent = ::getpid();
+    struct sigaction action = {};
+    action.sa_handler = OnQuitWhileBoxShows;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+      ::sigaction(kQuitSignals[i], &action, &before[i]);
+    }
+  }
+  int shown = -1;
+  if (!runtime::QuitRequested()) {  // else the program is to end at once
+    StderrCapture quiet;            // without a display the attempt says so on stderr
+    shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+  }
+  if (ready) {
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+      ::sigaction(kQuitSignals[i], &before[i], nullptr);
+    }
+    box_parent = 0;
+  }
+  return shown == 0 && !runtime::QuitRequested();
 }
 
 }  // namespace backends

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/window_layout.h"
 #include "files/output_file.h"
 #include "platform/side_panel.h"
 #include "runtime/system.h"
@@ -15,8 +16,9 @@ namespace backends {
 
 struct SdlConfig {
   // The window's scale factor; 0: the largest whole factor at which the whole window (program
-  // screen and side panel) fits the display's usable area.
+  // screen and side panel, with its frame) fits the display's work area.
   int scale = 0;
+  WindowStart start = WindowStart::kAuto;  // full screen or a window (see PlanWindow)
   std::string title = "KSTX";
   std::shared_ptr<files::OutputFile> sound_log;  // for "<ms> <Hz>" lines; null: none
   bool sound = true;  // false: the speaker stays silent (the sound log still records)
@@ -39,7 +41,8 @@ std::unique_ptr<platform::Backend> CreateSdlBackend(
     std::unique_ptr<platform::SidePanel> panel = nullptr);
 
 // Shows an error in a message box of its own and waits until it is closed. False when there is
-// no display to show it on.
+// no display to show it on, or when a quit request (a quit signal) came first or ended it: the
+// box then goes at once, and the caller is to end the program.
 bool ShowErrorBox(const std::string& title, const std::string& text);
 
 }  // namespace backends

@@ -11,15 +11,6 @@ namespace {
 
 constexpr uint64_t kNever = ~uint64_t{0};
 
-// a weighted 256 - w and b weighted w, each byte of the pixels on its own (two bytes at a time:
-// 255 * 256 stays within 16 bits).
-inline uint32_t Blend(uint32_t a, uint32_t b, int w) {
-  const uint32_t v = static_cast<uint32_t>(256 - w), u = static_cast<uint32_t>(w);
-  const uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * u) >> 8) & 0x00FF00FFu;
-  const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * u) & 0xFF00FF00u;
-  return rb | ga;
-}
-
 }  // namespace
 
 SdlPresenter::SdlPresenter(SDL_Window* window, platform::SidePanel* panel, bool folded,
@@ -113,10 +104,7 @@ SdlPresenter::View SdlPresenter::MakeView(const CanvasPlacement& place, int src_
   View v;
   v.place = place;
   v.src_x = src_x;
-  if (place.smooth) {
-    for (int dx = 0; dx < place.dest.w; ++dx) v.taps_x.push_back(place.TapX(dx));
-    for (int dy = 0; dy < place.dest.h; ++dy) v.taps_y.push_back(place.TapY(dy));
-  }
+  if (place.smooth) v.smooth = SmoothView(place);
   return v;
 }
 
@@ -202,9 +190,11 @@ LayoutRect SdlPresenter::Scale(const View& v, const LayoutRect& r, SDL_Surface* 
   d.w = std::min(d.w, clip_x2 - d.x);
   if (d.Empty()) return {};
   if (place.smooth) {
-    ScaleSmooth(v, d, target);
+    ScaleSmooth(v.smooth, canvas_.data(), canvas_w_, v.src_x, d,
+                static_cast<uint8_t*>(target->pixels), target->pitch, &scratch_);
     return d;
   }
+  if (!place.Whole()) return {};
   auto* base = static_cast<uint8_t*>(target->pixels);
   const int factor = place.factor;
   int last_source_row = -1;
@@ -219,60 +209,11 @@ LayoutRect SdlPresenter::Scale(const View& v, const LayoutRect& r, SDL_Surface* 
     }
     const uint32_t* in = &canvas_[static_cast<size_t>(sy * canvas_w_ + v.src_x)];
     const int dx0 = d.x - place.dest.x;
-    if (factor > 0) {
-      for (int i = 0; i < d.w; ++i) out[i] = in[(dx0 + i) / factor];
-    } else {
-      for (int i = 0; i < d.w; ++i) out[i] = in[place.SourceX(dx0 + i)];
-    }
+    for (int i = 0; i < d.w; ++i) out[i] = in[(dx0 + i) / factor];
     last_source_row = sy;
     last_row = out;
   }
   return d;
-}
-
-// The drawable rectangle d of a smooth view: each pixel blends the two canvas columns of its tap
-// in each of the two canvas rows of its row's tap. A canvas row blended across is kept while the
-// rows below use it too.
-void SdlPresenter::ScaleSmooth(const View& v, const LayoutRect& d, SDL_Surface* target) {
-  const CanvasPlacement& place = v.place;
-  const int dx0 = d.x - place.dest.x;
-  blend_a_.resize(static_cast<size_t>(d.w));
-  blend_b_.resize(static_cast<size_t>(d.w));
-  int row_a = -1, row_b = -1;  // the canvas rows now in blend_a_ and blend_b_
-  const auto across = [&](int sy, std::vector<uint32_t>& out) {
-    const uint32_t* in = &canvas_[static_cast<size_t>(sy * canvas_w_ + v.src_x)];
-    for (int i = 0; i < d.w; ++i) {
-      const CanvasPlacement::Tap t = v.taps_x[static_cast<size_t>(dx0 + i)];
-      out[static_cast<size_t>(i)] = t.next > 0 ? Blend(in[t.at], in[t.at + 1], t.next) : in[t.at];
-    }
-  };
-  auto* base = static_cast<uint8_t*>(target->pixels);
-  for (int y = d.y; y < d.y + d.h; ++y) {
-    const CanvasPlacement::Tap t = v.taps_y[static_cast<size_t>(y - place.dest.y)];
-    const int sa = t.at, sb = t.next > 0 ? t.at + 1 : t.at;
-    if (sa != row_a) {
-      if (sa == row_b) {
-        std::swap(blend_a_, blend_b_);
-        row_b = -1;
-      } else {
-        across(sa, blend_a_);
-      }
-      row_a = sa;
-    }
-    if (sb != row_a && sb != row_b) {
-      across(sb, blend_b_);
-      row_b = sb;
-    }
-    uint32_t* out =
-        reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * target->pitch) + d.x;
-    if (sb == row_a) {
-      std::memcpy(out, blend_a_.data(), static_cast<size_t>(d.w) * 4);
-    } else {
-      for (int i = 0; i < d.w; ++i) {
-        out[i] = Blend(blend_a_[static_cast<size_t>(i)], blend_b_[static_cast<size_t>(i)], t.next);
-      }
-    }
-  }
 }
 
 // The picture's part of a canvas rectangle, and the open panel's part over it.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/smooth_scale.h"
 #include "backends/touch_pad.h"
 #include "backends/window_layout.h"
 #include "platform/side_panel.h"
@@ -63,7 +64,7 @@ class SdlPresenter {
   struct View {
     CanvasPlacement place;
     int src_x = 0;
-    std::vector<CanvasPlacement::Tap> taps_x, taps_y;
+    SmoothView smooth;
   };
   static View MakeView(const CanvasPlacement& place, int src_x);
 
@@ -73,7 +74,6 @@ class SdlPresenter {
   void Convert(const LayoutRect& r);
   void Draw(const LayoutRect& r, SDL_Surface* target, std::vector<LayoutRect>* sent);
   LayoutRect Scale(const View& v, const LayoutRect& r, SDL_Surface* target, int clip_x2);
-  void ScaleSmooth(const View& v, const LayoutRect& d, SDL_Surface* target);
   void DrawTab(SDL_Surface* target);
 
   SDL_Window* window_;
@@ -89,7 +89,7 @@ class SdlPresenter {
   bool panel_open_ = false;
   WindowLayout layout_;
   View picture_, panel_view_;
-  std::vector<uint32_t> blend_a_, blend_b_;  // canvas rows blended across, for the smooth scaler
+  SmoothScratch scratch_;  // canvas rows blended across, for the smooth scaler
   std::array<uint32_t, 256> lut_{};
   std::array<surface::Rgb, 256> lut_palette_{};
   bool lut_valid_ = false;

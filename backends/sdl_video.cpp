@@ -1,14 +1,20 @@
 #include "backends/sdl_video.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <errno.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "backends/stderr_capture.h"
+#include "runtime/system.h"
+
+struct _XDisplay;  // Xlib's Display, only passed through here
 
 namespace backends {
 namespace {
@@ -48,7 +54,39 @@ std::string XDisplayReport(const std::string& display) {
          (err == 0 ? " takes connections" : ": " + path + ": " + std::strerror(err));
 }
 
+volatile bool display_lost = false;
+
+// Xlib's handler of a broken connection, which must not return (Xlib would end the program with
+// exit, whose clean-up would call SDL on the dead connection again).
+int OnDisplayGone(_XDisplay*) {
+  static bool ending = false;
+  display_lost = true;
+  if (ending) _exit(kExitDisplayLost);  // the connection failed again on the way out
+  ending = true;
+  std::fprintf(stderr, "%s: the X display %s went away; closing (what was saved stays saved)\n",
+               program_invocation_short_name, Environment("DISPLAY").c_str());
+  runtime::ProgramExit(kExitDisplayLost);
+}
+
 }  // namespace
+
+void WatchDisplayConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  // The library SDL's driver loaded: the handler is Xlib's one for every connection.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(_XDisplay*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetIOErrorHandler"))) {
+    set(OnDisplayGone);
+  }
+  ::dlclose(xlib);  // SDL keeps it loaded
+}
+
+bool DisplayLost() {
+  return display_lost;
+}
 
 std::string SdlVideoFailure(const std::string& driver, const std::string& sdl_error,
                             const std::string& stderr_text) {
@@ -74,6 +112,7 @@ bool StartSdlVideo(std::string* error) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
+  WatchDisplayConnection();
   const bool shows_nothing =
       driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
   if (!shows_nothing || !asked.empty()) return true;

@@ -13,6 +13,15 @@ namespace backends {
 // the reason when there is no video driver that shows a window.
 bool StartSdlVideo(std::string* error);
 
+// Watches the connection to the X display that SDL's X11 driver opened (no effect with another
+// driver). When the display goes away (its X server ended, the connection broke) Xlib has no way
+// back: the program says so on stderr and ends at once with kExitDisplayLost, through
+// runtime::ProgramExit (the port lines handed back, nothing saved that was not saved already;
+// the folder locks go with the process), and from then on SDL must not be called (DisplayLost).
+constexpr int kExitDisplayLost = 1;
+void WatchDisplayConnection();
+bool DisplayLost();
+
 // The reason a window could not be had from the video driver, from SDL's error and what was
 // written on stderr meanwhile.
 std::string SdlVideoFailure(const std::string& driver, const std::string& sdl_error,

@@ -110,7 +110,7 @@ std::vector<TouchTarget> KeyboardKeys(const platform::KeyOffer& offer, int page,
 }  // namespace
 
 bool TouchTargetsWanted(int touch_devices, int display_w, int display_h) {
-  return touch_devices > 0 || (display_w <= 800 && display_h <= 480);
+  return touch_devices > 0 || SmallDisplay({display_w, display_h});
 }
 
 int TouchStripWidthFor(int usable_w, int panel_w) {

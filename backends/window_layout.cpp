@@ -38,6 +38,14 @@ int FirstWhere(int n, Test test) {
   return lo;
 }
 
+// The largest size of the canvas's proportions that fits the area.
+LayoutSize FitInside(LayoutSize canvas, LayoutSize area) {
+  if (static_cast<long long>(area.w) * canvas.h <= static_cast<long long>(area.h) * canvas.w) {
+    return {area.w, std::max(1, MulDivDown(area.w, canvas.h, canvas.w))};  // the width limits
+  }
+  return {std::max(1, MulDivDown(area.h, canvas.w, canvas.h)), area.h};
+}
+
 }  // namespace
 
 int DefaultScale(LayoutSize canvas, LayoutSize area) {
@@ -74,13 +82,11 @@ CanvasPlacement PlaceCanvas(LayoutSize canvas, LayoutSize drawable) {
     p.smooth = true;
     w = MulDivDown(canvas.w, steps, kScaleSteps);
     h = MulDivDown(canvas.h, steps, kScaleSteps);
-  } else if (static_cast<long long>(drawable.w) * canvas.h <=
-             static_cast<long long>(drawable.h) * canvas.w) {
-    w = drawable.w;  // the width limits: full width, the height in proportion
-    h = std::max(1, MulDivDown(drawable.w, canvas.h, canvas.w));
   } else {
-    h = drawable.h;
-    w = std::max(1, MulDivDown(drawable.h, canvas.w, canvas.h));
+    const LayoutSize fit = FitInside(canvas, drawable);
+    p.smooth = true;
+    w = fit.w;
+    h = fit.h;
   }
   p.dest = {(drawable.w - w) / 2, (drawable.h - h) / 2, w, h};
   return p;
@@ -162,6 +168,54 @@ WindowLayout LayOutWindow(LayoutSize picture, int panel_w, bool folded, LayoutSi
     p.dest = {std::max(0, l.tab.x - w), d.y, w, d.h};
   }
   return l;
+}
+
+bool SmallDisplay(LayoutSize display) {
+  return display.w <= 800 && display.h <= 480;
+}
+
+WindowPlan PlanWindow(LayoutSize picture, int panel_w, LayoutRect display, LayoutRect work_area,
+                      FrameBorders frame, int scale, WindowStart start) {
+  const LayoutRect area{work_area.x + frame.left, work_area.y + frame.top,
+                        std::max(1, work_area.w - frame.left - frame.right),
+                        std::max(1, work_area.h - frame.top - frame.bottom)};
+  const auto fold = [&](LayoutSize space) { return PanelFolds(picture, panel_w, space); };
+  const auto canvas_of = [&](bool folded) {
+    return LayoutSize{picture.w + (folded || panel_w <= 0 ? 0 : panel_w), picture.h};
+  };
+  const auto tab_of = [](bool folded) { return folded ? kTabWidth : 0; };
+  WindowPlan plan;
+  plan.folded = fold({area.w, area.h});
+  LayoutSize canvas = canvas_of(plan.folded);
+  const bool fits = canvas.w + tab_of(plan.folded) <= area.w && canvas.h <= area.h;
+  switch (start) {
+    case WindowStart::kFullScreen:
+      plan.full_screen = true;
+      break;
+    case WindowStart::kWindow:
+      break;
+    case WindowStart::kAuto:
+      plan.full_screen = SmallDisplay({display.w, display.h}) || (scale <= 0 && !fits);
+      break;
+  }
+  if (plan.full_screen) {
+    plan.folded = fold({display.w, display.h});
+    canvas = canvas_of(plan.folded);
+  }
+  // The tab stands beside the canvas, at every scale.
+  const int tab = tab_of(plan.folded);
+  LayoutSize size;
+  if (scale > 0) {
+    size = {canvas.w * scale + tab, canvas.h * scale};
+  } else if (canvas.w + tab <= area.w && canvas.h <= area.h) {
+    const int factor = DefaultScale(canvas, {area.w - tab, area.h});
+    size = {canvas.w * factor + tab, canvas.h * factor};
+  } else {
+    size = FitInside(canvas, {std::max(1, area.w - tab), area.h});
+    size.w += tab;
+  }
+  plan.window = CentreIn(area, size);
+  return plan;
 }
 
 }  // namespace backends

@@ -2,9 +2,10 @@
 // in logical pixels) is shown in the window's drawable area, centred, with black bars round it:
 // at the largest whole factor that fits, or, when that factor leaves more than a quarter of the
 // area's width unused, at the largest fractional factor that fits (in steps of a twentieth,
-// smoothed); in an area smaller than the canvas it is shrunk to fit, never cropped. On a display
-// too small for the panel beside the program screen the panel folds to a tab at the right edge
-// and opens over the picture. Pure arithmetic, so that every rule can be checked without a
+// smoothed); in an area smaller than the canvas it is shrunk to fit, smoothed too, never cropped.
+// On a display too small for the panel beside the program screen the panel folds to a tab at the
+// right edge and opens over the picture. The window opens in the desktop's work area, its frame
+// included, or full screen. Pure arithmetic, so that every rule can be checked without a
 // display.
 #pragma once
 
@@ -35,8 +36,9 @@ struct CanvasPlacement {
   LayoutRect dest;  // in drawable pixels; the rest of the area is black
   int factor = 0;   // the whole factor, or 0 when the canvas is scaled by a fraction
   int steps = 0;    // the factor in kScaleSteps (also when whole); 0 when shrunk below 1
-  // A fractional factor above 1: each drawable pixel blends the two nearest canvas pixels in
-  // each direction, so that the canvas's pixels do not show as columns of uneven widths.
+  // A fractional factor, above 1 or below: each drawable pixel blends the two nearest canvas
+  // pixels in each direction, so that the canvas's pixels do not show as columns of uneven
+  // widths above 1, and no row or column of them is dropped below.
   bool smooth = false;
 
   bool Whole() const { return factor > 0; }
@@ -78,5 +80,36 @@ struct WindowLayout {
 };
 
 WindowLayout LayOutWindow(LayoutSize picture, int panel_w, bool folded, LayoutSize drawable);
+
+// How the window opens.
+enum class WindowStart {
+  kAuto,        // full screen on a small display, or where the window at 1x would not fit the
+                // work area; else a window (at the scale asked for, if one was)
+  kFullScreen,  // full screen
+  kWindow,      // a window, shrunk to fit the work area where 1x does not fit
+};
+
+// A display of 800 x 480 (a 7-inch screen) or smaller.
+bool SmallDisplay(LayoutSize display);
+
+// The frame a window manager puts round a window's drawable area (title bar, borders).
+struct FrameBorders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+struct WindowPlan {
+  bool full_screen = false;
+  bool folded = false;  // the panel folds to a tab (see PanelFolds)
+  // The window's drawable area on the desktop, centred in the work area with its frame round it
+  // (that frame inside the work area when the window fits); full screen, the window it leaves
+  // full screen for.
+  LayoutRect window;
+};
+
+// Where the window opens on a display (its bounds), whose work area is the part windows may
+// use (the display less the task bars), for a window manager that frames the window so. The
+// window takes the scale asked for (0: the largest whole one that fits; below 1, shrunk to fit).
+WindowPlan PlanWindow(LayoutSize picture, int panel_w, LayoutRect display, LayoutRect work_area,
+                      FrameBorders frame, int scale, WindowStart start);
 
 }  // namespace backends

@@ -7,11 +7,14 @@
 #     (goal: under 5 % of one core at scale 3); the X server's CPU is given beside it;
 #   - the time from a key press (Down or Up, moving the menu highlight) until the window shows
 #     the changed frame, median and worst of 20 presses.
+# Then full screen under a window manager, on screens where the picture is 1.6x (1366 x 768,
+# smoothed), 2x (1680 x 1050) and 2.25x (2560 x 1080, smoothed): the CPU of redrawing the menu
+# highlight at 40 keys a second for 10 s (goal: 1.6x within 1.2 times the cost of 2x).
 #   benchmarks/sdl_window_cpu.sh [BUILD_DIR]
 set -eu
 build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
-for tool in xvfb-run xdotool python3; do
+for tool in xvfb-run xdotool python3 jwm; do
   command -v "$tool" >/dev/null || { echo "needs $tool (tools/setup_deps.sh --test)"; exit 1; }
 done
 work=$(mktemp -d)
@@ -62,5 +65,46 @@ for scale in 1 3; do
     "$scale" "$idle" "$moving" "$xmoving" "$moves" "$key"
 done
 INNER
+cat >"$work/redraw.sh" <<'INNER'
+set -eu
+cd "$1"
+build=$2
+src=$3
+name=$4
+probe="$src/tools/window_probe.py"
+source "$src/tests/support/window_test_lib.sh"  # wt_find_window, wt_wait_for, wt_geometry
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+jwm >/dev/null 2>&1 &
+wm=$!
+wt_wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$build/kstx" --port=sim --sim-dir=units \
+  >/dev/null 2>&1 &
+pid=$!
+wt_find_window KSTX || { echo "no kstx window"; kill $pid $wm; exit 1; }
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+case "$(wt_geometry)" in
+  "$screen+0+0") ;;
+  *) xdotool key --window "$win" F11 ;;
+esac
+wt_wait_for '[ "$(wt_geometry)" = "$screen+0+0" ]' || { echo "not full screen"; kill $pid $wm; exit 1; }
+sleep 3
+before=$(ticks $pid)
+start=$(date +%s.%N)
+keys=$(python3 "$probe" keys "$win" 10 40 Down Up)
+seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+printf "%-5s full screen on %-9s redrawing at 40 keys a second: %5s %% (%s)\n" "$name" "$screen" \
+  "$(awk -v t=$(($(ticks $pid) - before)) -v hz="$hz" -v s="$seconds" \
+    'BEGIN { printf "%.2f", 100 * t / hz / s }')" "$keys"
+kill -TERM $pid
+wait $pid || true
+kill $wm
+INNER
 echo "kstx window, % of one core (goals: idle < 0.3 %, moving pointer < 5 % at scale 3):"
 xvfb-run -a -s "-screen 0 2560x1600x24" bash "$work/measure.sh" "$work" "$build" "$src"
+echo "full screen (goal: 1.6x within 1.2 times the cost of 2x):"
+for case in 1.6x:1366x768 2x:1680x1050 2.25x:2560x1080; do
+  bash "$src/tests/support/with_xvfb.sh" "${case#*:}x24" \
+    bash "$work/redraw.sh" "$work" "$build" "$src" "${case%%:*}"
+done

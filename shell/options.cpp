@@ -50,6 +50,10 @@ std::string UsageText() {
          "                           it can: a fractional, smoothed scale such as 1.6 where\n"
          "                           the largest whole one leaves over a quarter of the width\n"
          "                           unused\n"
+         "  --fullscreen             start full screen\n"
+         "  --window                 start in a window, also on a small screen (default: full\n"
+         "                           screen on a display of 800x480 or smaller, or where the\n"
+         "                           window at scale 1 would not fit the desktop's work area)\n"
          "  --touch                  touch targets for the keys each screen takes (Enter, Esc,\n"
          "                           the arrows, ...) and a keyboard for names, in a strip\n"
          "                           beside the picture; they show by themselves on a touch\n"
@@ -100,6 +104,8 @@ enum : int {
   kSoundLog,
   kNoSound,
   kScale,
+  kFullScreen,
+  kWindow,
   kTouch,
   kNoTouch,
   kNoPanel,
@@ -122,6 +128,8 @@ const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
                                  {"sound-log", required_argument, nullptr, kSoundLog},
                                  {"no-sound", no_argument, nullptr, kNoSound},
                                  {"scale", required_argument, nullptr, kScale},
+                                 {"fullscreen", no_argument, nullptr, kFullScreen},
+                                 {"window", no_argument, nullptr, kWindow},
                                  {"touch", no_argument, nullptr, kTouch},
                                  {"no-touch", no_argument, nullptr, kNoTouch},
                                  {"no-panel", no_argument, nullptr, kNoPanel},
@@ -207,6 +215,16 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       uint64_t s = 0;
       if (!cmdline::ParseWholeNumber(value, &s) || s < 1 || s > 16) return "--scale takes 1 to 16";
       o.scale = static_cast<int>(s);
+      break;
+    }
+    case kFullScreen:
+    case kWindow: {
+      const auto start =
+          c == kFullScreen ? backends::WindowStart::kFullScreen : backends::WindowStart::kWindow;
+      if (o.window_start != backends::WindowStart::kAuto && o.window_start != start) {
+        return "--fullscreen and --window exclude each other";
+      }
+      o.window_start = start;
       break;
     }
     case kTouch:

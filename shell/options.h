@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/window_layout.h"
 #include "cmdline/usage.h"
 
 namespace shell {
@@ -23,6 +24,9 @@ struct Options {
   std::string sound_log;
   bool sound = true;  // false: the speaker stays silent
   int scale = 0;
+  // How the window opens: kAuto is full screen on a display of 800 x 480 or smaller and where
+  // the window at 1x would not fit the desktop's work area, else a window.
+  backends::WindowStart window_start = backends::WindowStart::kAuto;
   std::optional<bool> touch;  // --touch, --no-touch; unset: as the display asks
   bool panel = true;          // false: no units panel beside the window's picture
   std::string clock;

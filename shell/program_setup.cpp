@@ -277,6 +277,7 @@ int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::Unit
   } else {
     backends::SdlConfig config;
     config.scale = options.scale;
+    config.start = options.window_start;
     config.touch = options.touch;
     config.title = WindowTitleForPort(**link);
     config.sound_log = outputs.sound_log;

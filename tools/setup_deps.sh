@@ -18,9 +18,10 @@ if [ "${1:-}" = "--test" ]; then
   # checks it with lintian.
   packages+=(build-essential debhelper lintian)
   # The window tests: x11-utils (xwininfo, xprop), python3 with libxtst6 and libxfixes3 (the
-  # pointer driven and looked at as a device would), jwm (a window manager, for full screen);
-  # desktop-file-utils and appstream check the launcher and the AppStream file.
-  packages+=(x11-utils python3 libxtst6 libxfixes3 jwm desktop-file-utils appstream)
+  # pointer driven and looked at as a device would), jwm and openbox (window managers: full
+  # screen, a task bar, a window's frame in the work area); desktop-file-utils and appstream
+  # check the launcher and the AppStream file.
+  packages+=(x11-utils python3 libxtst6 libxfixes3 jwm openbox desktop-file-utils appstream)
   # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
   # and headless Chromium.
   packages+=(poppler-utils chromium)

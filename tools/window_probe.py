@@ -6,6 +6,8 @@
   window_probe.py latency WINDOW COUNT X Y W H KEY1 KEY2
       presses KEY1 and KEY2 in turn, COUNT times, and prints for each press the milliseconds
       until the window's rectangle X Y W H shows a change
+  window_probe.py keys WINDOW SECONDS RATE KEY1 KEY2
+      presses KEY1 and KEY2 in turn, RATE presses a second
   window_probe.py cursor WINDOW X Y
       moves the pointer to X Y in the window and prints "shown" when the display shows a pointer
       there, "hidden" when the pointer is invisible (XFIXES tells the pointer's image)
@@ -144,6 +146,22 @@ def latency(window, count, x, y, w, h, keys):
           f"max {max(times):.1f} ms over {count} keys")
 
 
+def keys(window, seconds, rate, names):
+    display = open_display()
+    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in names]
+    steps = int(seconds * rate)
+    start = time.monotonic()
+    for i in range(steps):
+        code = codes[i % len(codes)]
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+        x11.XFlush(display)
+        wait = start + (i + 1) / rate - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+    print(f"{steps} keys in {time.monotonic() - start:.1f} s")
+
+
 def cursor(window, x, y):
     display = open_display()
     ox, oy = window_origin(display, window)
@@ -248,6 +266,8 @@ def fullscreen(window):
 def main(argv):
     if len(argv) >= 9 and argv[1] == "move":
         move(int(argv[2], 0), float(argv[3]), float(argv[4]), *map(int, argv[5:9]))
+    elif len(argv) >= 7 and argv[1] == "keys":
+        keys(int(argv[2], 0), float(argv[3]), float(argv[4]), argv[5:])
     elif len(argv) >= 5 and argv[1] == "cursor":
         cursor(int(argv[2], 0), int(argv[3]), int(argv[4]))
     elif len(argv) >= 10 and argv[1] == "latency":

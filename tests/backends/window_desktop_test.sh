@@ -93,19 +93,29 @@ for keys in "F11 F11" "alt+Return alt+Return" "F11 alt+Return"; do
   [ "$(wt_sum windowed)" = "$picture" ] || wt_fail "$off: the window's picture changed"
 done
 
-# A smaller window shows the whole picture, shrunk (600 x 342, centred in 600 x 400): the frame's
-# yellow at its left and bottom edges, the panel's grey at its right edge.
+# A smaller window shows the whole picture, shrunk (600 x 342, centred in 600 x 400) and smoothed,
+# so each edge pixel blends the edge's colour with its neighbour's (within a quarter): the frame's
+# yellow at its left and bottom edges, the panel's grey at its right edge, black bars above and
+# below; and blends in between, no row or column dropped.
 xdotool windowsize "$win" 600 400
 wt_wait_for '[ "$(wt_geometry | cut -d+ -f1)" = "600x400" ]' || wt_fail "the window did not shrink"
 wt_settle small
 wt_keep small 4-small-window
-yellow="srgb(230,202,8)"
-for check in "0 200 $yellow" "599 200 srgb(228,228,228)" "300 28 srgb(0,0,0)" \
-  "300 371 srgb(0,0,0)"; do
+near() {  # srgb(R,G,B) srgb(R,G,B): every channel within 64
+  local a b
+  a=$(tr -dc '0-9,' <<<"$1") b=$(tr -dc '0-9,' <<<"$2")
+  awk -F, -v a="$a" -v b="$b" 'BEGIN { split(a, x); split(b, y);
+    for (i = 1; i <= 3; i++) if (x[i] - y[i] > 64 || y[i] - x[i] > 64) exit 1 }'
+}
+for check in "0 200 srgb(230,202,8)" "599 200 srgb(228,228,228)" "300 28 srgb(0,0,0)" \
+  "300 371 srgb(0,0,0)" "300 370 srgb(230,202,8)"; do
   # shellcheck disable=SC2086
   set -- $check
-  [ "$(wt_pixel small "$1" "$2")" = "$3" ] || wt_fail "small window at $1,$2: $(wt_pixel small "$1" "$2"), not $3"
+  near "$(wt_pixel small "$1" "$2")" "$3" ||
+    wt_fail "small window at $1,$2: $(wt_pixel small "$1" "$2"), not near $3"
 done
+[ "$(/usr/bin/convert "$work/small.png" -format %k info:)" -gt 100 ] ||
+  wt_fail "the small window has few colours: shrunk without smoothing"
 # Never smaller than half the picture.
 xdotool windowsize "$win" 200 100
 wt_wait_for '[ "$(wt_geometry | cut -d+ -f1)" != "600x400" ]'

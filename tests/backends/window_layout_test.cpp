@@ -7,6 +7,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -235,6 +236,169 @@ TEST(WindowLayout, DrawablePixelsMapBackToCanvasPixels) {
     EXPECT_EQ(f.CanvasPoint(c.x, c.y, &cx, &cy), c.inside) << c.x << "," << c.y;
     EXPECT_EQ(cx, c.cx) << c.x << "," << c.y;
     EXPECT_EQ(cy, c.cy) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the window opens: the whole window, its frame included, in the work area, or full screen
+// on a small display and where 1x would not fit; the panel folded where it would not fit beside.
+TEST(WindowLayout, TheWindowOpensInTheWorkAreaWithItsFrameOrFullScreen) {
+  using backends::FrameBorders;
+  using backends::WindowStart;
+  constexpr FrameBorders kOpenbox{20, 1, 5, 1}, kNone{};
+  struct Case {
+    const char* what;
+    LayoutRect display, work;
+    FrameBorders frame;
+    int scale;
+    WindowStart start;
+    bool full_screen, folded;
+    std::string window;
+  } cases[] = {
+      {"7-inch, openbox",
+       {0, 0, 800, 480},
+       {0, 0, 800, 480},
+       kOpenbox,
+       0,
+       WindowStart::kAuto,
+       true,
+       true,
+       "81,20 638x455"},
+      {"7-inch, --window",
+       {0, 0, 800, 480},
+       {0, 0, 800, 480},
+       kOpenbox,
+       0,
+       WindowStart::kWindow,
+       false,
+       true,
+       "81,20 638x455"},  // shrunk to fit under the title bar
+      {"7-inch, task bar",
+       {0, 0, 800, 480},
+       {0, 0, 800, 455},
+       {24, 4, 4, 4},
+       0,
+       WindowStart::kWindow,
+       false,
+       true,
+       "99,24 601x427"},
+      {"7-inch, --scale=1",
+       {0, 0, 800, 480},
+       {0, 0, 800, 480},
+       kNone,
+       1,
+       WindowStart::kAuto,
+       true,
+       true,
+       "64,0 672x480"},  // a small display is full screen all the same
+      {"1024x600",
+       {0, 0, 1024, 600},
+       {0, 0, 1024, 600},
+       kOpenbox,
+       0,
+       WindowStart::kAuto,
+       false,
+       false,
+       "92,67 840x480"},
+      {"1024x600, tall task bar",
+       {0, 0, 1024, 600},
+       {0, 0, 1024, 500},
+       kOpenbox,
+       0,
+       WindowStart::kAuto,
+       true,
+       false,
+       "96,20 831x475"},  // 1x does not fit: full screen
+      {"1024x600, tall task bar, --window",
+       {0, 0, 1024, 600},
+       {0, 0, 1024, 500},
+       kOpenbox,
+       0,
+       WindowStart::kWindow,
+       false,
+       true,
+       "179,20 665x475"},  // no room for the panel beside
+      {"1366x768",
+       {0, 0, 1366, 768},
+       {0, 0, 1366, 768},
+       kOpenbox,
+       0,
+       WindowStart::kAuto,
+       false,
+       false,
+       "263,151 840x480"},
+      {"1366x768, --scale=3",
+       {0, 0, 1366, 768},
+       {0, 0, 1366, 768},
+       kOpenbox,
+       3,
+       WindowStart::kAuto,
+       false,
+       false,
+       "1,20 2520x1440"},  // as asked, from the corner
+      {"1920x1080",
+       {0, 0, 1920, 1080},
+       {0, 0, 1920, 1080},
+       kNone,
+       0,
+       WindowStart::kAuto,
+       false,
+       false,
+       "120,60 1680x960"},
+      {"1920x1080, --fullscreen",
+       {0, 0, 1920, 1080},
+       {0, 0, 1920, 1040},
+       kOpenbox,
+       0,
+       WindowStart::kFullScreen,
+       true,
+       false,
+       "120,47 1680x960"},
+      {"second display",
+       {1920, 0, 1366, 768},
+       {1920, 0, 1366, 768},
+       kNone,
+       0,
+       WindowStart::kAuto,
+       false,
+       false,
+       "2183,144 840x480"},
+      {"smaller than the picture",
+       {0, 0, 480, 320},
+       {0, 0, 480, 320},
+       kNone,
+       0,
+       WindowStart::kAuto,
+       true,
+       true,
+       "11,0 458x320"},
+  };
+  for (const Case& c : cases) {
+    const backends::WindowPlan plan =
+        backends::PlanWindow(kScreenOnly, 200, c.display, c.work, c.frame, c.scale, c.start);
+    EXPECT_EQ(plan.full_screen, c.full_screen) << c.what;
+    EXPECT_EQ(plan.folded, c.folded) << c.what;
+    EXPECT_EQ(Text(plan.window), c.window) << c.what;
+  }
+}
+
+// Below 1x the picture is smoothed as above it: no canvas row or column is left out.
+TEST(WindowLayout, AShrunkCanvasIsSmoothedAndLeavesNoRowOut) {
+  for (const LayoutSize d : {LayoutSize{738, 422}, LayoutSize{600, 400}, LayoutSize{420, 240}}) {
+    const CanvasPlacement p = backends::PlaceCanvas(kWithPanel, d);
+    ASSERT_TRUE(p.smooth) << d.w;
+    std::vector<int> weight(static_cast<size_t>(p.canvas.h), 0);
+    for (int dy = 0; dy < p.dest.h; ++dy) {
+      const CanvasPlacement::Tap t = p.TapY(dy);
+      weight[static_cast<size_t>(t.at)] += 256 - t.next;
+      if (t.next > 0) weight[static_cast<size_t>(t.at + 1)] += t.next;
+    }
+    for (int y = 0; y < p.canvas.h; ++y) {
+      EXPECT_GT(weight[static_cast<size_t>(y)], 0) << "row " << y << " at " << d.w << "x" << d.h;
+    }
   }
 }
 

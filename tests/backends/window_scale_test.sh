@@ -6,28 +6,19 @@
 #   on what is under the pointer.
 # - 1920 x 1080: the window opens at 2x; made 1400 x 800 by the user it shows 1.65x with the same
 #   click checks; full screen it is 2x again (a whole factor that fits stays).
-# - 800 x 480: the panel does not fit beside the program screen, so it folds to a tab at the
-#   window's right edge; the tab opens it over the picture (a click in it plugs a unit) and closes
-#   it again, and the picture is pixel for pixel what it was, in the window and full screen.
+# - 800 x 480, with --window (kstx would start full screen): the panel does not fit beside the
+#   program screen, so it folds to a tab at the window's right edge; the tab opens it over the
+#   picture (a click in it plugs a unit) and closes it again, and the picture is pixel for pixel
+#   what it was, in the window and full screen.
 # Arguments: build folder, source folder. KSTX_WINDOW_SHOTS=DIR keeps the captures.
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 source "$src/tests/support/window_test_lib.sh"
 wt_need Xvfb xdotool xwd xwininfo jwm /usr/bin/convert
-if [ -z "${KSTX_SCALE_SCREEN:-}" ]; then
-  status=0
-  for screen in 1366x768 1920x1080 800x480; do
-    echo "--- $screen"
-    KSTX_SCALE_SCREEN=$screen bash "$0" "$@"
-    got=$?
-    [ $got = 77 ] && exit 77
-    [ $got = 0 ] || status=1
-  done
-  exit $status
-fi
-wt_under_xvfb "$KSTX_SCALE_SCREEN" "$0" "$@"
-screen=$KSTX_SCALE_SCREEN
+wt_each_screen "1366x768 1920x1080 800x480" "$0" "$@"
+wt_under_xvfb "$wt_screen" "$0" "$@"
+screen=$wt_screen
 wt_contest
 "$build/kstx-sim" --sim-dir="$work/contest/units" new ALPHA >/dev/null
 plugged() { tr -d '\n' <"$work/contest/units/plugged" 2>/dev/null; }
@@ -98,8 +89,13 @@ full_screen() {  # GEOMETRY
 }
 
 # The picture and the panel alone: the touch targets an 800 x 480 screen shows by itself are
-# tests/shell/touch_contest_window_test.sh's.
-wt_start_kstx --port=sim --no-touch
+# tests/shell/touch_contest_window_test.sh's. On 800 x 480 kstx would start full screen: the
+# window is asked for.
+if [ "$screen" = 800x480 ]; then
+  wt_start_kstx --port=sim --no-touch --window
+else
+  wt_start_kstx --port=sim --no-touch
+fi
 case $screen in
   1366x768)
     wt_wait_for '[ "$(wt_geometry)" = "840x480+263+144" ]' ||

@@ -84,6 +84,7 @@ kstx           | --shots=                      | usage option '--shots' needs a 
 kstx           | menu                          | usage unexpected argument 'menu'
 kstx           | --port serial                 | usage --port takes auto, sim, ppdev or i2c:DEVICE
 kstx           | --scale 0                     | usage --scale takes 1 to 16
+kstx           | --fullscreen --window         | usage --fullscreen and --window exclude each other
 kstx           | --seed -1                     | usage --seed takes a whole number
 kstx           | --headless                    | usage --headless needs --script=FILE
 kstx           | --port sim --version          | version

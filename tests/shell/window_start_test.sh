@@ -20,9 +20,7 @@ expect_box() {  # NAME CODE TEXT ARGS...
   shift 3
   "$build/kstx" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  # The box is a window of its own named KSTX (xdotool's search does not list it).
-  win=""
-  if ! wt_wait_for 'win=$(xwininfo -root -tree | awk "/\"KSTX\": / {print \$1; exit}"); [ -n "$win" ]'; then
+  if ! wt_find_box; then
     wt_fail "$name: no message box"
     wt_no_window "$work/err.txt"
     kill "$pid"

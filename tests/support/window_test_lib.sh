@@ -18,6 +18,27 @@ wt_need() {
   done
 }
 
+# Runs the test script once for each screen size (WxH), each time under a virtual X server of
+# its own (wt_under_xvfb $wt_screen), and ends with the status of them all; in each run
+# `wt_screen` is the size.
+wt_each_screen() {  # "SIZE..." SCRIPT ARGS...
+  local sizes=$1
+  shift
+  if [ -n "${KSTX_WT_SCREEN:-}" ]; then
+    wt_screen=$KSTX_WT_SCREEN
+    return 0
+  fi
+  local status=0 got size
+  for size in $sizes; do
+    echo "--- $size"
+    KSTX_WT_SCREEN=$size bash "$@"
+    got=$?
+    [ $got = 77 ] && exit 77
+    [ $got = 0 ] || status=1
+  done
+  exit $status
+}
+
 # Runs the test script again under a virtual X server with a screen of SIZE (WxH).
 wt_under_xvfb() {  # SIZE SCRIPT ARGS...
   local size=$1
@@ -83,6 +104,13 @@ wt_no_window() {  # FILE
     echo "  X: $probe"
   fi
   echo "  kstx's stderr: $(cat "$1" 2>/dev/null)"
+}
+
+# Sets `win` to kstx's message box, a window of its own named KSTX (xdotool's search does not
+# list it).
+wt_find_box() {
+  win=""
+  wt_wait_for 'win=$(xwininfo -root -tree | awk "/\"KSTX\": / {print \$1; exit}"); [ -n "$win" ]'
 }
 
 # Sets `win` to the first window whose name matches.
