@@ -72,46 +72,46 @@ void Refusal(const std::string& first, const std::string& second, const std::str
 
 // --- The unit link: every call the collection makes to it ---------------------------------------
 
-contest::UnitAnswer LookAtUnit() {
+contest::UnitAnswer LookAtUnit(unit_link::UnitLink& link) {
   contest::UnitAnswer a;
-  a.IdentityOk = unit_link::UnitIdentityOk();
+  a.IdentityOk = unit_link::UnitIdentityOk(link);
   if (!a.IdentityOk) return a;
-  unit_link::ReadSessionCode(a.SessionCode);
-  unit_link::ReadResponseWord(a.Response);
-  unit_link::ReadIdent(a.Ident);
-  unit_link::ReadUnitNumber(a.UnitNumber);
+  a.SessionCode = unit_link::ReadSessionCode(link);
+  a.Response = unit_link::ReadResponseWord(link);
+  a.Ident = unit_link::ReadIdent(link);
+  a.UnitNumber = unit_link::ReadUnitNumber(link);
   return a;
 }
 
-contest::UnitFigures ReadFigures() {
+contest::UnitFigures ReadFigures(unit_link::UnitLink& link) {
   contest::UnitFigures f;
-  unit_link::ReadShotCount(f.AmmoUsed);
-  unit_link::ReadHitTable(f.HitTable);
+  f.AmmoUsed = unit_link::ReadShotCount(link);
+  f.HitTable = unit_link::ReadHitTable(link);
   return f;
 }
 
-contest::DownloadRead DownloadUnit() {
+contest::DownloadRead DownloadUnit(unit_link::UnitLink& link) {
   contest::DownloadRead d;
-  d.First = ReadFigures();
-  d.Second = ReadFigures();
-  d.After = LookAtUnit();
+  d.First = ReadFigures(link);
+  d.Second = ReadFigures(link);
+  d.After = LookAtUnit(link);
   return d;
 }
 
 // Who the unit is comes last, so that a unit swapped in while the rest was read is seen.
-contest::UnitReadBack ReadBackUnit() {
+contest::UnitReadBack ReadBackUnit(unit_link::UnitLink& link) {
   contest::UnitReadBack b;
-  b.Figures = ReadFigures();
-  unit_link::ReadPowerings(b.Powerings);
-  unit_link::ReadRulesBlock(b.Rules);
-  b.Unit = LookAtUnit();
+  b.Figures = ReadFigures(link);
+  b.Powerings = unit_link::ReadPowerings(link);
+  b.Rules = unit_link::ReadRulesBlock(link);
+  b.Unit = LookAtUnit(link);
   return b;
 }
 
-void WriteReset(int16_t nextCode) {
-  unit_link::ClearDataArea(records::kCountersLast);
-  unit_link::WriteRulesBlock();
-  unit_link::WriteSessionCode(nextCode);
+void WriteReset(unit_link::UnitLink& link, int16_t nextCode) {
+  unit_link::ClearDataArea(link, records::kCountersLast);
+  unit_link::WriteRulesBlock(link);
+  unit_link::WriteSessionCode(link, nextCode);
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
@@ -233,7 +233,7 @@ void FinishCollection(contest::CollectionState& s, size_t& journalSize) {
 
 // Carries out a step's effects, one after another; the unit operation among them (there is at
 // most one, and it is the last) gives the next event. Without one, the next key does.
-contest::CollectionEvent Carry(contest::CollectionState& s,
+contest::CollectionEvent Carry(unit_link::UnitLink& link, contest::CollectionState& s,
                                const std::vector<contest::CollectionEffect>& effects,
                                size_t& journalSize) {
   using Kind = contest::CollectionEffect::Kind;
@@ -277,14 +277,14 @@ contest::CollectionEvent Carry(contest::CollectionState& s,
         contest::BuildHitMatrix(c);
         break;
       case Kind::LookAtUnit:
-        return contest::CollectionEvent::Answered(LookAtUnit());
+        return contest::CollectionEvent::Answered(LookAtUnit(link));
       case Kind::Download:
-        return contest::CollectionEvent::Downloaded(DownloadUnit());
+        return contest::CollectionEvent::Downloaded(DownloadUnit(link));
       case Kind::Reset:
-        WriteReset(s.NextCode);
-        return contest::CollectionEvent::ReadBackOf(ReadBackUnit());
+        WriteReset(link, s.NextCode);
+        return contest::CollectionEvent::ReadBackOf(ReadBackUnit(link));
       case Kind::ReadBack:
-        return contest::CollectionEvent::ReadBackOf(ReadBackUnit());
+        return contest::CollectionEvent::ReadBackOf(ReadBackUnit(link));
       case Kind::Finish:
         FinishCollection(s, journalSize);
         return {};
@@ -363,7 +363,7 @@ void DrawCollectionProgress() {
   }
 }
 
-void CollectResults() {
+void CollectResults(unit_link::UnitLink& link) {
   screen::DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
   contest::LoadContestRecord();
   contest::ContestRecord& c = contest::CurrentContest;
@@ -402,11 +402,11 @@ void CollectResults() {
   c.HitsMade.fill(0);
   size_t journalSize = journal.WholeSize;
   contest::CollectionState state = step.State;
-  contest::CollectionEvent event = Carry(state, step.Effects, journalSize);
+  contest::CollectionEvent event = Carry(link, state, step.Effects, journalSize);
   while (state.Screen != contest::CollectionScreen::Finished) {
     step = contest::CollectionStep(state, event);
     state = step.State;
-    event = Carry(state, step.Effects, journalSize);
+    event = Carry(link, state, step.Effects, journalSize);
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include "contest/contest_record.h"
 #include "files/files.h"
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
 #include "records/little_endian.h"
@@ -119,13 +119,13 @@ enum class ReadBack {
   Gone,      // the unit no longer answers
 };
 
-ReadBack ReadRegistrationBack(int16_t p, bool& nameHeld) {
-  if (!unit_link::UnitIdentityOk()) return ReadBack::Gone;
+ReadBack ReadRegistrationBack(unit_link::UnitLink& link, int16_t p, bool& nameHeld) {
+  if (!unit_link::UnitIdentityOk(link)) return ReadBack::Gone;
   records::SetupBlock block{};
-  unit_link::ReadSetupBlock(block);
+  block = unit_link::ReadSetupBlock(link);
   const records::PilotName given = unit_link::UnitPilotName;
   bool named = false;
-  unit_link::ReadPilotName(named);
+  named = unit_link::ReadPilotName(link);
   nameHeld = named && unit_link::UnitPilotName.Text() == given.Text();
   unit_link::UnitPilotName = given;
 
@@ -147,18 +147,18 @@ ReadBack ReadRegistrationBack(int16_t p, bool& nameHeld) {
 // unit lost some of it: a write lost now and then (a poor contact) is made good by the next
 // try, a unit that keeps no write fails every one. The session code is written before the name
 // screen, so it is written here only again.
-ReadBack WriteRegistration(int16_t p) {
+ReadBack WriteRegistration(unit_link::UnitLink& link, int16_t p) {
   bool nameHeld = true;
   ReadBack back = ReadBack::NotTaken;
   for (int attempt = 0; attempt < kRegistrationAttempts && back == ReadBack::NotTaken; ++attempt) {
     if (attempt > 0) {
-      unit_link::WriteSessionCode(contest::CurrentContest.SessionCode);
-      if (!nameHeld) unit_link::WritePilotName();
+      unit_link::WriteSessionCode(link, contest::CurrentContest.SessionCode);
+      if (!nameHeld) unit_link::WritePilotName(link);
     }
-    unit_link::WriteIdent(static_cast<uint8_t>(p));
-    unit_link::ClearDataArea(records::kCountersLast);
-    unit_link::WriteRulesBlock();
-    back = ReadRegistrationBack(p, nameHeld);
+    unit_link::WriteIdent(link, static_cast<uint8_t>(p));
+    unit_link::ClearDataArea(link, records::kCountersLast);
+    unit_link::WriteRulesBlock(link);
+    back = ReadRegistrationBack(link, p, nameHeld);
   }
   return back;
 }
@@ -167,11 +167,11 @@ ReadBack WriteRegistration(int16_t p) {
 // given up: nothing registered. Lost when the unit stopped answering before its registration
 // was written and read back, NotTaken when it answers but did not keep it: the pilot is not
 // counted and his list entry is as it was.
-Outcome TryRegisterConnectedUnit(RegistrationRecord& registration) {
+Outcome TryRegisterConnectedUnit(unit_link::UnitLink& link, RegistrationRecord& registration) {
   surface::SetFillStyleSolid(7);
   surface::Bar(1, 100, 639, 479);
   bool ok = false;
-  unit_link::CheckConnection(ok);
+  ok = maintenance::CheckConnection(link);
   if (!ok) return Outcome::Abandoned;
 
   const int16_t p = ++registration.ListCount;
@@ -188,21 +188,21 @@ Outcome TryRegisterConnectedUnit(RegistrationRecord& registration) {
   surface::SetColor(0);
   surface::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
 
-  unit_link::ReadPilotName(registration.NameOk);
-  unit_link::ReadUnitNumber(registration.UnitNumber);
-  unit_link::WriteSessionCode(contest::CurrentContest.SessionCode);
+  registration.NameOk = unit_link::ReadPilotName(link);
+  registration.UnitNumber = unit_link::ReadUnitNumber(link);
+  unit_link::WriteSessionCode(link, contest::CurrentContest.SessionCode);
   // A unit is never registered without a name: the name screen comes back until one is stored,
   // unless the unit has gone.
   ReadBack back = ReadBack::NotTaken;
   while (!registration.NameOk && back != ReadBack::Gone) {
-    maintenance::PilotNameScreen(registration.NameOk);
-    if (!registration.NameOk && !unit_link::UnitIdentityOk()) back = ReadBack::Gone;
+    maintenance::PilotNameScreen(link, registration.NameOk);
+    if (!registration.NameOk && !unit_link::UnitIdentityOk(link)) back = ReadBack::Gone;
   }
 
   if (back != ReadBack::Gone) {
     StoreListedName(p);
     contest::CurrentContest.UnitNumbers[entry] = registration.UnitNumber;
-    back = WriteRegistration(p);
+    back = WriteRegistration(link, p);
   }
   if (back == ReadBack::Held) return Outcome::Registered;
 
@@ -237,9 +237,9 @@ bool RetryRefusedUnit(const RegistrationRecord& registration, Outcome outcome) {
 
 // Registers the connected unit, trying again while the user asks to. False when nothing was
 // registered.
-bool RegisterConnectedUnit(RegistrationRecord& registration) {
+bool RegisterConnectedUnit(unit_link::UnitLink& link, RegistrationRecord& registration) {
   for (;;) {
-    const Outcome outcome = TryRegisterConnectedUnit(registration);
+    const Outcome outcome = TryRegisterConnectedUnit(link, registration);
     if (outcome == Outcome::Registered || outcome == Outcome::Abandoned) {
       return outcome == Outcome::Registered;
     }
@@ -298,7 +298,7 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
   }
 }
 
-void RegisterPilots(RegistrationMode mode) {
+void RegisterPilots(unit_link::UnitLink& link, RegistrationMode mode) {
   if (RefuseUnsavableContestFile(mode)) return;
   RegistrationRecord registration;
   registration.Mode = mode;
@@ -326,7 +326,7 @@ void RegisterPilots(RegistrationMode mode) {
 
     if (key == platform::kKeyEsc) {
       CloseList(registration);
-    } else if (!RegisterConnectedUnit(registration)) {
+    } else if (!RegisterConnectedUnit(link, registration)) {
       DrawRegistrationScreen(mode, registration.ListCount);
     } else {
       DrawRegistrationScreen(mode, registration.ListCount);
@@ -335,7 +335,7 @@ void RegisterPilots(RegistrationMode mode) {
   }
 }
 
-void NewPilotList() {
+void NewPilotList(unit_link::UnitLink& link) {
   maintenance::EditContestRules();
 
   screen::DrawScreenFrame("CREATE NEW PILOT LIST");
@@ -348,11 +348,11 @@ void NewPilotList() {
   CentredText(320, 220, "THIS WILL ERASE THE EXISTING PILOT LIST");
   CentredText(320, 240, "Press ENTER to proceed or Esc. to retain current pilot list");
 
-  if (ReadEnterOrEsc() == platform::kKeyEnter) RegisterPilots(RegistrationMode::New);
+  if (ReadEnterOrEsc() == platform::kKeyEnter) RegisterPilots(link, RegistrationMode::New);
 }
 
-void AddToPilotList() {
-  RegisterPilots(RegistrationMode::Add);
+void AddToPilotList(unit_link::UnitLink& link) {
+  RegisterPilots(link, RegistrationMode::Add);
 }
 
 }  // namespace contest_screens

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
@@ -23,10 +23,10 @@ struct HitsViewRecord {
   int16_t Shots = 0;
 };
 
-HitsViewRecord ReadUnitCounters() {
+HitsViewRecord ReadUnitCounters(unit_link::UnitLink& link) {
   HitsViewRecord view;
-  unit_link::ReadShotCount(view.Shots);
-  unit_link::ReadHitTable(view.Hits);
+  view.Shots = unit_link::ReadShotCount(link);
+  view.Hits = unit_link::ReadHitTable(link);
   int16_t total = 0;
   for (uint8_t h : view.Hits) total = static_cast<int16_t>(total + h);
   view.Total = total;
@@ -70,17 +70,15 @@ void DrawHitRows(const HitsViewRecord& view) {
 
 }  // namespace
 
-void ViewHits() {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void ViewHits(unit_link::UnitLink& link) {
+  if (!maintenance::CheckConnection(link)) return;
   screen::DrawScreenFrame("HITS SUFFERED BY THIS KESTRIX UNIT");
   screen::DrawCentredBox(320, 90, 300, 20, 1, 14);
   surface::SetColor(15);
   surface::OutTextXY(320, 90, "Press Esc. to return to main menu");
   surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
-  const HitsViewRecord view = ReadUnitCounters();
+  const HitsViewRecord view = ReadUnitCounters(link);
   if (view.Total == 0) {
     DrawNoHits(view);
   } else {
@@ -91,10 +89,8 @@ void ViewHits() {
   }
 }
 
-void ClearHits() {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void ClearHits(unit_link::UnitLink& link) {
+  if (!maintenance::CheckConnection(link)) return;
   screen::DrawScreenFrame("CLEAR DATA STORED IN KESTRIX UNIT");
   screen::DrawCentredBox(320, 70, 350, 20, 4, 0);
   surface::SetColor(0);
@@ -112,7 +108,7 @@ void ClearHits() {
   surface::OutTextXY(320, 140, "CLEARING DATA... Please wait.");
   // The hit table, the shot count and the powerings counter; the session code and the ident
   // stay.
-  unit_link::ClearDataArea(records::kCountersLast);
+  unit_link::ClearDataArea(link, records::kCountersLast);
 }
 
 }  // namespace maintenance

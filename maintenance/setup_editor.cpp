@@ -2,9 +2,8 @@
 
 #include <cctype>
 
-#include "link/bus.h"
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "maintenance/rules_editor.h"
 #include "records/unit_map.h"
 #include "runtime/system.h"
@@ -47,15 +46,15 @@ void FillSetupForm(records::SetupValues& v) {
   FillRulesFields(2, v.Rules);
 }
 
-bool WriteSetupBlock(const records::SetupBlock& block) {
+bool WriteSetupBlock(unit_link::UnitLink& link, const records::SetupBlock& block) {
   bool verified = false;
   for (int attempts = 1; attempts <= kSetupWriteAttempts && !verified; ++attempts) {
     verified = true;
     for (size_t a = 0; a < block.size(); ++a)
-      unit_link::WriteMemoryByte(static_cast<int16_t>(a), block[a]);
+      link.WriteMemoryByte(static_cast<int16_t>(a), block[a]);
     records::SetupBlock readBack{};  // what the unit gives back after the write pass
     for (size_t a = 0; a < block.size(); ++a) {
-      readBack[a] = unit_link::ReadMemoryByte(static_cast<int16_t>(a));
+      readBack[a] = link.ReadMemoryByte(static_cast<int16_t>(a));
     }
     for (size_t a = 0; a < block.size(); ++a) {
       if (readBack[a] != block[a]) verified = false;
@@ -64,10 +63,8 @@ bool WriteSetupBlock(const records::SetupBlock& block) {
   return verified;
 }
 
-void SetUpUnit() {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void SetUpUnit(unit_link::UnitLink& link) {
+  if (!maintenance::CheckConnection(link)) return;
 
   screen::DrawScreenFrame("COMMUNICATING WITH KESTRIX UNIT");
   surface::SetFillStyleSolid(8);
@@ -80,10 +77,10 @@ void SetUpUnit() {
   surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
   SetupEditorRecord editor;
-  unit_link::ReadSetupBlock(editor.Block);
+  editor.Block = unit_link::ReadSetupBlock(link);
   editor.Values = records::DecodeSetupBlock(editor.Block);
   FillSetupForm(editor.Values);
-  ok = false;
+  bool ok = false;
   bool changed = false;
   screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;  // nothing has been written
@@ -93,7 +90,7 @@ void SetUpUnit() {
   WritePanelWithShadow(2);
   surface::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");
   for (;;) {
-    if (WriteSetupBlock(editor.Block)) return;
+    if (WriteSetupBlock(link, editor.Block)) return;
     WritePanelWithShadow(4);
     surface::OutTextXY(10, 410, "FAILURE IN DATA WRITE TO UNIT. Check connection to gyro");
     surface::OutTextXY(10, 430, "Press ENTER to retry or ESCAPE to return to main menu ");

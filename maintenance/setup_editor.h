@@ -3,6 +3,7 @@
 // back, reading it back to verify, up to four times in a row before it reports a failure.
 #pragma once
 
+#include "link/unit_link.h"
 #include "records/unit_map.h"
 
 namespace maintenance {
@@ -10,11 +11,11 @@ namespace maintenance {
 constexpr int kSetupWriteAttempts = 4;
 
 // Main-menu choice "Set up Kestrix unit".
-void SetUpUnit();
+void SetUpUnit(unit_link::UnitLink& link);
 
 // Fills the field form with the setup form, its fields editing the given values.
 void FillSetupForm(records::SetupValues& values);
 // Up to four write passes with read-back; true when one of them verified.
-bool WriteSetupBlock(const records::SetupBlock& block);
+bool WriteSetupBlock(unit_link::UnitLink& link, const records::SetupBlock& block);
 
 }  // namespace maintenance

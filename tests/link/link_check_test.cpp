@@ -102,16 +102,13 @@ struct CheckRun {
 };
 
 CheckRun Check(OpenDrainLines& lines, bool write_test = false) {
-  unit_link::ResetBusState();
-  unit_link::SelectPort(1);  // the setting a run starts with
-  platform::InstallPort(std::make_unique<LinesPort>(&lines));
+  unit_link::UnitLink link(std::make_unique<LinesPort>(&lines));
+  link.SelectPort(1);  // the setting a run starts with
   CheckRun run;
   unit_link::LinkCheckOptions options;
   options.write_test = write_test;
-  run.ok =
-      RunLinkCheck(options, [&](const unit_link::CheckStep& step) { run.steps.push_back(step); });
-  platform::TakePort();
-  unit_link::ResetBusState();
+  run.ok = RunLinkCheck(link, options,
+                        [&](const unit_link::CheckStep& step) { run.steps.push_back(step); });
   return run;
 }
 

@@ -3,8 +3,8 @@
 # unit setup, pilot name, a registration and a collection leave the unit memory, the contest
 # file and the results file byte for byte as the same scripts leave them on a simulated unit
 # here; and kstx refuses to start without the i2c-dev module, on a missing adapter, for a user
-# without permission and on an adapter that offers neither plain I2C messages nor SMBus
-# I2C-block transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
+# without permission and on an adapter that can read the unit's memory but not write it (SMBus
+# byte reads alone). The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
 # the test with the reason.
 #   i2c_stub_test.sh BUILD SRC [arm64 ARM64_BUILD]
 # With arm64 the VM is the arm64 one (vm_run.sh --arch arm64) with ARM64_BUILD's programs, and
@@ -79,7 +79,7 @@ refused no_i2c_dev "the i2c-dev kernel module is not loaded"
 refused no_adapter "/dev/i2c-9 does not exist"
 refused no_adapter "($adapter_name)"
 refused permission "permission denied. Add your user to the group i2c"
-refused neither "neither plain I2C messages nor SMBus I2C-block transfers"
+refused neither "offers no transfer that writes a byte to the unit's memory"
 
 # kstx --check-link on the adapter.
 check_line() {  # NAME STATUS LINE
