@@ -187,6 +187,79 @@ TEST_F(Trace, HeaderAndTimingFollowTheBus) {
   EXPECT_GT(vcd.end_time, vcd.changes.back().time);
 }
 
+// Where SDA does not stay low through an acknowledge the memory gives (to a control byte, and
+// to each byte the PC writes): from the falling clock after the eighth bit, when the memory
+// pulls the line low, to the falling clock after the ninth, when it lets it go. One line for
+// each acknowledge that rises or starts late, with its time.
+std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
+  std::vector<std::string> faults;
+  bool scl = false, sda = false;
+  bool in_transfer = false;
+  int falls = 0;  // falling clocks in the byte now on the bus (-1: the start's own still to come)
+  int byte_in_transfer = 0;
+  uint8_t shift = 0;
+  bool pc_writes = false;  // the control byte asked for a write
+  bool watching = false;
+  uint64_t from = 0;
+  size_t i = 0;
+  while (i < vcd.changes.size()) {
+    const uint64_t t = vcd.changes[i].time;
+    bool new_scl = scl, new_sda = sda;
+    for (; i < vcd.changes.size() && vcd.changes[i].time == t; ++i) {
+      if (vcd.changes[i].wire == 'C') new_scl = vcd.changes[i].level;
+      if (vcd.changes[i].wire == 'D') new_sda = vcd.changes[i].level;
+    }
+    if (scl && new_scl && sda != new_sda) {  // a start (data falls) or a stop (data rises)
+      in_transfer = !new_sda;
+      falls = -1;
+      byte_in_transfer = 0;
+      shift = 0;
+      watching = false;
+    } else if (in_transfer) {
+      if (watching && !sda && new_sda && !(scl && !new_scl)) {
+        faults.push_back("the acknowledge from #" + std::to_string(from) + " rises at #" +
+                         std::to_string(t));
+        watching = false;
+      }
+      if (!scl && new_scl && falls >= 0 && falls < 8)
+        shift = static_cast<uint8_t>((shift << 1) | new_sda);
+      if (scl && !new_scl) {
+        ++falls;
+        if (falls == 8) {
+          if (byte_in_transfer == 0) pc_writes = (shift & 1) == 0;
+          if (byte_in_transfer == 0 || pc_writes) {
+            watching = true;
+            from = t;
+            if (new_sda) faults.push_back("the acknowledge at #" + std::to_string(t) + " is high");
+          }
+        } else if (falls == 9) {
+          watching = false;
+          falls = 0;
+          shift = 0;
+          ++byte_in_transfer;
+        }
+      }
+    }
+    scl = new_scl;
+    sda = new_sda;
+  }
+  return faults;
+}
+
+TEST_F(Trace, ShowsEachAcknowledgeAtTheLevelTheMemoryDrives) {
+  unit_link::SelectPort(1);
+  unit_link::ResetBus();
+  // Bytes that end in a one bit (the PC's line is high when the memory takes it) and in a zero
+  // bit (the PC releases it in the acknowledge).
+  unit_link::WriteMemoryWord(37, 0x1235);
+  EXPECT_EQ(unit_link::ReadMemoryByte(37), 0x35);
+  EXPECT_EQ(unit_link::ReadMemoryWord(36), 0x3500 | unit_link::ReadMemoryByte(36));
+  unit_link::ReleaseBus();
+  const Vcd vcd = Finish();
+  EXPECT_EQ(vcd.problems, "");
+  EXPECT_EQ(AcknowledgesNotHeldLow(vcd), std::vector<std::string>{});
+}
+
 // A link that makes whole transactions, on a memory of its own: nothing answers while absent.
 class TransactionPort : public platform::PortBackend, public platform::MemoryBus {
  public:
