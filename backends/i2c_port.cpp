@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,29 @@ bool NoAcknowledge(int err) {
   return err == ENXIO || err == EREMOTEIO;
 }
 
+// The kernel's functionality bits for the transfers the memory may use, in the back end's
+// terms.
+constexpr struct {
+  unsigned long kernel;
+  uint32_t ours;
+} kFunctions[] = {
+    {I2C_FUNC_I2C, platform::kFuncI2c},
+    {I2C_FUNC_SMBUS_READ_BYTE_DATA, platform::kFuncSmbusReadByteData},
+    {I2C_FUNC_SMBUS_WRITE_BYTE_DATA, platform::kFuncSmbusWriteByteData},
+    {I2C_FUNC_SMBUS_READ_WORD_DATA, platform::kFuncSmbusReadWordData},
+    {I2C_FUNC_SMBUS_WRITE_WORD_DATA, platform::kFuncSmbusWriteWordData},
+    {I2C_FUNC_SMBUS_READ_I2C_BLOCK, platform::kFuncSmbusReadI2cBlock},
+    {I2C_FUNC_SMBUS_WRITE_I2C_BLOCK, platform::kFuncSmbusWriteI2cBlock},
+};
+
+uint32_t FunctionalityOf(unsigned long funcs) {
+  uint32_t ours = 0;
+  for (const auto& f : kFunctions) {
+    if (funcs & f.kernel) ours |= f.ours;
+  }
+  return ours;
+}
+
 constexpr const char* kAdapters =
     "an adapter with a Linux driver (MCP2221A, CP2112, i2c-tiny-usb, a Raspberry Pi's I2C "
     "pins)";
@@ -116,7 +140,7 @@ I2cPort::~I2cPort() {
   Release();
 }
 
-std::string I2cPort::Adapter() const {
+std::string I2cPort::AdapterName() const {
   std::string what = device_;
   for (const auto& a : system_->ListAdapters()) {
     if (a.number == adapter_ && !a.name.empty()) what += " (" + a.name + ")";
@@ -125,14 +149,14 @@ std::string I2cPort::Adapter() const {
 }
 
 std::string I2cPort::Described() const {
-  return "The I2C adapter " + Adapter();
+  return "The I2C adapter " + AdapterName();
 }
 
 bool I2cPort::Open(std::string* error) {
   auto fail = [&](const std::string& why) {
     if (fd_ >= 0) system_->Close(fd_);
     fd_ = -1;
-    mode_ = Mode::Closed;
+    functionality_ = 0;
     if (error) *error = why;
     return false;
   };
@@ -170,14 +194,11 @@ bool I2cPort::Open(std::string* error) {
                 std::strerror(-r) + "). Name an adapter's device, such as /dev/i2c-1; " +
                 "\"i2cdetect -l\" lists them.");
   }
-  if (funcs & I2C_FUNC_I2C) {
-    mode_ = Mode::Plain;
-  } else if ((funcs & I2C_FUNC_SMBUS_I2C_BLOCK) == I2C_FUNC_SMBUS_I2C_BLOCK) {
-    mode_ = Mode::SmbusBlock;
-  } else {
+  functionality_ = FunctionalityOf(funcs);
+  if (functionality_ == 0) {
     return fail(Described() +
-                " can send neither plain I2C messages nor SMBus I2C-block transfers, which the "
-                "unit's memory needs. Use " +
+                " can send neither plain I2C messages nor SMBus I2C-block, word-data or "
+                "byte-data transfers, one of which the unit's memory needs. Use " +
                 kAdapters + ".");
   }
   // The address is set even for plain messages, which do not need it: the kernel refuses it
@@ -199,14 +220,15 @@ bool I2cPort::Open(std::string* error) {
 void I2cPort::Release() {
   if (fd_ >= 0) system_->Close(fd_);
   fd_ = -1;
-  mode_ = Mode::Closed;
+  functionality_ = 0;
 }
 
-void I2cPort::Failed(int err) {
-  acknowledged_ = false;
-  if (NoAcknowledge(err) || !told_.insert(err).second) return;
-  std::fprintf(stderr, "kstx: i2c:%s: a transfer to the unit's memory failed: %s\n",
-               device_.c_str(), std::strerror(err));
+int I2cPort::Failed(int err) {
+  if (!NoAcknowledge(err) && told_.insert(err).second) {
+    std::fprintf(stderr, "kstx: i2c:%s: a transfer to the unit's memory failed: %s\n",
+                 device_.c_str(), std::strerror(err));
+  }
+  return -err;
 }
 
 bool I2cPort::Address(int address) {
@@ -220,81 +242,69 @@ bool I2cPort::Address(int address) {
   return true;
 }
 
-// Each transaction goes to the device address 0x50 + block (the control byte's upper seven
-// bits), with the word address as its first byte.
-void I2cPort::Write(int16_t address, const uint8_t* data, uint16_t count) {
-  acknowledged_ = mode_ != Mode::Closed;
-  if (mode_ == Mode::Closed) return;
-  const auto a = static_cast<uint16_t>(address);
-  const int device = kMemoryAddress + a / 256;
-  const auto word = static_cast<uint8_t>(a % 256);
-  int r = 0;
-  if (mode_ == Mode::Plain) {
-    uint8_t bytes[1 + 2] = {word};
-    std::memcpy(bytes + 1, data, count);
-    i2c_msg message{static_cast<__u16>(device), 0, static_cast<__u16>(1 + count), bytes};
-    i2c_rdwr_ioctl_data messages{&message, 1};
-    r = system_->Transfer(fd_, &messages);
-    if (r == 0) r = -EIO;  // the adapter carried no message
-  } else {
-    if (!Address(device)) return;
-    i2c_smbus_data block{};
-    block.block[0] = static_cast<__u8>(count);
-    std::memcpy(block.block + 1, data, count);
-    i2c_smbus_ioctl_data call{I2C_SMBUS_WRITE, word, I2C_SMBUS_I2C_BLOCK_DATA, &block};
-    r = system_->Smbus(fd_, &call);
+int I2cPort::MasterXfer(platform::I2cMessage* messages, int count) {
+  if (fd_ < 0) return -EBADF;
+  if (!(functionality_ & platform::kFuncI2c)) return -EOPNOTSUPP;
+  // The kernel takes at most this many messages in one transaction.
+  std::array<i2c_msg, I2C_RDWR_IOCTL_MAX_MSGS> kernel{};
+  if (count < 1 || static_cast<size_t>(count) > kernel.size()) return -EINVAL;
+  for (int i = 0; i < count; ++i) {
+    kernel[static_cast<size_t>(i)] = {static_cast<__u16>(messages[i].address),
+                                      static_cast<__u16>(messages[i].read ? I2C_M_RD : 0),
+                                      messages[i].length, messages[i].bytes};
   }
-  if (r < 0) Failed(-r);
+  i2c_rdwr_ioctl_data call{kernel.data(), static_cast<__u32>(count)};
+  const int r = system_->Transfer(fd_, &call);
+  return r < 0 ? Failed(-r) : r;
 }
 
-void I2cPort::Read(int16_t address, uint8_t* data, uint16_t count) {
-  std::memset(data, 0xFF, count);
-  acknowledged_ = mode_ != Mode::Closed;
-  if (mode_ == Mode::Closed) return;
-  const auto a = static_cast<uint16_t>(address);
-  const int device = kMemoryAddress + a / 256;
-  uint8_t word = static_cast<uint8_t>(a % 256);
-  int r = 0;
-  if (mode_ == Mode::Plain) {
-    uint8_t bytes[2] = {0xFF, 0xFF};
-    i2c_msg message[2] = {{static_cast<__u16>(device), 0, 1, &word},
-                          {static_cast<__u16>(device), I2C_M_RD, count, bytes}};
-    i2c_rdwr_ioctl_data messages{message, 2};
-    r = system_->Transfer(fd_, &messages);
-    if (r >= 0 && r < 2) r = -EIO;  // the adapter stopped before the bytes read
-    if (r >= 0) std::memcpy(data, bytes, count);
-  } else {
-    if (!Address(device)) return;
-    i2c_smbus_data block{};
-    block.block[0] = static_cast<__u8>(count);
-    i2c_smbus_ioctl_data call{I2C_SMBUS_READ, word, I2C_SMBUS_I2C_BLOCK_DATA, &block};
-    r = system_->Smbus(fd_, &call);
-    if (r >= 0 && block.block[0] < count) r = -EIO;  // fewer bytes than asked for
-    if (r >= 0) std::memcpy(data, block.block + 1, count);
+int I2cPort::SmbusXfer(platform::SmbusTransfer& t) {
+  if (fd_ < 0) return -EBADF;
+  int size = 0;
+  uint32_t needs = 0;
+  i2c_smbus_data data{};
+  switch (t.size) {
+    case platform::SmbusSize::ByteData:
+      if (t.length != 1) return -EINVAL;
+      size = I2C_SMBUS_BYTE_DATA;
+      needs = t.read ? platform::kFuncSmbusReadByteData : platform::kFuncSmbusWriteByteData;
+      data.byte = t.data[0];
+      break;
+    case platform::SmbusSize::WordData:
+      if (t.length != 2) return -EINVAL;
+      size = I2C_SMBUS_WORD_DATA;
+      needs = t.read ? platform::kFuncSmbusReadWordData : platform::kFuncSmbusWriteWordData;
+      data.word = static_cast<__u16>(t.data[0] | t.data[1] << 8);  // the low byte goes first
+      break;
+    case platform::SmbusSize::I2cBlockData:
+      if (t.length < 1 || t.length > I2C_SMBUS_BLOCK_MAX) return -EINVAL;
+      size = I2C_SMBUS_I2C_BLOCK_DATA;
+      needs = t.read ? platform::kFuncSmbusReadI2cBlock : platform::kFuncSmbusWriteI2cBlock;
+      data.block[0] = t.length;
+      std::copy(t.data.begin(), t.data.begin() + t.length, data.block + 1);
+      break;
   }
-  if (r < 0) Failed(-r);
-}
-
-void I2cPort::WriteMemoryByte(int16_t address, uint8_t value) {
-  Write(address, &value, 1);
-}
-
-void I2cPort::WriteMemoryWord(int16_t address, uint16_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
-                            static_cast<uint8_t>((value & 0xFF00) >> 8)};
-  Write(address, bytes, 2);
-}
-
-uint8_t I2cPort::ReadMemoryByte(int16_t address) {
-  uint8_t byte = 0xFF;
-  Read(address, &byte, 1);
-  return byte;
-}
-
-uint16_t I2cPort::ReadMemoryWord(int16_t address) {
-  uint8_t bytes[2] = {0xFF, 0xFF};
-  Read(address, bytes, 2);
-  return static_cast<uint16_t>(bytes[1] * 256 + bytes[0]);
+  if (!(functionality_ & needs)) return -EOPNOTSUPP;
+  if (!Address(t.address)) return -EIO;
+  i2c_smbus_ioctl_data call{static_cast<__u8>(t.read ? I2C_SMBUS_READ : I2C_SMBUS_WRITE), t.command,
+                            static_cast<__u32>(size), &data};
+  const int r = system_->Smbus(fd_, &call);
+  if (r < 0) return Failed(-r);
+  if (!t.read) return 0;
+  switch (t.size) {
+    case platform::SmbusSize::ByteData:
+      t.data[0] = data.byte;
+      break;
+    case platform::SmbusSize::WordData:
+      t.data[0] = static_cast<uint8_t>(data.word & 0xFF);
+      t.data[1] = static_cast<uint8_t>(data.word >> 8);
+      break;
+    case platform::SmbusSize::I2cBlockData:
+      if (data.block[0] < t.length) return Failed(EIO);  // fewer bytes than asked for
+      std::copy(data.block + 1, data.block + 1 + t.length, t.data.begin());
+      break;
+  }
+  return 0;
 }
 
 }  // namespace backends

@@ -1,10 +1,11 @@
 // The "i2c:DEVICE" port back end: the unit's memory at address 0x50 on an I2C adapter that
 // Linux drives (a USB-I2C adapter, a Raspberry Pi's I2C pins, ...), through the i2c-dev
 // interface (/dev/i2c-N). The adapter makes the clock edges, starts and stops itself, so this
-// back end carries whole memory transactions (platform/memory_bus.h) and has no lines of its own:
-// it sends each transaction's bytes as plain I2C messages when the adapter offers them, else as
-// SMBus I2C-block transfers, which put the same bytes on the wire for the 24C family's byte and
-// word writes and random reads. The LPT number the program keeps only names the setting.
+// back end is an adapter of transfers (platform/i2c_transfer.h) with no lines of its own: plain
+// I2C messages go to the kernel as I2C_RDWR, SMBus transfers as I2C_SMBUS, and its
+// functionality is the kernel driver's (I2C_FUNCS). Which of them the memory uses is the
+// memory's choice (link/serial_memory.h). The LPT number the program keeps only names the
+// setting.
 #pragma once
 
 #include <linux/i2c-dev.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_bus.h"
+#include "platform/i2c_transfer.h"
 #include "platform/port.h"
 
 namespace backends {
@@ -45,9 +46,8 @@ class I2cDevSystem {
 // The real thing, with /sys and /dev under root ("" for the system's own).
 std::unique_ptr<I2cDevSystem> MakeKernelI2cDevSystem(const std::string& root = "");
 
-class I2cPort : public platform::PortBackend, public platform::MemoryBus {
+class I2cPort : public platform::PortBackend, public platform::I2cAdapter {
  public:
-  enum class Mode { Closed, Plain, SmbusBlock };
   static constexpr int kMemoryAddress = 0x50;  // the 24C family's device code 1010, block 0
 
   I2cPort(std::unique_ptr<I2cDevSystem> system, std::string device);
@@ -55,40 +55,37 @@ class I2cPort : public platform::PortBackend, public platform::MemoryBus {
   I2cPort(const I2cPort&) = delete;
   I2cPort& operator=(const I2cPort&) = delete;
 
-  // Opens the adapter and checks that it can carry the memory's transactions. False with a
-  // message that says why and what to do.
+  // Opens the adapter and checks that it can carry at least one kind of the memory's transfers
+  // (plain I2C, SMBus I2C-block, word or byte data). False with a message that says why and
+  // what to do.
   bool Open(std::string* error);
-  Mode TransferMode() const { return mode_; }
+  bool IsOpen() const { return fd_ >= 0; }
   // The device, with the adapter's name when the system gives it: "/dev/i2c-1 (NAME)".
-  std::string Adapter() const;
+  std::string AdapterName() const;
 
   std::string Name() const override { return "i2c"; }
   void WriteData(uint16_t, uint8_t) override {}
   uint8_t ReadStatus(uint16_t) override { return 0xFF; }
-  platform::MemoryBus* Transactions() override { return this; }
+  platform::I2cAdapter* Adapter() override { return this; }
   bool RealTime() const override { return true; }  // a real memory behind the adapter
   void Release() override;
 
-  void WriteMemoryByte(int16_t address, uint8_t value) override;
-  void WriteMemoryWord(int16_t address, uint16_t value) override;
-  uint8_t ReadMemoryByte(int16_t address) override;
-  uint16_t ReadMemoryWord(int16_t address) override;
-  bool Acknowledged() const override { return acknowledged_; }
+  // The kernel driver's functionality, in platform::kFunc... bits; 0 while closed.
+  uint32_t Functionality() const override { return functionality_; }
+  int MasterXfer(platform::I2cMessage* messages, int count) override;
+  int SmbusXfer(platform::SmbusTransfer& transfer) override;
 
  private:
-  void Write(int16_t address, const uint8_t* data, uint16_t count);
-  void Read(int16_t address, uint8_t* data, uint16_t count);
   bool Address(int address);  // SMBus calls go to the address last set
-  void Failed(int err);
+  int Failed(int err);
   std::string Described() const;
 
   std::unique_ptr<I2cDevSystem> system_;
   std::string device_;
   int adapter_ = -1;  // N of /dev/i2c-N; -1 when the name does not say
   int fd_ = -1;
-  Mode mode_ = Mode::Closed;
-  int address_ = -1;  // the address set for SMBus calls
-  bool acknowledged_ = true;
+  uint32_t functionality_ = 0;
+  int address_ = -1;    // the address set for SMBus calls
   std::set<int> told_;  // errors already reported
 };
 

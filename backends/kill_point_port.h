@@ -24,9 +24,9 @@ class KillPointPort : public platform::PortBackend {
     return inner_->ReadStatus(status_port);
   }
   void Pause(int ms) override { inner_->Pause(ms); }
-  // A link that carries whole transactions or its own lines keeps them, and a real port its
-  // real-time pauses.
-  platform::MemoryBus* Transactions() override { return inner_->Transactions(); }
+  // A link whose adapter makes the transfers, or with lines of its own, keeps them, and a real port
+  // its real-time pauses.
+  platform::I2cAdapter* Adapter() override { return inner_->Adapter(); }
   platform::BusLines* Lines() override { return inner_->Lines(); }
   bool RealTime() const override { return inner_->RealTime(); }
   void Release() override { inner_->Release(); }

@@ -1,5 +1,8 @@
 #include "backends/trace_port.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <string>
 
 namespace backends {
@@ -13,31 +16,35 @@ constexpr uint64_t kDrawnStepUs = 5;  // half a clock period at 100 kHz
 
 }  // namespace
 
-// Passes each transaction on to the wrapped port's and then draws it.
-class TracePort::DrawnTransactions : public platform::MemoryBus {
+// Passes each transfer on to the wrapped port's adapter and then draws it.
+class TracePort::DrawnAdapter : public platform::I2cAdapter {
  public:
-  DrawnTransactions(TracePort* trace, platform::MemoryBus* inner) : trace_(trace), inner_(inner) {}
-  void WriteMemoryByte(int16_t address, uint8_t value) override {
-    inner_->WriteMemoryByte(address, value);
-    trace_->DrawWrite(address, &value, 1, inner_->Acknowledged());
+  DrawnAdapter(TracePort* trace, platform::I2cAdapter* inner) : trace_(trace), inner_(inner) {}
+  uint32_t Functionality() const override { return inner_->Functionality(); }
+  int MasterXfer(platform::I2cMessage* messages, int count) override {
+    const int r = inner_->MasterXfer(messages, count);
+    if (r != -EOPNOTSUPP && r != -EINVAL) trace_->DrawMessages(messages, count, r >= 0);
+    return r;
   }
-  void WriteMemoryWord(int16_t address, uint16_t value) override {
-    inner_->WriteMemoryWord(address, value);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
-    trace_->DrawWrite(address, bytes, 2, inner_->Acknowledged());
+  // An SMBus transfer puts on the wire what the plain messages of the same bytes do: the command
+  // byte written, then the data written, or read after a repeated start.
+  int SmbusXfer(platform::SmbusTransfer& t) override {
+    const int r = inner_->SmbusXfer(t);
+    if (r == -EOPNOTSUPP || r == -EINVAL) return r;
+    std::array<uint8_t, 1 + platform::kSmbusBlockMax> written{t.command};
+    std::copy(t.data.begin(), t.data.begin() + t.length, written.begin() + 1);
+    if (t.read) {
+      platform::I2cMessage messages[2] = {{t.address, false, 1, written.data()},
+                                          {t.address, true, t.length, t.data.data()}};
+      trace_->DrawMessages(messages, 2, r >= 0);
+    } else {
+      platform::I2cMessage message{t.address, false, static_cast<uint16_t>(1 + t.length),
+                                   written.data()};
+      trace_->DrawMessages(&message, 1, r >= 0);
+    }
+    return r;
   }
-  uint8_t ReadMemoryByte(int16_t address) override {
-    const uint8_t byte = inner_->ReadMemoryByte(address);
-    trace_->DrawRead(address, &byte, 1, inner_->Acknowledged());
-    return byte;
-  }
-  uint16_t ReadMemoryWord(int16_t address) override {
-    const uint16_t word = inner_->ReadMemoryWord(address);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
-    trace_->DrawRead(address, bytes, 2, inner_->Acknowledged());
-    return word;
-  }
-  bool Acknowledged() const override { return inner_->Acknowledged(); }
+  int Probe(uint16_t address) override { return inner_->Probe(address); }
   void ResetBus() override {
     inner_->ResetBus();
     trace_->en_next_ = true;
@@ -51,7 +58,7 @@ class TracePort::DrawnTransactions : public platform::MemoryBus {
 
  private:
   TracePort* trace_;
-  platform::MemoryBus* inner_;
+  platform::I2cAdapter* inner_;
 };
 
 TracePort::TracePort(std::unique_ptr<platform::PortBackend> inner,
@@ -132,10 +139,10 @@ void TracePort::Pause(int ms) {
   if (ms > 0) now_us_ += static_cast<uint64_t>(ms) * 1000;
 }
 
-platform::MemoryBus* TracePort::Transactions() {
-  platform::MemoryBus* own = inner_ ? inner_->Transactions() : nullptr;
+platform::I2cAdapter* TracePort::Adapter() {
+  platform::I2cAdapter* own = inner_ ? inner_->Adapter() : nullptr;
   if (own == nullptr) return nullptr;
-  if (!drawn_) drawn_ = std::make_unique<DrawnTransactions>(this, own);
+  if (!drawn_) drawn_ = std::make_unique<DrawnAdapter>(this, own);
   return drawn_.get();
 }
 
@@ -178,27 +185,23 @@ void TracePort::DrawByte(uint8_t value, bool from_pc, bool acknowledged) {
   Draw(false, true);
 }
 
-// Start, the control byte for writing and, when the memory acknowledged it, the word address.
-bool TracePort::DrawAddress(int16_t address, bool acknowledged) {
-  const auto a = static_cast<uint16_t>(address);
-  DrawStart();
-  DrawByte(static_cast<uint8_t>(0xA0 + 2 * (a / 256)), true, acknowledged);
-  if (acknowledged) DrawByte(static_cast<uint8_t>(a % 256), true, true);
-  return acknowledged;
-}
-
-void TracePort::DrawWrite(int16_t address, const uint8_t* data, int count, bool acknowledged) {
-  if (DrawAddress(address, acknowledged)) {
-    for (int i = 0; i < count; ++i) DrawByte(data[i], true, true);
-  }
-  DrawStop();
-}
-
-void TracePort::DrawRead(int16_t address, const uint8_t* data, int count, bool acknowledged) {
-  if (DrawAddress(address, acknowledged)) {
-    DrawStart();  // repeated start
-    DrawByte(static_cast<uint8_t>(0xA1 + 2 * (static_cast<uint16_t>(address) / 256)), true, true);
-    for (int i = 0; i < count; ++i) DrawByte(data[i], false, i + 1 < count);
+void TracePort::DrawMessages(const platform::I2cMessage* messages, int count, bool acknowledged) {
+  for (int m = 0; m < count; ++m) {
+    const platform::I2cMessage& message = messages[m];
+    DrawStart();  // after the first message, the repeated start
+    const bool first = m == 0;
+    // The adapter stops at the first address byte nobody acknowledges: the first, as far as it
+    // can tell.
+    DrawByte(static_cast<uint8_t>(message.address << 1 | (message.read ? 1 : 0)), true,
+             !first || acknowledged);
+    if (first && !acknowledged) break;
+    for (int i = 0; i < message.length; ++i) {
+      if (message.read) {
+        DrawByte(message.bytes[i], false, i + 1 < message.length);
+      } else {
+        DrawByte(message.bytes[i], true, true);
+      }
+    }
   }
   DrawStop();
 }

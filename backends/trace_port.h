@@ -6,9 +6,10 @@
 // change shows is drawn from the change on (an acknowledge is low from the falling clock on,
 // also where the PC releases the data line in it).
 //
-// A port that makes whole memory transactions (an I2C adapter) has no lines to record: its
-// transactions are drawn instead, each byte on SCL and SDA as an I2C adapter in standard mode
-// (100 kHz) puts it on the wire, with the acknowledges the adapter saw. EN is high from the
+// A port whose adapter makes the transfers (an I2C adapter) has no lines to record: each transfer
+// it is asked for is drawn instead, plain messages and SMBus transfers alike, each byte on SCL
+// and SDA as an I2C adapter in standard mode (100 kHz) puts it on the wire, with the
+// acknowledges the adapter saw. EN is high from the
 // start-up sequence to the shutdown sequence: the time the enable line must be held high.
 #pragma once
 
@@ -33,7 +34,7 @@ class TracePort : public platform::PortBackend {
   void WriteData(uint16_t data_port, uint8_t value) override;
   uint8_t ReadStatus(uint16_t status_port) override;
   void Pause(int ms) override;
-  platform::MemoryBus* Transactions() override;
+  platform::I2cAdapter* Adapter() override;
   // A link with lines of its own keeps them; they are not drawn.
   platform::BusLines* Lines() override { return inner_ ? inner_->Lines() : nullptr; }
   bool RealTime() const override { return inner_ && inner_->RealTime(); }
@@ -44,7 +45,7 @@ class TracePort : public platform::PortBackend {
   uint64_t BusTimeUs() const { return now_us_; }
 
  private:
-  class DrawnTransactions;
+  class DrawnAdapter;
   // Writes the lines' levels that differ from those in the file, dated at.
   void Record(uint64_t at);
   // Writes a line change of the PC that still waits for the memory's answer, as it stands.
@@ -55,12 +56,12 @@ class TracePort : public platform::PortBackend {
   void DrawStart();
   void DrawStop();
   void DrawByte(uint8_t value, bool from_pc, bool acknowledged);
-  bool DrawAddress(int16_t address, bool acknowledged);
-  void DrawWrite(int16_t address, const uint8_t* data, int count, bool acknowledged);
-  void DrawRead(int16_t address, const uint8_t* data, int count, bool acknowledged);
+  // One transaction: its messages with a repeated start between them, drawn up to the first
+  // address that was not acknowledged.
+  void DrawMessages(const platform::I2cMessage* messages, int count, bool acknowledged);
 
   std::unique_ptr<platform::PortBackend> inner_;
-  std::unique_ptr<DrawnTransactions> drawn_;
+  std::unique_ptr<DrawnAdapter> drawn_;
   std::unique_ptr<files::OutputFile> file_;
   uint64_t now_us_ = 0;
   uint64_t last_stamp_ = 0;

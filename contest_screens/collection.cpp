@@ -129,39 +129,39 @@ bool AllBytes(const std::array<uint8_t, 32>& table, uint8_t value) {
 }
 
 // The unit holds no figures any more: its shot count and hit table read back as cleared.
-bool FiguresCleared() {
+bool FiguresCleared(unit_link::UnitLink& link) {
   int16_t shots = 0;
   std::array<uint8_t, 32> table{};
-  unit_link::ReadShotCount(shots);
-  unit_link::ReadHitTable(table);
+  shots = unit_link::ReadShotCount(link);
+  table = unit_link::ReadHitTable(link);
   return shots == 0 && AllBytes(table, 0);
 }
 
 // The unit took its reset: it reads back the next code and no figures. Figures it holds again
 // are new ones when it has been powered up since the reset (its firmware then answers to the
 // next code): a round flown in between, which the reset's figures no longer hold.
-bool ResetTaken() {
+bool ResetTaken(unit_link::UnitLink& link) {
   int16_t code = 0;
-  unit_link::ReadSessionCode(code);
+  code = unit_link::ReadSessionCode(link);
   if (code != Collection.NextCode) return false;
-  if (FiguresCleared()) return true;
+  if (FiguresCleared(link)) return true;
   uint16_t response = 0;
-  unit_link::ReadResponseWord(response);
+  response = unit_link::ReadResponseWord(link);
   return records::ResponseMatches(Collection.NextCode, response);
 }
 
 // Resets contestant j's unit for the next contest and reads it back; only then does the journal
 // record him as passed. A unit that did not take its reset keeps him waiting: his figures stay
 // in the journal, and the user may try again or omit him.
-Outcome ResetUnit(int16_t j) {
+Outcome ResetUnit(unit_link::UnitLink& link, int16_t j) {
   // A write lost now and then (a poor contact) is made good by the next try; a unit that takes
   // no write fails every one.
   bool taken = false;
   for (int attempt = 0; attempt < kResetAttempts && !taken; ++attempt) {
-    unit_link::ClearDataArea(35);
-    unit_link::WriteRulesBlock();
-    unit_link::WriteSessionCode(Collection.NextCode);
-    taken = ResetTaken();
+    unit_link::ClearDataArea(link, 35);
+    unit_link::WriteRulesBlock(link);
+    unit_link::WriteSessionCode(link, Collection.NextCode);
+    taken = ResetTaken(link);
   }
   if (!taken) {
     return RefuseWithRetryOrOmit("COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS RESET",
@@ -176,39 +176,39 @@ Outcome ResetUnit(int16_t j) {
 
 // The unit just downloaded is still the one that was checked: it answers, its ident and code
 // are those read before, and the figures are not the all-ones of a memory that has gone.
-bool StillTheSameUnit(int16_t j, int16_t code, int16_t ammoUsed,
+bool StillTheSameUnit(unit_link::UnitLink& link, int16_t j, int16_t code, int16_t ammoUsed,
                       const std::array<uint8_t, 32>& table) {
   // A shot count of all ones reads as 32767, as every negative count does.
   if (ammoUsed == 32767 && AllBytes(table, 0xFF)) return false;
-  if (!unit_link::UnitIdentityOk()) return false;
+  if (!unit_link::UnitIdentityOk(link)) return false;
   uint8_t ident = 0;
   int16_t again = 0;
-  unit_link::ReadIdent(ident);
-  unit_link::ReadSessionCode(again);
+  ident = unit_link::ReadIdent(link);
+  again = unit_link::ReadSessionCode(link);
   return ident == j && again == code;
 }
 
 // Downloads contestant j's unit into the record and resets it for the next contest. The figures
 // are in the journal before the unit is touched: a journal that cannot be written ends the
 // program here, with the unit still holding them.
-Outcome DownloadAndReset(int16_t j, int16_t code) {
+Outcome DownloadAndReset(unit_link::UnitLink& link, int16_t j, int16_t code) {
   int16_t ammoUsed = 0;
   std::array<uint8_t, 32> table{};
-  unit_link::ReadShotCount(ammoUsed);
-  unit_link::ReadHitTable(table);
-  if (!StillTheSameUnit(j, code, ammoUsed, table)) {
+  ammoUsed = unit_link::ReadShotCount(link);
+  table = unit_link::ReadHitTable(link);
+  if (!StillTheSameUnit(link, j, code, ammoUsed, table)) {
     Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
     return Outcome::Again;
   }
   Journal(contest::JournalDownloadedRecord(j, ammoUsed, table));
   contest::TakeFigures(contest::CurrentContest, j, ammoUsed, table);
   Collection.ResetPending = true;
-  return ResetUnit(j);
+  return ResetUnit(link, j);
 }
 
 // Contestant j's unit, once.
-Outcome CollectUnit(int16_t j) {
-  if (!unit_link::UnitIdentityOk()) {
+Outcome CollectUnit(unit_link::UnitLink& link, int16_t j) {
+  if (!unit_link::UnitIdentityOk(link)) {
     Refuse(4, "No response from kestrix unit.. connect and press \"R\"", 'R');
     return Outcome::Again;
   }
@@ -221,23 +221,23 @@ Outcome CollectUnit(int16_t j) {
   // done again.
   if (Collection.ResetPending) {
     uint8_t ident = 0;
-    unit_link::ReadIdent(ident);
+    ident = unit_link::ReadIdent(link);
     if (ident != j) {
       Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
       return Outcome::Again;
     }
-    return ResetUnit(j);
+    return ResetUnit(link, j);
   }
 
   int16_t code = 0;
   uint16_t response = 0;
-  unit_link::ReadSessionCode(code);
+  code = unit_link::ReadSessionCode(link);
   // Only this collection writes its next code: the unit has been reset by it already, and its
   // figures went with the end of a journal that was cut short. Read again it would count as
   // a pilot with no hits and take his hits from the others.
   if (code == Collection.NextCode && code != contest::CurrentContest.SessionCode) {
     uint8_t ident = 0;
-    unit_link::ReadIdent(ident);
+    ident = unit_link::ReadIdent(link);
     if (ident != j) {
       Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
       return Outcome::Again;
@@ -246,7 +246,7 @@ Outcome CollectUnit(int16_t j) {
                                  "Its results are not in the journal and cannot be read again",
                                  "press Esc. to omit this competitor or \"R\" to retry");
   }
-  unit_link::ReadResponseWord(response);
+  response = unit_link::ReadResponseWord(link);
   if (!records::ResponseMatches(code, response) &&
       Collection.ResponseFailures < kResponseFailuresAllowed) {
     ++Collection.ResponseFailures;
@@ -262,25 +262,25 @@ Outcome CollectUnit(int16_t j) {
   Collection.ResponseFailures = 0;
 
   uint8_t ident = 0;
-  unit_link::ReadIdent(ident);
+  ident = unit_link::ReadIdent(link);
   if (ident != j) {
     Refuse(12, "Wrong kestrix unit.. connect right one and press \"R\"", 'R');
     return Outcome::Again;
   }
-  return DownloadAndReset(j, code);
+  return DownloadAndReset(link, j, code);
 }
 
 // Contestant j's unit, downloaded, no longer holds its figures: it is connected, its ident is
 // j, and its shot count and hit table read as cleared.
-bool PendingUnitCleared(int16_t j) {
-  if (!unit_link::UnitIdentityOk()) return false;
+bool PendingUnitCleared(unit_link::UnitLink& link, int16_t j) {
+  if (!unit_link::UnitIdentityOk(link)) return false;
   uint8_t ident = 0;
-  unit_link::ReadIdent(ident);
-  return ident == j && FiguresCleared();
+  ident = unit_link::ReadIdent(link);
+  return ident == j && FiguresCleared(link);
 }
 
 // Asks whether contestant j is to be omitted: true when confirmed.
-bool ConfirmOmission(int16_t j) {
+bool ConfirmOmission(unit_link::UnitLink& link, int16_t j) {
   MessageBand(4, 0);
   DrawContestantLines("DO YOU WISH TO OMIT PILOT No:", j,
                       "Press ENTER to confirm or Esc. to continue");
@@ -293,7 +293,7 @@ bool ConfirmOmission(int16_t j) {
     // Downloaded, and his reset not done. A unit that no longer holds its figures leaves them
     // to the journal: he stays collected. One that may still hold them keeps them for the next
     // collection, which counts them then: here he is omitted, so that no figure counts twice.
-    if (PendingUnitCleared(j)) {
+    if (PendingUnitCleared(link, j)) {
       Journal(contest::JournalPassedRecord(j));
     } else {
       Journal(contest::JournalOmittedRecord(j, Collection.ResponseFailures));
@@ -421,7 +421,7 @@ void DrawCollectionProgress() {
   }
 }
 
-void CollectResults() {
+void CollectResults(unit_link::UnitLink& link) {
   screen::DrawScreenFrame("COLLECTING COMBAT RESULTS & RE-SETTING UNITS FOR NEW CONTEST");
   contest::LoadContestRecord();
   contest::ContestRecord& c = contest::CurrentContest;
@@ -462,8 +462,8 @@ void CollectResults() {
     LeftJustify();
 
     const Outcome outcome =
-        ReadEnterOrEsc() == platform::kKeyEnter ? CollectUnit(j) : Outcome::Omit;
-    if (outcome == Outcome::Collected || (outcome == Outcome::Omit && ConfirmOmission(j))) {
+        ReadEnterOrEsc() == platform::kKeyEnter ? CollectUnit(link, j) : Outcome::Omit;
+    if (outcome == Outcome::Collected || (outcome == Outcome::Omit && ConfirmOmission(link, j))) {
       Collection.Contestant = static_cast<int16_t>(j + 1);
     }
   }

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "link/unit_link.h"
+
 namespace contest_screens {
 
-void CollectResults();
+void CollectResults(unit_link::UnitLink& link);
 
 // The pilot list under the message band while contestant c is asked for: running hits made for
 // everyone, hits against for the pilots already passed.

@@ -6,8 +6,8 @@
 
 #include "contest/contest_record.h"
 #include "files/files.h"
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
 #include "runtime/system.h"
@@ -112,15 +112,15 @@ void CloseFullList(RegistrationMode mode) {
 enum class Outcome { Registered, Abandoned, Lost };
 
 // The unit still answers and holds the ident, session code and name registration gave it.
-bool UnitHoldsRegistration(int16_t p) {
-  if (!unit_link::UnitIdentityOk()) return false;
+bool UnitHoldsRegistration(unit_link::UnitLink& link, int16_t p) {
+  if (!unit_link::UnitIdentityOk(link)) return false;
   uint8_t ident = 0;
   int16_t code = 0;
-  unit_link::ReadIdent(ident);
-  unit_link::ReadSessionCode(code);
+  ident = unit_link::ReadIdent(link);
+  code = unit_link::ReadSessionCode(link);
   const records::PilotName given = unit_link::UnitPilotName;
   bool named = false;
-  unit_link::ReadPilotName(named);
+  named = unit_link::ReadPilotName(link);
   const bool sameName = named && unit_link::UnitPilotName.Text() == given.Text();
   unit_link::UnitPilotName = given;
   return ident == p && code == contest::CurrentContest.SessionCode && sameName;
@@ -129,11 +129,11 @@ bool UnitHoldsRegistration(int16_t p) {
 // Registers the connected unit as the next pilot. Abandoned when the connection check was
 // given up: nothing registered. Lost when the unit stopped answering before its registration
 // was written: the pilot is not counted and his list entry is as it was.
-Outcome TryRegisterConnectedUnit() {
+Outcome TryRegisterConnectedUnit(unit_link::UnitLink& link) {
   surface::SetFillStyleSolid(7);
   surface::Bar(1, 100, 639, 479);
   bool ok = false;
-  unit_link::CheckConnection(ok);
+  ok = maintenance::CheckConnection(link);
   if (!ok) return Outcome::Abandoned;
 
   const int16_t p = ++Registration.ListCount;
@@ -150,24 +150,24 @@ Outcome TryRegisterConnectedUnit() {
   surface::SetColor(0);
   surface::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
 
-  unit_link::ReadPilotName(Registration.NameOk);
-  unit_link::ReadUnitNumber(Registration.UnitNumber);
-  unit_link::WriteSessionCode(contest::CurrentContest.SessionCode);
+  Registration.NameOk = unit_link::ReadPilotName(link);
+  Registration.UnitNumber = unit_link::ReadUnitNumber(link);
+  unit_link::WriteSessionCode(link, contest::CurrentContest.SessionCode);
   // A unit is never registered without a name: the name screen comes back until one is stored,
   // unless the unit has gone.
   bool lost = false;
   while (!Registration.NameOk && !lost) {
-    maintenance::PilotNameScreen(Registration.NameOk);
-    lost = !Registration.NameOk && !unit_link::UnitIdentityOk();
+    maintenance::PilotNameScreen(link, Registration.NameOk);
+    lost = !Registration.NameOk && !unit_link::UnitIdentityOk(link);
   }
 
   if (!lost) {
     StoreListedName(p);
     contest::CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
-    unit_link::WriteIdent(static_cast<uint8_t>(p));
-    unit_link::ClearDataArea(35);
-    unit_link::WriteRulesBlock();
-    lost = !UnitHoldsRegistration(p);
+    unit_link::WriteIdent(link, static_cast<uint8_t>(p));
+    unit_link::ClearDataArea(link, 35);
+    unit_link::WriteRulesBlock(link);
+    lost = !UnitHoldsRegistration(link, p);
   }
   if (!lost) return Outcome::Registered;
 
@@ -199,9 +199,9 @@ bool RetryLostUnit() {
 
 // Registers the connected unit, trying again while the user asks to. False when nothing was
 // registered.
-bool RegisterConnectedUnit() {
+bool RegisterConnectedUnit(unit_link::UnitLink& link) {
   for (;;) {
-    const Outcome outcome = TryRegisterConnectedUnit();
+    const Outcome outcome = TryRegisterConnectedUnit(link);
     if (outcome != Outcome::Lost) return outcome == Outcome::Registered;
     if (!RetryLostUnit()) return false;
   }
@@ -258,7 +258,7 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
   }
 }
 
-void RegisterPilots(RegistrationMode mode) {
+void RegisterPilots(unit_link::UnitLink& link, RegistrationMode mode) {
   if (RefuseUnsavableContestFile(mode)) return;
   Registration = RegistrationRecord{};
   Registration.Mode = mode;
@@ -289,7 +289,7 @@ void RegisterPilots(RegistrationMode mode) {
 
     if (key == platform::kKeyEsc) {
       CloseList();
-    } else if (!RegisterConnectedUnit()) {
+    } else if (!RegisterConnectedUnit(link)) {
       DrawRegistrationScreen(mode, Registration.ListCount);
     } else {
       DrawRegistrationScreen(mode, Registration.ListCount);
@@ -298,7 +298,7 @@ void RegisterPilots(RegistrationMode mode) {
   }
 }
 
-void NewPilotList() {
+void NewPilotList(unit_link::UnitLink& link) {
   maintenance::EditContestRules();
 
   screen::DrawScreenFrame("CREATE NEW PILOT LIST");
@@ -315,11 +315,11 @@ void NewPilotList() {
   do {
     key = ReadKeyUpper();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  if (key == platform::kKeyEnter) RegisterPilots(RegistrationMode::New);
+  if (key == platform::kKeyEnter) RegisterPilots(link, RegistrationMode::New);
 }
 
-void AddToPilotList() {
-  RegisterPilots(RegistrationMode::Add);
+void AddToPilotList(unit_link::UnitLink& link) {
+  RegisterPilots(link, RegistrationMode::Add);
 }
 
 }  // namespace contest_screens

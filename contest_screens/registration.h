@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "link/unit_link.h"
+
 namespace contest_screens {
 
-void NewPilotList();
-void AddToPilotList();
+void NewPilotList(unit_link::UnitLink& link);
+void AddToPilotList(unit_link::UnitLink& link);
 
 enum class RegistrationMode {
   New,  // a fresh list under a fresh session code
@@ -16,7 +18,7 @@ enum class RegistrationMode {
 
 // The registration loop shared by both choices: registers units until the list is closed by
 // Esc or by reaching 30 pilots, then saves the contest file.
-void RegisterPilots(RegistrationMode mode);
+void RegisterPilots(unit_link::UnitLink& link, RegistrationMode mode);
 
 // The registration screen listing pilots 1 to listCount of CurrentContest.
 void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount);

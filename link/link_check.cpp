@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "link/bus.h"
-#include "platform/port.h"
 #include "records/unit_map.h"
 
 namespace unit_link {
@@ -25,10 +24,9 @@ constexpr int kTimedDelays = 50;  // long delays timed together for the clock ph
 // What kind of link carries the bus: the words of each step's advice depend on it.
 enum class Link { PrinterPort, OwnLines, Adapter };
 
-Link LinkInUse() {
-  platform::PortBackend& port = platform::CurrentPort();
-  if (port.Transactions() != nullptr) return Link::Adapter;
-  return port.Lines() != nullptr ? Link::OwnLines : Link::PrinterPort;
+Link LinkInUse(UnitLink& link) {
+  if (link.HasOwnAdapter()) return Link::Adapter;
+  return link.Port().Lines() != nullptr ? Link::OwnLines : Link::PrinterPort;
 }
 
 std::string Hex2(unsigned v) {
@@ -64,29 +62,30 @@ CheckStep Fault(const std::string& name, const std::string& what, const std::str
 // --- The lines ----------------------------------------------------------------------------------
 
 // The data line after the bus's clock phase.
-bool DataUp(platform::BusLines& lines) {
-  LongBusDelay();
-  return lines.ReadData();
+bool DataUp(Bus& bus) {
+  bus.LongBusDelay();
+  return bus.Lines().ReadData();
 }
 
 // A memory left in the middle of sending a byte (the program stopped during a read) holds the
 // data line low until it has clocked the byte out: nine clocks with the line released, then a
 // stop.
-void ClearBus() {
-  DataHigh();
-  for (int i = 0; i < 9; ++i) ClockPulse();
-  BusStop();
+void ClearBus(Bus& bus) {
+  bus.DataHigh();
+  for (int i = 0; i < 9; ++i) bus.ClockPulse();
+  bus.BusStop();
 }
 
-CheckStep CheckLines(platform::BusLines& lines, Link link) {
+CheckStep CheckLines(Bus& bus, Link link) {
+  platform::BusLines& lines = bus.Lines();
   const bool lpt = link == Link::PrinterPort;
   const std::string data_wire = lpt ? "the data wire (pins 2 and 13)" : "the data wire";
-  DataHigh();
-  bool up = DataUp(lines);
+  bus.DataHigh();
+  bool up = DataUp(bus);
   bool cleared = false;
   if (!up) {
-    ClearBus();
-    up = cleared = DataUp(lines);
+    ClearBus(bus);
+    up = cleared = DataUp(bus);
   }
   if (!up) {
     lines.Delay(kSettleUnits);
@@ -103,10 +102,10 @@ CheckStep CheckLines(platform::BusLines& lines, Link link) {
                  "look for a short between " + data_wire +
                      " and ground, a wire on a ground pin, or a bent pin in the connector");
   }
-  DataLow();
-  ShortBusDelay();
+  bus.DataLow();
+  bus.ShortBusDelay();
   const bool follows = !lines.ReadData();
-  DataHigh();
+  bus.DataHigh();
   if (!follows) {
     if (lpt) {
       return Fault("lines",
@@ -119,7 +118,7 @@ CheckStep CheckLines(platform::BusLines& lines, Link link) {
                  "the data line does not follow when driven low: it is not joined to its input",
                  "check the data wire between the link and the unit");
   }
-  if (!DataUp(lines)) {
+  if (!DataUp(bus)) {
     return Fault("lines",
                  "the data line comes back up only slowly after being driven low: its pull-up is "
                  "missing or too weak",
@@ -132,11 +131,11 @@ CheckStep CheckLines(platform::BusLines& lines, Link link) {
     return Ok("lines", text + (lpt ? "; a printer port cannot read the clock back"
                                    : "; this link cannot read the clock back"));
   }
-  ClockHigh();
-  LongBusDelay();
+  bus.ClockHigh();
+  bus.LongBusDelay();
   const bool clock_up = lines.ReadClock();
-  ClockLow();
-  ShortBusDelay();
+  bus.ClockLow();
+  bus.ShortBusDelay();
   const bool clock_follows = !lines.ReadClock();
   if (!clock_up) {
     return Fault("lines", "the clock line stays low when released: it is held at ground",
@@ -151,8 +150,8 @@ CheckStep CheckLines(platform::BusLines& lines, Link link) {
 
 // --- The unit -----------------------------------------------------------------------------------
 
-CheckStep CheckAcknowledge(Link link) {
-  if (MemoryAcknowledges()) {
+CheckStep CheckAcknowledge(UnitLink& unit, Link link) {
+  if (unit.Memory().Acknowledges()) {
     return Ok("unit", link == Link::Adapter ? "a memory acknowledges at address 0x50"
                                             : "a memory acknowledges its control byte 0xA0");
   }
@@ -191,19 +190,19 @@ struct Identity {
   }
 };
 
-Identity ReadIdentity() {
+Identity ReadIdentity(UnitLink& link) {
   Identity id;
-  id.check = ReadMemoryWord(records::unit_addr::kCheckWord);
-  id.type = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kTypeNumber));
-  id.number = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kUnitNumber));
-  id.session = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kSessionCode));
-  id.response = ReadMemoryWord(records::unit_addr::kResponseWord);
+  id.check = link.ReadMemoryWord(records::unit_addr::kCheckWord);
+  id.type = static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kTypeNumber));
+  id.number = static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kUnitNumber));
+  id.session = static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kSessionCode));
+  id.response = link.ReadMemoryWord(records::unit_addr::kResponseWord);
   return id;
 }
 
-CheckStep CheckIdentity() {
-  const Identity id = ReadIdentity();
-  const Identity again = ReadIdentity();
+CheckStep CheckIdentity(UnitLink& link) {
+  const Identity id = ReadIdentity(link);
+  const Identity again = ReadIdentity(link);
   if (!(id == again)) {
     return Fault("identity",
                  "two reads of the same words differ (check word " + Hex4(id.check) + " then " +
@@ -244,7 +243,7 @@ CheckStep CheckIdentity() {
                             std::to_string(id.session));
 }
 
-CheckStep CheckWrite(bool write_test) {
+CheckStep CheckWrite(UnitLink& link, bool write_test) {
   const int16_t at = records::unit_addr::kScratchByte;
   const std::string byte = "byte " + std::to_string(at);
   if (!write_test) {
@@ -252,12 +251,12 @@ CheckStep CheckWrite(bool write_test) {
         "write", CheckResult::Skipped,
         "not tried: --write-test writes " + byte + ", which units do not use, and puts it back"};
   }
-  const uint8_t old_value = ReadMemoryByte(at);
+  const uint8_t old_value = link.ReadMemoryByte(at);
   const auto test = static_cast<uint8_t>(~old_value);  // every bit changes
-  WriteMemoryByte(at, test);
-  const uint8_t back = ReadMemoryByte(at);
-  WriteMemoryByte(at, old_value);
-  const uint8_t restored = ReadMemoryByte(at);
+  link.WriteMemoryByte(at, test);
+  const uint8_t back = link.ReadMemoryByte(at);
+  link.WriteMemoryByte(at, old_value);
+  const uint8_t restored = link.ReadMemoryByte(at);
   if (back == old_value) {
     return Fault("write",
                  "the unit took the write of " + Hex2(test) + " to " + byte + " but kept " +
@@ -282,19 +281,19 @@ CheckStep CheckWrite(bool write_test) {
             byte + " written as " + Hex2(test) + ", read back, and put back to " + Hex2(old_value));
 }
 
-CheckStep CheckTiming(Link link) {
+CheckStep CheckTiming(UnitLink& unit, Link link) {
   using Clock = std::chrono::steady_clock;
   auto micros = [](Clock::time_point from) {
     return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
   };
   const Clock::time_point read_start = Clock::now();
-  ReadMemoryByte(records::unit_addr::kCheckWord);
+  unit.ReadMemoryByte(records::unit_addr::kCheckWord);
   const std::string read = "one byte read takes " + Micro(micros(read_start));
   if (link == Link::Adapter) return Ok("timing", read + "; the adapter makes the clock itself");
   const Clock::time_point delay_start = Clock::now();
-  for (int i = 0; i < kTimedDelays; ++i) LongBusDelay();
+  for (int i = 0; i < kTimedDelays; ++i) unit.LineBus()->LongBusDelay();
   const double phase = micros(delay_start) / kTimedDelays;
-  if (!platform::CurrentPort().RealTime()) {
+  if (!unit.Port().RealTime()) {
     return Ok("timing", read + "; simulated units keep their own time, there is none to meet");
   }
   const std::string phases = "the clock stays high " + Micro(phase) +
@@ -308,24 +307,24 @@ CheckStep CheckTiming(Link link) {
 
 }  // namespace
 
-bool RunLinkCheck(const LinkCheckOptions& options,
+bool RunLinkCheck(UnitLink& unit, const LinkCheckOptions& options,
                   const std::function<void(const CheckStep&)>& report) {
-  const Link link = LinkInUse();
+  const Link link = LinkInUse(unit);
   // The start-up sequence: the bus idle and the enable line on, as the program starts a run.
-  ResetBus();
+  unit.ResetBus();
   std::vector<std::function<CheckStep()>> steps;
-  if (platform::BusLines* lines = BusLinesInUse()) {
-    steps.emplace_back([lines, link] { return CheckLines(*lines, link); });
+  if (Bus* bus = unit.LineBus()) {
+    steps.emplace_back([bus, link] { return CheckLines(*bus, link); });
   } else {
     steps.emplace_back([] {
       return CheckStep{"lines", CheckResult::Skipped,
                        "not visible: the adapter drives its lines itself"};
     });
   }
-  steps.emplace_back([link] { return CheckAcknowledge(link); });
-  steps.emplace_back(CheckIdentity);
-  steps.emplace_back([&options] { return CheckWrite(options.write_test); });
-  steps.emplace_back([link] { return CheckTiming(link); });
+  steps.emplace_back([&unit, link] { return CheckAcknowledge(unit, link); });
+  steps.emplace_back([&unit] { return CheckIdentity(unit); });
+  steps.emplace_back([&unit, &options] { return CheckWrite(unit, options.write_test); });
+  steps.emplace_back([&unit, link] { return CheckTiming(unit, link); });
   bool ok = true;
   for (const auto& step : steps) {
     const CheckStep done = step();
@@ -336,7 +335,7 @@ bool RunLinkCheck(const LinkCheckOptions& options,
     }
   }
   // The lines as the program leaves them at its end.
-  ReleaseBus();
+  unit.ReleaseBus();
   return ok;
 }
 

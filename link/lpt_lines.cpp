@@ -1,7 +1,6 @@
 #include "link/lpt_lines.h"
 
 #include "platform/lpt.h"
-#include "platform/port.h"
 
 namespace unit_link {
 
@@ -18,7 +17,7 @@ void LptLines::SelectPort(int16_t lpt) {
 
 void LptLines::WriteShadow() {
   if (!HavePort()) return;
-  platform::CurrentPort().WriteData(state_.DataPort, state_.LineShadow);
+  port_.WriteData(state_.DataPort, state_.LineShadow);
 }
 
 void LptLines::Set(uint8_t bits, bool high) {
@@ -46,13 +45,12 @@ void LptLines::SetAllLow() {
 
 bool LptLines::ReadData() {
   if (!HavePort()) return true;  // a floating input reads high
-  return (platform::CurrentPort().ReadStatus(state_.StatusPort) & kDataIn) != 0;
+  return (port_.ReadStatus(state_.StatusPort) & kDataIn) != 0;
 }
 
 void LptLines::Delay(int reads) {
   if (!HavePort()) return;
-  platform::PortBackend& port = platform::CurrentPort();
-  for (int i = 0; i < reads; ++i) port.ReadStatus(state_.StatusPort);
+  for (int i = 0; i < reads; ++i) port_.ReadStatus(state_.StatusPort);
 }
 
 }  // namespace unit_link

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/bus_lines.h"
+#include "platform/port.h"
 
 namespace unit_link {
 
@@ -22,6 +23,7 @@ struct BusStateRecord {
 
 class LptLines final : public platform::BusLines {
  public:
+  explicit LptLines(platform::PortBackend& port) : port_(port) {}
   // The number becomes lpt; when it names LPT1 to LPT3 the registers are that port's from the
   // next line change on, otherwise they stay as they were.
   void SelectPort(int16_t lpt);
@@ -40,6 +42,7 @@ class LptLines final : public platform::BusLines {
  private:
   void Set(uint8_t bits, bool high);
   void WriteShadow();
+  platform::PortBackend& port_;
   BusStateRecord state_;
 };
 

@@ -2,96 +2,103 @@
 
 #include <algorithm>
 
-#include "link/bus.h"
 #include "records/settings.h"
 
 namespace unit_link {
 
 records::PilotName UnitPilotName;
 
-void ReadPilotName(bool& ok) {
-  UnitPilotName.Length = ReadMemoryByte(records::unit_addr::kNameLength);
+bool ReadPilotName(UnitLink& link) {
+  UnitPilotName.Length = link.ReadMemoryByte(records::unit_addr::kNameLength);
   for (int i = 0; i < records::kPilotNameMax; ++i) {
     UnitPilotName.Chars[static_cast<size_t>(i)] =
-        ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i));
+        link.ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i));
   }
-  const uint8_t marker = ReadMemoryByte(records::unit_addr::kNameMarker);
-  ok = marker == records::kNameMarkerSet && UnitPilotName.Length <= records::kPilotNameMax;
+  const uint8_t marker = link.ReadMemoryByte(records::unit_addr::kNameMarker);
+  const bool ok =
+      marker == records::kNameMarkerSet && UnitPilotName.Length <= records::kPilotNameMax;
   if (!ok) UnitPilotName.Length = 0;
+  return ok;
 }
 
-void WritePilotName() {
-  WriteMemoryByte(records::unit_addr::kNameLength, UnitPilotName.Length);
+void WritePilotName(UnitLink& link) {
+  link.WriteMemoryByte(records::unit_addr::kNameLength, UnitPilotName.Length);
   for (int i = 0; i < records::kPilotNameMax; ++i) {
-    WriteMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i),
-                    UnitPilotName.Chars[static_cast<size_t>(i)]);
+    link.WriteMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i),
+                         UnitPilotName.Chars[static_cast<size_t>(i)]);
   }
-  WriteMemoryByte(records::unit_addr::kNameMarker,
-                  UnitPilotName.Length > 0 ? records::kNameMarkerSet : records::kNameMarkerNone);
+  link.WriteMemoryByte(records::unit_addr::kNameMarker, UnitPilotName.Length > 0
+                                                            ? records::kNameMarkerSet
+                                                            : records::kNameMarkerNone);
 }
 
-void ReadShotCount(int16_t& count) {
-  count = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kShotCount));
-  if (count < 0) count = 32767;
+int16_t ReadShotCount(UnitLink& link) {
+  const auto count = static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kShotCount));
+  return count < 0 ? int16_t{32767} : count;
 }
 
-void ReadIdent(uint8_t& ident) {
-  ident = ReadMemoryByte(records::unit_addr::kIdent);
+uint8_t ReadIdent(UnitLink& link) {
+  return link.ReadMemoryByte(records::unit_addr::kIdent);
 }
 
-void WriteIdent(uint8_t ident) {
-  WriteMemoryByte(records::unit_addr::kIdent, ident);
+void WriteIdent(UnitLink& link, uint8_t ident) {
+  link.WriteMemoryByte(records::unit_addr::kIdent, ident);
 }
 
-void ReadUnitNumber(int16_t& number) {
-  number = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kUnitNumber));
+int16_t ReadUnitNumber(UnitLink& link) {
+  return static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kUnitNumber));
 }
 
-void ReadSessionCode(int16_t& code) {
-  code = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kSessionCode));
+int16_t ReadSessionCode(UnitLink& link) {
+  return static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kSessionCode));
 }
 
-void WriteSessionCode(int16_t code) {
-  WriteMemoryWord(records::unit_addr::kSessionCode, static_cast<uint16_t>(code));
+void WriteSessionCode(UnitLink& link, int16_t code) {
+  link.WriteMemoryWord(records::unit_addr::kSessionCode, static_cast<uint16_t>(code));
 }
 
-void ReadResponseWord(uint16_t& response) {
-  response = ReadMemoryWord(records::unit_addr::kResponseWord);
+uint16_t ReadResponseWord(UnitLink& link) {
+  return link.ReadMemoryWord(records::unit_addr::kResponseWord);
 }
 
-void WriteCheckWordAndType() {
-  WriteMemoryWord(records::unit_addr::kCheckWord, records::kCheckWordValue);
-  WriteMemoryWord(records::unit_addr::kTypeNumber, static_cast<uint16_t>(records::kUnitTypeNumber));
+void WriteCheckWordAndType(UnitLink& link) {
+  link.WriteMemoryWord(records::unit_addr::kCheckWord, records::kCheckWordValue);
+  link.WriteMemoryWord(records::unit_addr::kTypeNumber,
+                       static_cast<uint16_t>(records::kUnitTypeNumber));
 }
 
-bool UnitIdentityOk() {
+bool UnitIdentityOk(UnitLink& link) {
   // Both words are always read, whatever the first one shows.
-  const uint16_t check = ReadMemoryWord(records::unit_addr::kCheckWord);
-  const auto type = static_cast<int16_t>(ReadMemoryWord(records::unit_addr::kTypeNumber));
+  const uint16_t check = link.ReadMemoryWord(records::unit_addr::kCheckWord);
+  const auto type = static_cast<int16_t>(link.ReadMemoryWord(records::unit_addr::kTypeNumber));
   return check == records::kCheckWordValue && type == records::kUnitTypeNumber;
 }
 
-void WriteRulesBlock() {
+void WriteRulesBlock(UnitLink& link) {
   const records::UnitRulesBytes block = records::EncodeUnitRules(records::CurrentRules);
   for (size_t i = 0; i < block.size(); ++i) {
-    WriteMemoryByte(static_cast<int16_t>(records::unit_addr::kRulesBlock + i), block[i]);
+    link.WriteMemoryByte(static_cast<int16_t>(records::unit_addr::kRulesBlock + i), block[i]);
   }
 }
 
-void ReadHitTable(std::array<uint8_t, 32>& table) {
+std::array<uint8_t, 32> ReadHitTable(UnitLink& link) {
+  std::array<uint8_t, 32> table{};
   for (size_t i = 0; i < table.size(); ++i) {
-    table[i] = ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kHitTable + i));
+    table[i] = link.ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kHitTable + i));
   }
+  return table;
 }
 
-void ClearDataArea(int16_t lastAddress) {
-  for (int a = 0; a <= lastAddress; ++a) WriteMemoryByte(static_cast<int16_t>(a), 0);
+void ClearDataArea(UnitLink& link, int16_t lastAddress) {
+  for (int a = 0; a <= lastAddress; ++a) link.WriteMemoryByte(static_cast<int16_t>(a), 0);
 }
 
-void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block) {
+std::array<uint8_t, records::kSetupBlockSize> ReadSetupBlock(UnitLink& link) {
+  std::array<uint8_t, records::kSetupBlockSize> block{};
   for (size_t i = 0; i < block.size(); ++i) {
-    block[i] = ReadMemoryByte(static_cast<int16_t>(i));
+    block[i] = link.ReadMemoryByte(static_cast<int16_t>(i));
   }
+  return block;
 }
 
 }  // namespace unit_link

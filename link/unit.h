@@ -1,31 +1,36 @@
-// The unit operations: short sequences of memory transactions that read and write the fields of
-// a combat unit. None draws anything and none reports transfer errors.
+// The unit operations: short sequences of memory transactions on a unit link that read and write
+// the fields of a combat unit. None draws anything and none reports transfer errors.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "link/unit_link.h"
 #include "records/unit_map.h"
 
 namespace unit_link {
 
+// The one buffer a pilot name passes through between a unit, the pilot name screen and
+// registration.
 extern records::PilotName UnitPilotName;
 
-void ReadPilotName(bool& ok);
-void WritePilotName();
-void ReadShotCount(int16_t& count);
-void ReadIdent(uint8_t& ident);
-void WriteIdent(uint8_t ident);
-void ReadUnitNumber(int16_t& number);
-void ReadSessionCode(int16_t& code);
-void WriteSessionCode(int16_t code);
-void ReadResponseWord(uint16_t& response);
-void WriteCheckWordAndType();
-bool UnitIdentityOk();
-void WriteRulesBlock();
-void ReadHitTable(std::array<uint8_t, 32>& table);
-void ClearDataArea(int16_t lastAddress);
-void ReadSetupBlock(std::array<uint8_t, records::kSetupBlockSize>& block);
+// Fills UnitPilotName; true when the unit holds a name (its marker set and its length at most
+// 20), else the name is left empty.
+bool ReadPilotName(UnitLink& link);
+void WritePilotName(UnitLink& link);
+int16_t ReadShotCount(UnitLink& link);  // 0 to 32767: a negative count reads as 32767
+uint8_t ReadIdent(UnitLink& link);
+void WriteIdent(UnitLink& link, uint8_t ident);
+int16_t ReadUnitNumber(UnitLink& link);
+int16_t ReadSessionCode(UnitLink& link);
+void WriteSessionCode(UnitLink& link, int16_t code);
+uint16_t ReadResponseWord(UnitLink& link);
+void WriteCheckWordAndType(UnitLink& link);
+bool UnitIdentityOk(UnitLink& link);
+void WriteRulesBlock(UnitLink& link);
+std::array<uint8_t, 32> ReadHitTable(UnitLink& link);
+void ClearDataArea(UnitLink& link, int16_t lastAddress);
+std::array<uint8_t, records::kSetupBlockSize> ReadSetupBlock(UnitLink& link);
 
 }  // namespace unit_link

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "records/settings.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
@@ -41,13 +41,11 @@ int ReadEnterOrEsc() {
   }
 }
 
-void RestoreOneUnit() {
+void RestoreOneUnit(unit_link::UnitLink& link) {
   // The marks the connection check looks for go in first, so that a unit that lost them can
   // pass the check.
-  unit_link::WriteCheckWordAndType();
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+  unit_link::WriteCheckWordAndType(link);
+  if (!maintenance::CheckConnection(link)) return;
   surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
   surface::SetFillStyleSolid(2);
   surface::Bar(10, 120, 630, 400);
@@ -55,22 +53,22 @@ void RestoreOneUnit() {
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   surface::OutTextXY(320, 130, "CHECK WORD OK");
   surface::OutTextXY(320, 150, "Loading default rules (Defrules.dat)");
-  unit_link::WriteRulesBlock();
+  unit_link::WriteRulesBlock(link);
   surface::OutTextXY(320, 190, "Setting ident to 1");
-  unit_link::WriteIdent(1);
+  unit_link::WriteIdent(link, 1);
   surface::OutTextXY(320, 210, "Clearing data area");
-  unit_link::ClearDataArea(37);
+  unit_link::ClearDataArea(link, 37);
   surface::OutTextXY(320, 250, "DONE");
 }
 
 }  // namespace
 
-void RestoreFactoryDefaults() {
+void RestoreFactoryDefaults(unit_link::UnitLink& link) {
   records::LoadDefaultRules();
   for (;;) {
     DrawPrompt();
     if (ReadEnterOrEsc() == platform::kKeyEsc) break;
-    RestoreOneUnit();
+    RestoreOneUnit(link);
   }
   records::LoadRules();
 }

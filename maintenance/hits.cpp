@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
@@ -35,9 +35,9 @@ int ReadUpperKey() {
   return std::toupper(k);
 }
 
-void ReadUnitCounters() {
-  unit_link::ReadShotCount(HitsView.Shots);
-  unit_link::ReadHitTable(HitsView.Hits);
+void ReadUnitCounters(unit_link::UnitLink& link) {
+  HitsView.Shots = unit_link::ReadShotCount(link);
+  HitsView.Hits = unit_link::ReadHitTable(link);
   int16_t total = 0;
   for (uint8_t h : HitsView.Hits) total = static_cast<int16_t>(total + h);
   HitsView.Total = total;
@@ -80,10 +80,8 @@ void DrawHitRows() {
 
 }  // namespace
 
-void ViewHits() {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void ViewHits(unit_link::UnitLink& link) {
+  if (!maintenance::CheckConnection(link)) return;
   screen::DrawScreenFrame("HITS SUFFERED BY THIS KESTRIX UNIT");
   screen::DrawCentredBox(320, 90, 300, 20, 1, 14);
   surface::SetColor(15);
@@ -91,7 +89,7 @@ void ViewHits() {
   surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   HitsView = HitsViewRecord{};
-  ReadUnitCounters();
+  ReadUnitCounters(link);
   if (HitsView.Total == 0) {
     DrawNoHits();
   } else {
@@ -102,10 +100,8 @@ void ViewHits() {
   HitsView = HitsViewRecord{};
 }
 
-void ClearHits() {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void ClearHits(unit_link::UnitLink& link) {
+  if (!maintenance::CheckConnection(link)) return;
   screen::DrawScreenFrame("CLEAR DATA STORED IN KESTRIX UNIT");
   screen::DrawCentredBox(320, 70, 350, 20, 4, 0);
   surface::SetColor(0);
@@ -120,7 +116,7 @@ void ClearHits() {
   surface::OutTextXY(320, 140, "CLEARING DATA... Please wait.");
   // The hit table, the shot count and the powerings counter; the session code and the ident
   // stay.
-  unit_link::ClearDataArea(35);
+  unit_link::ClearDataArea(link, 35);
 }
 
 }  // namespace maintenance

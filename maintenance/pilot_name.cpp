@@ -2,23 +2,21 @@
 
 #include <string>
 
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "screen/frame.h"
 #include "screen/text_input.h"
 #include "surface/graphics.h"
 
 namespace maintenance {
 
-void PilotNameScreen(bool& named) {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void PilotNameScreen(unit_link::UnitLink& link, bool& named) {
+  if (!maintenance::CheckConnection(link)) return;
   screen::DrawScreenFrame("CHANGING THE PILOT NAME STORED IN THIS KESTRIX UNIT");
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   surface::SetColor(0);
   bool present = false;
-  unit_link::ReadPilotName(present);
+  present = unit_link::ReadPilotName(link);
   if (present) {
     surface::OutTextXY(30, 180, "Current name: \" " + unit_link::UnitPilotName.Text() + " \"");
     surface::OutTextXY(30, 207, "Please enter new name here (20 characters max): ");
@@ -31,6 +29,7 @@ void PilotNameScreen(bool& named) {
 
   // The input edits a working text, so that Esc leaves the unit's name as it was.
   std::string text;
+  bool ok = false;
   screen::TextLineInput(400, 200, text, ok);
   if (!ok) return;
 
@@ -40,7 +39,7 @@ void PilotNameScreen(bool& named) {
   surface::SetColor(0);
   surface::OutTextXY(30, 247, "SAVING NAME TO UNIT PLEASE WAIT");
   unit_link::UnitPilotName.Assign(text);  // the first 20 characters
-  unit_link::WritePilotName();
+  unit_link::WritePilotName(link);
   named = unit_link::UnitPilotName.Length > 0;
 }
 

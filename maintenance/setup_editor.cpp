@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "link/bus.h"
-#include "link/connection.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 #include "maintenance/rules_editor.h"
 #include "records/little_endian.h"
 #include "records/unit_map.h"
@@ -78,14 +77,14 @@ void FillSetupForm(SetupValues& v) {
   FillRulesFields(2, v.Rules);
 }
 
-bool WriteSetupBlock(const SetupBlock& block) {
+bool WriteSetupBlock(unit_link::UnitLink& link, const SetupBlock& block) {
   bool verified = false;
   for (int attempts = 1; attempts <= kSetupWriteAttempts && !verified; ++attempts) {
     verified = true;
     for (size_t a = 0; a < block.size(); ++a)
-      unit_link::WriteMemoryByte(static_cast<int16_t>(a), block[a]);
+      link.WriteMemoryByte(static_cast<int16_t>(a), block[a]);
     for (size_t a = 0; a < block.size(); ++a) {
-      SetupEditor.ReadBack[a] = unit_link::ReadMemoryByte(static_cast<int16_t>(a));
+      SetupEditor.ReadBack[a] = link.ReadMemoryByte(static_cast<int16_t>(a));
     }
     for (size_t a = 0; a < block.size(); ++a) {
       if (SetupEditor.ReadBack[a] != block[a]) verified = false;
@@ -94,10 +93,8 @@ bool WriteSetupBlock(const SetupBlock& block) {
   return verified;
 }
 
-void SetUpUnit() {
-  bool ok = false;
-  unit_link::CheckConnection(ok);
-  if (!ok) return;
+void SetUpUnit(unit_link::UnitLink& link) {
+  if (!maintenance::CheckConnection(link)) return;
 
   screen::DrawScreenFrame("COMMUNICATING WITH KESTRIX UNIT");
   surface::SetFillStyleSolid(8);
@@ -109,10 +106,10 @@ void SetUpUnit() {
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
-  unit_link::ReadSetupBlock(SetupEditor.Block);
+  SetupEditor.Block = unit_link::ReadSetupBlock(link);
   SetupEditor.Values = SetupValuesFromBlock(SetupEditor.Block);
   FillSetupForm(SetupEditor.Values);
-  ok = false;
+  bool ok = false;
   bool changed = false;
   screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;  // nothing has been written
@@ -122,7 +119,7 @@ void SetUpUnit() {
   WritePanelWithShadow(2);
   surface::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");
   for (;;) {
-    if (WriteSetupBlock(SetupEditor.Block)) return;
+    if (WriteSetupBlock(link, SetupEditor.Block)) return;
     WritePanelWithShadow(4);
     surface::OutTextXY(10, 410, "FAILURE IN DATA WRITE TO UNIT. Check connection to gyro");
     surface::OutTextXY(10, 430, "Press ENTER to retry or ESCAPE to return to main menu ");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "link/unit_link.h"
 #include "records/rules_record.h"
 #include "records/unit_map.h"
 
@@ -24,7 +25,7 @@ using SetupBlock = std::array<uint8_t, records::kSetupBlockSize>;
 constexpr int kSetupWriteAttempts = 4;
 
 // Main-menu choice "Set up Kestrix unit".
-void SetUpUnit();
+void SetUpUnit(unit_link::UnitLink& link);
 
 SetupValues SetupValuesFromBlock(const SetupBlock& block);
 // Puts the values back; the hit table and the session code stay as they are in the block.
@@ -32,6 +33,6 @@ void SetupValuesIntoBlock(const SetupValues& values, SetupBlock& block);
 // Fills the field form with the setup form, its fields editing the given values.
 void FillSetupForm(SetupValues& values);
 // Up to four write passes with read-back; true when one of them verified.
-bool WriteSetupBlock(const SetupBlock& block);
+bool WriteSetupBlock(unit_link::UnitLink& link, const SetupBlock& block);
 
 }  // namespace maintenance

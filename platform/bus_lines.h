@@ -1,5 +1,5 @@
 // The lines of the two-wire bus to a unit's serial memory, as a link drives them: the protocol
-// (starts, stops, bits, bytes, acknowledges and memory transactions, link/bus.h) is written once
+// (starts, stops, bits, bytes, acknowledges and plain I2C messages, link/bus.h) is written once
 // against this interface, and a link supplies the lines, as an adapter of the kernel's
 // i2c-algo-bit supplies setsda, setscl and getsda. The printer port is one such link
 // (link/lpt_lines.h: a line change is a write of the data register, a delay a count of status
@@ -7,8 +7,8 @@
 // through PortBackend::Lines (platform/port.h).
 //
 // A set line is high. The PC drives data, clock and enable; the memory may pull data low, which
-// the PC sees through ReadData. A link that carries whole memory transactions (an I2C adapter,
-// platform/memory_bus.h) has no lines to offer.
+// the PC sees through ReadData. A link whose adapter makes the transfers itself (an I2C adapter,
+// platform/i2c_transfer.h) has no lines to offer.
 #pragma once
 
 namespace platform {

@@ -1,16 +1,16 @@
 // Printer-port registers: write the data register and read the status register at the I/O
 // address of LPT1, LPT2 or LPT3. A port back end provides them: simulated units, a real port
-// through the kernel's ppdev interface, or a recorder for tests. A link that carries whole
-// memory transactions (an I2C adapter) offers those instead, and one with lines of its own
-// offers its lines (platform/bus_lines.h).
+// through the kernel's ppdev interface, or a recorder for tests. A link whose adapter makes the
+// transfers itself (an I2C adapter) offers that adapter instead (platform/i2c_transfer.h), and
+// one with lines of its own offers its lines (platform/bus_lines.h). The unit link
+// (link/unit_link.h) owns the back end it is given and is the one to use it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/bus_lines.h"
-#include "platform/memory_bus.h"
+#include "platform/i2c_transfer.h"
 
 namespace platform {
 
@@ -23,9 +23,9 @@ class PortBackend {
   // Time passes without port access (the pause after a memory write). Back ends that keep
   // their own time (traces) count it; the pause itself is made by the caller.
   virtual void Pause(int /*ms*/) {}
-  // The memory transactions, for a link that makes them itself; the bus then leaves the
-  // registers alone. Null for a printer port, whose lines the bus drives.
-  virtual MemoryBus* Transactions() { return nullptr; }
+  // The adapter, for a link that makes the transfers itself; the bus then leaves the registers
+  // alone. Null for a printer port, whose lines the bus drives.
+  virtual I2cAdapter* Adapter() { return nullptr; }
   // The bus lines, for a link that drives them itself instead of through a printer port's
   // registers; the protocol then runs on them. Null for a printer port, whose registers the
   // bus's own printer-port lines write.
@@ -37,17 +37,5 @@ class PortBackend {
   // Hands the port back (end of program). Safe to call more than once.
   virtual void Release() {}
 };
-
-void InstallPort(std::unique_ptr<PortBackend> port);
-PortBackend& CurrentPort();  // a back end that ignores everything when none is installed
-bool HavePort();
-std::unique_ptr<PortBackend> TakePort();  // removes and returns the installed back end
-
-// Wraps the installed back end (for example in a trace recorder): wrap receives the old back
-// end and returns the new one.
-template <typename F>
-void WrapPort(F wrap) {
-  InstallPort(wrap(TakePort()));
-}
 
 }  // namespace platform

@@ -5,10 +5,10 @@
 
 #include "backends/i2c_port.h"
 #include "backends/ppdev_port.h"
-#include "link/bus.h"
 #include "link/link_check.h"
+#include "link/serial_memory.h"
+#include "link/unit_link.h"
 #include "platform/lpt.h"
-#include "platform/port.h"
 #include "shell/port_open.h"
 #include "sim/sim_port.h"
 
@@ -43,9 +43,8 @@ std::unique_ptr<platform::PortBackend> OpenToCheck(const shell::Options& options
     }
     *what = ppdev->Claimed(address) + " opened and claimed";
   } else if (auto* i2c = dynamic_cast<backends::I2cPort*>(port.get())) {
-    *what = "the I2C adapter " + i2c->Adapter() + " opened, " +
-            (i2c->TransferMode() == backends::I2cPort::Mode::Plain ? "plain I2C messages"
-                                                                   : "SMBus I2C-block transfers");
+    *what = "the I2C adapter " + i2c->AdapterName() + " opened, " +
+            unit_link::ModesText(unit_link::ModesFor(i2c->Functionality()));
   } else if (auto* sim = dynamic_cast<sim::SimPort*>(port.get())) {
     *what = "simulated units in " + options.sim_dir + ", " +
             (sim->PluggedUnit().empty() ? "none plugged in"
@@ -76,14 +75,14 @@ int CheckLink(const shell::Options& options) {
     return 1;
   }
   Print("port", unit_link::CheckResult::Ok, what + note);
-  platform::InstallPort(std::move(port));
-  unit_link::SelectPort(static_cast<int16_t>(lpt));
+  unit_link::UnitLink link(std::move(port));
+  link.SelectPort(static_cast<int16_t>(lpt));
   unit_link::LinkCheckOptions check;
   check.write_test = options.write_test;
-  const bool ok = RunLinkCheck(
-      check, [](const unit_link::CheckStep& step) { Print(step.name, step.result, step.text); });
-  platform::CurrentPort().Release();
-  platform::TakePort();
+  const bool ok = RunLinkCheck(link, check, [](const unit_link::CheckStep& step) {
+    Print(step.name, step.result, step.text);
+  });
+  link.Release();
   return ok ? 0 : 1;
 }
 

@@ -9,7 +9,7 @@
 #include "contest_screens/registration.h"
 #include "contest_screens/results_screen.h"
 #include "files/files.h"
-#include "link/bus.h"
+#include "link/unit_link.h"
 #include "maintenance/factory_restore.h"
 #include "maintenance/hits.h"
 #include "maintenance/pilot_name.h"
@@ -36,7 +36,7 @@ const char* const kClosingLine = "Quorvel Kestrix Interface closed";
 // changes the pilot list or the rules that go with it. Quit runs nothing: it ends the menu loop.
 struct MenuEntry {
   const char* text;
-  void (*run)();
+  void (*run)(unit_link::UnitLink& link);
   // A new or longer list, or new rules, would not match the units an unfinished collection has
   // already reset: such an entry is refused while one is unfinished.
   bool changes_list;
@@ -49,12 +49,13 @@ constexpr MenuEntry kMainMenu[] = {
     {"New pilot list", contest_screens::NewPilotList, true},
     {"Add to pilot list", contest_screens::AddToPilotList, true},
     {"Collect results", contest_screens::CollectResults, false},
-    {"View results of last contest", contest_screens::ViewLastResults, false},
-    {"Change contest rules", maintenance::EditContestRules, true},
+    {"View results of last contest",
+     [](unit_link::UnitLink&) { contest_screens::ViewLastResults(); }, false},
+    {"Change contest rules", [](unit_link::UnitLink&) { maintenance::EditContestRules(); }, true},
     {"Pilot name",
-     [] {
+     [](unit_link::UnitLink& link) {
        bool named = false;  // the pilot name screen's result is not needed here
-       maintenance::PilotNameScreen(named);
+       maintenance::PilotNameScreen(link, named);
      },
      false},
     {"Set up Kestrix unit", maintenance::SetUpUnit, false},
@@ -101,19 +102,18 @@ void StartGraphics() {
   if (result != 0) runtime::TextWriteLine("Graphics error:" + surface::GraphErrorMsg(result));
 }
 
-std::string PortStatusText() {
-  return "Current PC-Kestrix Interface port= LPT" +
-         screen::RightAligned(unit_link::PortNumber(), 2);
+std::string PortStatusText(const unit_link::UnitLink& link) {
+  return "Current PC-Kestrix Interface port= LPT" + screen::RightAligned(link.PortNumber(), 2);
 }
 
-void DrawMainMenu() {
+void DrawMainMenu(const unit_link::UnitLink& link) {
   screen::DrawScreenFrame("KESTRIX MAIN MENU");
   surface::SetFillStyleSolid(2);
   surface::Bar(150, 466, 490, 477);
   surface::SetColor(0);
   surface::Rectangle(149, 465, 491, 478);
   surface::SetColor(15);
-  surface::OutTextXY(320, 472, PortStatusText());
+  surface::OutTextXY(320, 472, PortStatusText(link));
   screen::DrawCentredBox(320, 42, 300, 35, 1, 0);
   surface::SetColor(15);
   surface::OutTextXY(320, 35, "Cursor to highlight required option");
@@ -124,14 +124,14 @@ void DrawMainMenu() {
 
 }  // namespace
 
-void RunMenuChoice(int16_t choice) {
+void RunMenuChoice(unit_link::UnitLink& link, int16_t choice) {
   if (choice < 1 || choice > kMenuCount) return;
   const MenuEntry& entry = kMainMenu[choice - 1];
   if (entry.changes_list && contest_screens::RefuseWhileCollectionUnfinished()) return;
-  if (entry.run) entry.run();
+  if (entry.run) entry.run(link);
 }
 
-void StartUp() {
+void StartUp(unit_link::UnitLink& link) {
   pointer::PointerModuleStart();
   runtime::TextClear();
   records::LoadRules();
@@ -144,14 +144,14 @@ void StartUp() {
   runtime::TextClear();
   surface::SetGraphMode(surface::kDriverMode);
   pointer::PreparePointer();
-  unit_link::SelectPort(records::LoadPortNumber());
-  unit_link::ResetBus();
+  link.SelectPort(records::LoadPortNumber());
+  link.ResetBus();
   ShellState.StartedUp = true;
 }
 
-void MainMenu() {
+void MainMenu(unit_link::UnitLink& link) {
   do {
-    DrawMainMenu();
+    DrawMainMenu(link);
     bool ok = false;
     int16_t choice = ShellState.MenuChoice;
     screen::MenuSelector(kMenuCount, ok, choice);
@@ -159,14 +159,14 @@ void MainMenu() {
     if (ok) {
       ShellState.MenuChoice = choice;
       screen::AcknowledgeSignal();
-      RunMenuChoice(choice);
+      RunMenuChoice(link, choice);
     }
   } while (ShellState.MenuChoice != kQuitChoice);
 }
 
-void ShutDown() {
+void ShutDown(unit_link::UnitLink& link) {
   surface::RestoreCrtMode();
-  unit_link::ReleaseBus();
+  link.ReleaseBus();
   runtime::TextColour(15);
   runtime::TextBackground(0);
   runtime::TextClear();
@@ -174,13 +174,13 @@ void ShutDown() {
   runtime::ProgramExit(0);
 }
 
-void RunInterfaceProgram() {
-  StartUp();
+void RunInterfaceProgram(unit_link::UnitLink& link) {
+  StartUp(link);
   // A quit request is honoured at the first look for input where quitting loses nothing: in
   // the main menu, or in any screen that holds no unsaved contest state.
-  runtime::SetQuitHandler([] { ShutDown(); });
-  MainMenu();
-  ShutDown();
+  runtime::SetQuitHandler([&link] { ShutDown(link); });
+  MainMenu(link);
+  ShutDown(link);
 }
 
 }  // namespace shell

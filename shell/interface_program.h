@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "link/unit_link.h"
+
 namespace shell {
 
 struct ShellStateRecord {
@@ -14,13 +16,14 @@ struct ShellStateRecord {
 
 extern ShellStateRecord ShellState;
 
-// Runs the whole program; it ends through runtime::ProgramExit and does not return.
-[[noreturn]] void RunInterfaceProgram();
+// Runs the whole program on the unit link; it ends through runtime::ProgramExit and does not
+// return.
+[[noreturn]] void RunInterfaceProgram(unit_link::UnitLink& link);
 
 // The parts of it, for tests.
-void StartUp();
-void MainMenu();
-[[noreturn]] void ShutDown();
-void RunMenuChoice(int16_t choice);
+void StartUp(unit_link::UnitLink& link);
+void MainMenu(unit_link::UnitLink& link);
+[[noreturn]] void ShutDown(unit_link::UnitLink& link);
+void RunMenuChoice(unit_link::UnitLink& link, int16_t choice);
 
 }  // namespace shell

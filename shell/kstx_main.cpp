@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   // The contest folder is the current one; one kstx at a time works in it.
   if (const int code = EnterContestFolder(options)) return code;
   if (const int code = LockContestFolder(options)) return code;
-  const int code = SetUpPlatform(options);
+  std::shared_ptr<unit_link::UnitLink> link;
+  const int code = SetUpPlatform(options, &link);
   if (code != 0) return code;
-  shell::RunInterfaceProgram();
+  shell::RunInterfaceProgram(*link);
 }

@@ -1,8 +1,10 @@
 // Main-menu choice "Change PC-Kestrix Interface port".
 #pragma once
 
+#include "link/unit_link.h"
+
 namespace shell {
 
-void SelectPrinterPort();
+void SelectPrinterPort(unit_link::UnitLink& link);
 
 }  // namespace shell

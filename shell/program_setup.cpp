@@ -22,7 +22,7 @@
 #include "cmdline/usage.h"
 #include "contest/results_file.h"
 #include "files/output_file.h"
-#include "platform/port.h"
+#include "link/unit_link.h"
 #include "records/settings.h"
 #include "runtime/system.h"
 #include "screen/emblem_icon.h"
@@ -130,27 +130,26 @@ int OpenOutputs(const shell::Options& options, Outputs* outputs) {
   return 0;
 }
 
-int SetUpPort(const shell::Options& options, std::unique_ptr<files::OutputFile> trace) {
+int SetUpPort(const shell::Options& options, std::unique_ptr<files::OutputFile> trace,
+              std::shared_ptr<unit_link::UnitLink>* link) {
   std::string error;
   auto port = OpenPortBackend(options.port, options.sim_dir, &error, options.sim_lpt);
   if (!port) return StartUpFailure(options, error, 1);
   if (trace) port = MakeTracePort(std::move(port), std::move(trace));
-  platform::InstallPort(std::move(port));
 #if KSTX_TEST_HOOKS
   // The crash tests' hook: every port access becomes a kill point.
   if (runtime::ArmKillPointsFromEnvironment()) {
-    platform::InstallPort(std::make_unique<backends::KillPointPort>(platform::TakePort()));
+    port = std::make_unique<backends::KillPointPort>(std::move(port));
   }
 #endif
+  *link = std::make_shared<unit_link::UnitLink>(std::move(port));
   // The port lines are handed back at every end of the program.
-  runtime::AtProgramEnd([] {
-    if (platform::HavePort()) platform::CurrentPort().Release();
-  });
+  runtime::AtProgramEnd([held = *link] { held->Release(); });
   return 0;
 }
 
-std::string WindowTitleForPort() {
-  const std::string port = platform::CurrentPort().Name();
+std::string WindowTitleForPort(const unit_link::UnitLink& link) {
+  const std::string port = link.Port().Name();
   if (port == "sim") return "KSTX - simulated units";
   if (port == "ppdev") return "KSTX - printer port (real units)";
   if (port == "i2c") return "KSTX - I2C adapter (real units)";
@@ -254,18 +253,18 @@ int LockContestFolder(const shell::Options& options) {
   return 0;
 }
 
-int SetUpPlatform(const shell::Options& options) {
+int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::UnitLink>* link) {
   if (options.have_seed) runtime::SetRandomSeed(options.seed);
   int code = 0;
   std::unique_ptr<backends::HeadlessBackend> headless;
   if (options.headless && !(headless = MakeHeadless(options, &code))) return code;
   Outputs outputs;
   if ((code = OpenOutputs(options, &outputs)) != 0) return code;
-  if ((code = SetUpPort(options, std::move(outputs.trace))) != 0) return code;
+  if ((code = SetUpPort(options, std::move(outputs.trace), link)) != 0) return code;
   if (headless) {
     if (!options.unit_dock.empty()) {
       // With simulated units the units folder is where the units live: a rig has no place.
-      if (platform::CurrentPort().Name() == "sim") {
+      if ((*link)->Port().Name() == "sim") {
         return UsageFailure("--unit-dock is for a real port, not simulated units");
       }
       headless->SetHooks(sim::DockScriptHooks(options.sim_dir, options.unit_dock));
@@ -277,14 +276,14 @@ int SetUpPlatform(const shell::Options& options) {
   } else {
     backends::SdlConfig config;
     config.scale = options.scale;
-    config.title = WindowTitleForPort();
+    config.title = WindowTitleForPort(**link);
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
     config.icon_size = 64;
     config.icon = screen::EmblemIcon(config.icon_size);
     // With simulated units the window shows them beside the program screen.
     std::unique_ptr<platform::SidePanel> panel;
-    if (platform::CurrentPort().Name() == "sim") {
+    if ((*link)->Port().Name() == "sim") {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
     std::string error;

@@ -1,0 +1,185 @@
+#include "link/serial_memory.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace unit_link {
+
+namespace {
+
+using platform::SmbusSize;
+using platform::SmbusTransfer;
+
+// The memory at this address answers as device 0x50 + block, and the transfer's first byte is
+// its word address.
+uint16_t DeviceOf(uint16_t address) {
+  return static_cast<uint16_t>(SerialMemory::kDeviceAddress + address / 256);
+}
+uint8_t WordOf(uint16_t address) {
+  return static_cast<uint8_t>(address % 256);
+}
+
+SmbusTransfer Smbus(uint16_t address, bool read, SmbusSize size, size_t length) {
+  SmbusTransfer t;
+  t.address = DeviceOf(address);
+  t.read = read;
+  t.command = WordOf(address);
+  t.size = size;
+  t.length = static_cast<uint8_t>(length);
+  return t;
+}
+
+}  // namespace
+
+std::string ModeName(TransferMode mode) {
+  switch (mode) {
+    case TransferMode::Plain:
+      return "plain I2C messages";
+    case TransferMode::I2cBlock:
+      return "SMBus I2C-block transfers";
+    case TransferMode::WordData:
+      return "SMBus word-data transfers";
+    case TransferMode::ByteData:
+      return "SMBus byte-data transfers";
+    case TransferMode::None:
+      break;
+  }
+  return "no transfer";
+}
+
+TransferModes ModesFor(uint32_t f) {
+  TransferModes modes;
+  if (f & platform::kFuncI2c) {
+    modes.read = modes.write = TransferMode::Plain;
+    return modes;
+  }
+  if (f & platform::kFuncSmbusReadI2cBlock) {
+    modes.read = TransferMode::I2cBlock;
+  } else if (f & platform::kFuncSmbusReadWordData) {
+    modes.read = TransferMode::WordData;
+  } else if (f & platform::kFuncSmbusReadByteData) {
+    modes.read = TransferMode::ByteData;
+  }
+  // A lone byte cannot go as word data: word data serves only beside byte data.
+  if (f & platform::kFuncSmbusWriteI2cBlock) {
+    modes.write = TransferMode::I2cBlock;
+  } else if ((f & platform::kFuncSmbusWriteByteData) && (f & platform::kFuncSmbusWriteWordData)) {
+    modes.write = TransferMode::WordData;
+  } else if (f & platform::kFuncSmbusWriteByteData) {
+    modes.write = TransferMode::ByteData;
+  }
+  return modes;
+}
+
+std::string ModesText(const TransferModes& modes) {
+  if (modes.read == modes.write) return ModeName(modes.read);
+  return ModeName(modes.read) + " to read, " + ModeName(modes.write) + " to write";
+}
+
+SerialMemory::SerialMemory(platform::I2cAdapter& adapter, std::function<void()> write_time)
+    : adapter_(adapter),
+      write_time_(std::move(write_time)),
+      modes_(ModesFor(adapter.Functionality())) {}
+
+// One transaction, or for word and byte data as many as the mode carries at once.
+int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count, TransferMode mode) {
+  switch (mode) {
+    case TransferMode::Plain: {
+      uint8_t word = WordOf(address);
+      platform::I2cMessage messages[2] = {
+          {DeviceOf(address), false, 1, &word},
+          {DeviceOf(address), true, static_cast<uint16_t>(count), bytes}};
+      const int r = adapter_.MasterXfer(messages, 2);
+      return r == 2 ? 0 : (r < 0 ? r : -EIO);  // stopped before the bytes read
+    }
+    case TransferMode::I2cBlock:
+    case TransferMode::WordData:
+    case TransferMode::ByteData: {
+      const SmbusSize size = mode == TransferMode::I2cBlock   ? SmbusSize::I2cBlockData
+                             : mode == TransferMode::WordData ? SmbusSize::WordData
+                                                              : SmbusSize::ByteData;
+      SmbusTransfer t = Smbus(address, true, size, count);
+      if (size == SmbusSize::WordData) t.length = 2;  // a lone byte is the word's low byte
+      const int r = adapter_.SmbusXfer(t);
+      if (r < 0) return r;
+      std::memcpy(bytes, t.data.data(), count);
+      return 0;
+    }
+    case TransferMode::None:
+      break;
+  }
+  return -EOPNOTSUPP;
+}
+
+int SerialMemory::Read(uint16_t address, uint8_t* bytes, size_t count) {
+  if (count == 0 || count > kMaxBytes) return -EINVAL;
+  std::fill(bytes, bytes + count, 0xFF);
+  const TransferMode mode = modes_.read;
+  const size_t step = mode == TransferMode::WordData   ? 2
+                      : mode == TransferMode::ByteData ? 1
+                                                       : count;
+  int result = 0;
+  for (size_t i = 0; i < count; i += step) {
+    const size_t n = std::min(step, count - i);
+    const int r = ReadChunk(static_cast<uint16_t>(address + i), bytes + i, n, mode);
+    if (r < 0) {
+      std::fill(bytes + i, bytes + i + n, 0xFF);
+      if (result == 0) result = r;
+    }
+  }
+  return result;
+}
+
+int SerialMemory::WriteChunk(uint16_t address, const uint8_t* bytes, size_t count,
+                             TransferMode mode) {
+  switch (mode) {
+    case TransferMode::Plain: {
+      std::array<uint8_t, 1 + kMaxBytes> message{WordOf(address)};
+      std::copy(bytes, bytes + count, message.begin() + 1);
+      platform::I2cMessage m{DeviceOf(address), false, static_cast<uint16_t>(1 + count),
+                             message.data()};
+      const int r = adapter_.MasterXfer(&m, 1);
+      return r == 1 ? 0 : (r < 0 ? r : -EIO);  // the adapter carried no message
+    }
+    case TransferMode::I2cBlock:
+    case TransferMode::WordData:
+    case TransferMode::ByteData: {
+      const SmbusSize size = mode == TransferMode::I2cBlock ? SmbusSize::I2cBlockData
+                             : count == 2                   ? SmbusSize::WordData
+                                                            : SmbusSize::ByteData;
+      SmbusTransfer t = Smbus(address, false, size, count);
+      std::copy(bytes, bytes + count, t.data.begin());
+      return adapter_.SmbusXfer(t);
+    }
+    case TransferMode::None:
+      break;
+  }
+  return -EOPNOTSUPP;
+}
+
+int SerialMemory::Write(uint16_t address, const uint8_t* bytes, size_t count) {
+  if (count == 0 || count > kMaxBytes) return -EINVAL;
+  const TransferMode mode = modes_.write;
+  const size_t step = mode == TransferMode::WordData   ? 2
+                      : mode == TransferMode::ByteData ? 1
+                                                       : count;
+  int result = 0;
+  for (size_t i = 0; i < count; i += step) {
+    if (i > 0) write_time_();
+    const size_t n = std::min(step, count - i);
+    const int r = WriteChunk(static_cast<uint16_t>(address + i), bytes + i, n, mode);
+    if (r < 0 && result == 0) result = r;
+  }
+  return result;
+}
+
+bool SerialMemory::Acknowledges() {
+  const int r = adapter_.Probe(kDeviceAddress);
+  if (r != -EOPNOTSUPP) return r == 1;
+  uint8_t byte = 0xFF;
+  return Read(0, &byte, 1) == 0;
+}
+
+}  // namespace unit_link
