@@ -255,7 +255,9 @@ int I2cPort::MasterXfer(platform::I2cMessage* messages, int count) {
   }
   i2c_rdwr_ioctl_data call{kernel.data(), static_cast<__u32>(count)};
   const int r = system_->Transfer(fd_, &call);
-  return r < 0 ? Failed(-r) : r;
+  if (r < 0) return Failed(-r);
+  if (r < count) return Failed(EIO);  // the adapter stopped before the last message
+  return r;
 }
 
 int I2cPort::SmbusXfer(platform::SmbusTransfer& t) {

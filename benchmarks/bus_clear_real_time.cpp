@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "link/bus.h"
 #include "link/unit.h"
+#include "link/unit_link.h"
 #include "platform/port.h"
 #include "real_clock.h"
 #include "runtime/system.h"
@@ -26,20 +26,19 @@ void BM_ClearDataArea35RealTime(benchmark::State& state) {
   const std::string dir = templ;
   sim::UnitsFolder(dir).SaveImage("B", sim::FactoryImage(1), nullptr);
   sim::PlugUnit(dir, "B", nullptr);
-  platform::InstallPort(std::make_unique<sim::SimPort>(dir));
+  auto link = std::make_unique<unit_link::UnitLink>(std::make_unique<sim::SimPort>(dir));
   runtime::InstallBackend(std::make_unique<RealClock>());
-  unit_link::ResetBusState();
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
+  link->SelectPort(1);
+  link->ResetBus();
   double total_s = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    unit_link::ClearDataArea(35);
+    unit_link::ClearDataArea(*link, 35);
     total_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["ratio"] = total_s / static_cast<double>(state.iterations()) / 0.720;
   runtime::ReleaseBackend();
-  platform::TakePort();
+  link.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

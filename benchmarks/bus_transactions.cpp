@@ -4,10 +4,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <stdlib.h>
 
-#include "link/bus.h"
+#include "link/unit_link.h"
 #include "platform/port.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
@@ -44,17 +45,17 @@ class SimUnit {
     sim::PlugUnit(dir_, "B", nullptr);
     auto port = std::make_unique<CountingPort>(std::make_unique<sim::SimPort>(dir_));
     port_ = port.get();
-    platform::InstallPort(std::move(port));
-    unit_link::ResetBusState();
-    unit_link::SelectPort(1);
-    unit_link::ResetBus();
+    link.emplace(std::move(port));
+    link->SelectPort(1);
+    link->ResetBus();
   }
   ~SimUnit() {
-    platform::TakePort();
+    link.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
   CountingPort* port_;
+  std::optional<unit_link::UnitLink> link;
 
  private:
   std::string dir_;
@@ -69,7 +70,7 @@ void Report(benchmark::State& state, const CountingPort& port, uint64_t before) 
 void BM_ReadMemoryByte(benchmark::State& state) {
   SimUnit unit;
   const uint64_t before = unit.port_->accesses;
-  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryByte(126));
+  for (auto _ : state) benchmark::DoNotOptimize(unit.link->ReadMemoryByte(126));
   Report(state, *unit.port_, before);
 }
 BENCHMARK(BM_ReadMemoryByte);
@@ -77,7 +78,7 @@ BENCHMARK(BM_ReadMemoryByte);
 void BM_ReadMemoryWord(benchmark::State& state) {
   SimUnit unit;
   const uint64_t before = unit.port_->accesses;
-  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryWord(126));
+  for (auto _ : state) benchmark::DoNotOptimize(unit.link->ReadMemoryWord(126));
   Report(state, *unit.port_, before);
 }
 BENCHMARK(BM_ReadMemoryWord);
@@ -88,7 +89,7 @@ void BM_WriteMemoryByte(benchmark::State& state) {
   SimUnit unit;
   const uint64_t before = unit.port_->accesses;
   uint8_t v = 0;
-  for (auto _ : state) unit_link::WriteMemoryByte(60, v++);
+  for (auto _ : state) unit.link->WriteMemoryByte(60, v++);
   Report(state, *unit.port_, before);
 }
 BENCHMARK(BM_WriteMemoryByte);

@@ -23,7 +23,7 @@
 #include "contest/contest_record.h"
 #include "contest_screens/collection.h"
 #include "contest_screens/registration.h"
-#include "link/bus.h"
+#include "link/unit_link.h"
 #include "platform/port.h"
 #include "pointer/pointer.h"
 #include "records/settings.h"
@@ -106,26 +106,27 @@ class BenchContest {
     auto backend = std::make_unique<ScriptedUnits>("units", real_time);
     backend_ = backend.get();
     runtime::InstallBackend(std::move(backend));
-    platform::InstallPort(std::make_unique<sim::SimPort>("units"));
+    link_ = std::make_unique<unit_link::UnitLink>(std::make_unique<sim::SimPort>("units"));
     pointer::PointerModuleStart();
     pointer::PreparePointer();
-    unit_link::ResetBusState();
-    unit_link::SelectPort(1);
-    unit_link::ResetBus();
+    link_->SelectPort(1);
+    link_->ResetBus();
     backend_->paused_ms = 0;  // only the screens' own pauses count
   }
   ~BenchContest() {
     runtime::ReleaseBackend();
-    platform::TakePort();
+    link_.reset();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
   ScriptedUnits& Units() { return *backend_; }
+  unit_link::UnitLink& Link() { return *link_; }
 
  private:
   std::filesystem::path old_, dir_;
   ScriptedUnits* backend_ = nullptr;
+  std::unique_ptr<unit_link::UnitLink> link_;
 };
 
 double CpuSeconds() {
@@ -141,7 +142,7 @@ void BM_ThirtyUnitContestCpu(benchmark::State& state) {
     for (int i = 1; i <= 30; ++i) steps.push_back({"u" + std::to_string(i), platform::kKeyEnter});
     steps.push_back({"", platform::kKeyEsc});  // the full-list band
     double cpu = CpuSeconds();
-    contest_screens::RegisterPilots(contest_screens::RegistrationMode::New);
+    contest_screens::RegisterPilots(contest.Link(), contest_screens::RegistrationMode::New);
     cpu = CpuSeconds() - cpu;
 
     sim::FlyRound("units", 4242, nullptr, nullptr);
@@ -149,7 +150,7 @@ void BM_ThirtyUnitContestCpu(benchmark::State& state) {
     steps.push_back({"", platform::kKeyEsc});  // "ALL DATA DOWNLOADED"
     steps.push_back({"", platform::kKeyEsc});  // the results screen
     const double start = CpuSeconds();
-    contest_screens::CollectResults();
+    contest_screens::CollectResults(contest.Link());
     cpu += CpuSeconds() - start;
     if (contest::CurrentContest.PilotCount != 30 || !steps.empty())
       state.SkipWithError("contest did not run");
@@ -168,7 +169,7 @@ void BM_OneRegistrationRealTime(benchmark::State& state) {
     steps.push_back({"", platform::kKeyEsc});  // close the list
     steps.push_back({"", platform::kKeyEsc});  // the closing band
     const auto t0 = std::chrono::steady_clock::now();
-    contest_screens::RegisterPilots(contest_screens::RegistrationMode::Add);
+    contest_screens::RegisterPilots(contest.Link(), contest_screens::RegistrationMode::Add);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     paused += contest.Units().paused_ms;
     if (contest::CurrentContest.PilotCount != 1) state.SkipWithError("the unit was not registered");

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "link/bus.h"
 #include "link/unit.h"
+#include "link/unit_link.h"
 #include "platform/port.h"
 #include "real_clock.h"
 #include "runtime/system.h"
@@ -42,17 +42,16 @@ class BenchPort {
       std::fprintf(stderr, "vm_port_speed: %s\n", error.c_str());
       std::exit(1);
     }
-    platform::InstallPort(std::move(backend));
+    link = std::make_unique<unit_link::UnitLink>(std::move(backend));
     runtime::InstallBackend(std::make_unique<RealClock>());
-    unit_link::ResetBusState();
-    unit_link::SelectPort(1);
-    unit_link::ResetBus();
+    link->SelectPort(1);
+    link->ResetBus();
   }
   ~BenchPort() {
-    unit_link::ReleaseBus();
-    platform::CurrentPort().Release();
+    link->ReleaseBus();
+    link->Release();
     runtime::ReleaseBackend();
-    platform::TakePort();
+    link.reset();
     if (!dir_.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
@@ -60,6 +59,7 @@ class BenchPort {
   }
   BenchPort(const BenchPort&) = delete;
   BenchPort& operator=(const BenchPort&) = delete;
+  std::unique_ptr<unit_link::UnitLink> link;
 
  private:
   std::string dir_;
@@ -67,13 +67,13 @@ class BenchPort {
 
 void BM_ReadMemoryByte(benchmark::State& state) {
   BenchPort port;
-  for (auto _ : state) benchmark::DoNotOptimize(unit_link::ReadMemoryByte(126));
+  for (auto _ : state) benchmark::DoNotOptimize(port.link->ReadMemoryByte(126));
 }
 BENCHMARK(BM_ReadMemoryByte)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ClearDataArea35(benchmark::State& state) {
   BenchPort port;
-  for (auto _ : state) unit_link::ClearDataArea(35);
+  for (auto _ : state) unit_link::ClearDataArea(*port.link, 35);
 }
 BENCHMARK(BM_ClearDataArea35)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

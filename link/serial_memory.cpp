@@ -101,7 +101,14 @@ int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count, Tran
                              : mode == TransferMode::WordData ? SmbusSize::WordData
                                                               : SmbusSize::ByteData;
       SmbusTransfer t = Smbus(address, true, size, count);
-      if (size == SmbusSize::WordData) t.length = 2;  // a lone byte is the word's low byte
+      // A lone byte goes as byte data where the adapter has it, else as the low byte of a word.
+      if (size == SmbusSize::WordData && count == 1) {
+        if (adapter_.Functionality() & platform::kFuncSmbusReadByteData) {
+          t.size = SmbusSize::ByteData;
+        } else {
+          t.length = 2;
+        }
+      }
       const int r = adapter_.SmbusXfer(t);
       if (r < 0) return r;
       std::memcpy(bytes, t.data.data(), count);

@@ -4,7 +4,8 @@
 // and each transfer begins with the word address (address mod 256). Reads and writes go in the
 // first of the adapter's transfers that can carry them:
 //   reads:  plain I2C (a write of the word address, a repeated start, the bytes), SMBus I2C-block
-//           data, SMBus word data (two bytes at a time), SMBus byte data (one at a time);
+//           data, SMBus word data (two bytes at a time; a lone byte as byte data, or as the low
+//           byte of a word where the adapter has no byte data), SMBus byte data (one at a time);
 //   writes: plain I2C or SMBus I2C-block data (the word address, then the bytes, in one
 //           transaction), SMBus word data (two bytes in one transaction; a lone byte as byte
 //           data), SMBus byte data (one byte each, the memory given its write time after each).
@@ -28,9 +29,9 @@ enum class TransferMode { None, Plain, I2cBlock, WordData, ByteData };
 std::string ModeName(TransferMode mode);
 
 struct TransferModes {
+  // The mode of two bytes; under WordData a lone byte goes as byte data.
   TransferMode read = TransferMode::None;
-  TransferMode write = TransferMode::None;  // of two bytes; a lone byte goes as byte data under
-                                            // WordData, else in this mode
+  TransferMode write = TransferMode::None;
   bool operator==(const TransferModes& o) const { return read == o.read && write == o.write; }
 };
 

@@ -1,10 +1,12 @@
 // The I2C back end against a stand-in for the kernel's i2c-dev interface: the bytes each memory
-// transaction puts on the wire (the same as the printer-port bus), plain messages or SMBus
-// I2C-block calls by what the adapter offers, and the advice for an adapter that cannot be had.
+// transaction puts on the wire (the same as the printer-port bus where the adapter can carry it
+// so), plain messages or SMBus I2C-block, word-data or byte-data calls by what the adapter
+// offers, and the advice for an adapter that cannot be had.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,8 @@
 #include "backends/kill_point_port.h"
 #endif
 #include "backends/trace_port.h"
-#include "link/bus.h"
 #include "link/link_support.h"
+#include "link/unit_link.h"
 #include "sim/units.h"
 #include "support/program_run.h"
 
@@ -92,23 +94,58 @@ class FakeKernel : public backends::I2cDevSystem {
     k_->wire.push_back({BusEvent::Stop});
     return static_cast<int>(carried);
   }
+  // SMBus calls: the command byte first, then the data written, or a repeated start and the
+  // data read. Byte and word data carry their bytes in the call (a word low byte first), an
+  // I2C block in its block with the count before it.
   int Smbus(int, i2c_smbus_ioctl_data* call) override {
-    EXPECT_EQ(call->size, static_cast<__u32>(I2C_SMBUS_I2C_BLOCK_DATA));
-    EXPECT_TRUE(k_->funcs & I2C_FUNC_SMBUS_I2C_BLOCK);
-    k_->calls.push_back("smbus");
+    const bool write = call->read_write == I2C_SMBUS_WRITE;
+    int count = 0;
+    uint8_t* bytes = nullptr;
+    uint8_t word[2] = {static_cast<uint8_t>(call->data->word & 0xFF),
+                       static_cast<uint8_t>(call->data->word >> 8)};
+    switch (call->size) {
+      case I2C_SMBUS_BYTE_DATA:
+        EXPECT_TRUE(k_->funcs &
+                    (write ? I2C_FUNC_SMBUS_WRITE_BYTE_DATA : I2C_FUNC_SMBUS_READ_BYTE_DATA));
+        k_->calls.push_back("byte");
+        count = 1;
+        bytes = &call->data->byte;
+        break;
+      case I2C_SMBUS_WORD_DATA:
+        EXPECT_TRUE(k_->funcs &
+                    (write ? I2C_FUNC_SMBUS_WRITE_WORD_DATA : I2C_FUNC_SMBUS_READ_WORD_DATA));
+        k_->calls.push_back("word");
+        count = 2;
+        bytes = word;
+        break;
+      case I2C_SMBUS_I2C_BLOCK_DATA:
+        EXPECT_TRUE(k_->funcs &
+                    (write ? I2C_FUNC_SMBUS_WRITE_I2C_BLOCK : I2C_FUNC_SMBUS_READ_I2C_BLOCK));
+        k_->calls.push_back("smbus");
+        count = call->data->block[0];
+        bytes = call->data->block + 1;
+        break;
+      default:
+        ADD_FAILURE() << "SMBus size " << call->size;
+        return -EINVAL;
+    }
     if (k_->transfer_error) return -k_->transfer_error;
     if (!Control(static_cast<__u16>(k_->address), false)) return -ENXIO;
     Receive(call->command, true);
-    int count = call->data->block[0];
-    if (call->read_write == I2C_SMBUS_WRITE) {
-      for (int b = 0; b < count; ++b) Receive(call->data->block[1 + b], false);
+    if (write) {
+      for (int b = 0; b < count; ++b) Receive(bytes[b], false);
     } else {
       // An adapter that stops early says how many bytes it read.
-      if (k_->short_reads) call->data->block[0] = static_cast<__u8>(--count);
+      if (k_->short_reads && call->size == I2C_SMBUS_I2C_BLOCK_DATA) {
+        call->data->block[0] = static_cast<__u8>(--count);
+      }
       Control(static_cast<__u16>(k_->address), true);
       for (int b = 0; b < count; ++b) {
-        call->data->block[1 + b] = Next();
-        k_->wire.push_back({BusEvent::Byte, call->data->block[1 + b], b + 1 < count});
+        bytes[b] = Next();
+        k_->wire.push_back({BusEvent::Byte, bytes[b], b + 1 < count});
+      }
+      if (call->size == I2C_SMBUS_WORD_DATA) {
+        call->data->word = static_cast<__u16>(word[0] | word[1] << 8);
       }
     }
     k_->wire.push_back({BusEvent::Stop});
@@ -152,6 +189,8 @@ class I2cLink : public link_test::SimBusFixture {
     units_.Plug("A");
     SimBusFixture::SetUp();
   }
+  // The adapter's kernel state goes before the base's link would close the adapter in it.
+  void TearDown() override { link_.reset(); }
   std::unique_ptr<backends::I2cPort> Port(std::string* error = nullptr) {
     auto port =
         std::make_unique<backends::I2cPort>(std::make_unique<FakeKernel>(&k_), "/dev/i2c-1");
@@ -162,85 +201,137 @@ class I2cLink : public link_test::SimBusFixture {
     }
     return port;
   }
-  // Installs the link (seen through a port that logs the pauses) and runs the start-up
-  // sequence, as the program does.
-  void Install() {
+  // Gives the link the adapter (seen through a port that logs the pauses, and through wrap
+  // when given), chooses LPT1 as the settings do, and runs the start-up sequence, as the
+  // program does.
+  void Install(const std::function<std::unique_ptr<platform::PortBackend>(
+                   std::unique_ptr<platform::PortBackend>)>& wrap = nullptr) {
     std::string error;
     auto port = Port(&error);
     ASSERT_TRUE(port) << error;
     auto tee = std::make_unique<link_test::TeePort>(std::move(port));
     tee_ = tee.get();
-    platform::InstallPort(std::move(tee));
-    unit_link::ResetBus();
+    std::unique_ptr<platform::PortBackend> used = std::move(tee);
+    if (wrap) used = wrap(std::move(used));
+    ASSERT_TRUE(used);
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(used));
+    link_->SelectPort(1);
+    link_->ResetBus();
   }
 
   KernelState k_;
 };
 
 // The transactions the unit operations use, and what they read back.
-std::vector<uint16_t> RunTransactions() {
-  unit_link::WriteMemoryByte(38, 0x1FF);  // only the low eight bits go
-  unit_link::WriteMemoryWord(126, 25830);
-  unit_link::WriteMemoryWord(36, 0x8001);
-  return {unit_link::ReadMemoryByte(38), unit_link::ReadMemoryWord(126),
-          unit_link::ReadMemoryWord(36)};
+std::vector<uint16_t> RunTransactions(unit_link::UnitLink& link) {
+  link.WriteMemoryByte(38, 0x1FF);  // only the low eight bits go
+  link.WriteMemoryWord(126, 25830);
+  link.WriteMemoryWord(36, 0x8001);
+  return {link.ReadMemoryByte(38), link.ReadMemoryWord(126), link.ReadMemoryWord(36)};
+}
+
+// The wire of the same transactions with every two-byte write and read split in two byte
+// transactions.
+std::vector<BusEvent> SplitWords(const std::vector<BusEvent>& wire) {
+  std::vector<BusEvent> out;
+  std::vector<BusEvent> transaction;
+  for (const BusEvent& e : wire) {
+    transaction.push_back(e);
+    if (e.kind != BusEvent::Stop) continue;
+    // start, control byte, word address, two data bytes, stop: a two-byte write
+    if (transaction.size() == 6 && transaction[1].value == 0xA0) {
+      const uint8_t at = transaction[2].value;
+      for (int i = 0; i < 2; ++i) {
+        out.push_back(transaction[0]);
+        out.push_back(transaction[1]);
+        out.push_back({BusEvent::Byte, static_cast<uint8_t>(at + i), true});
+        out.push_back(transaction[3 + static_cast<size_t>(i)]);
+        out.push_back(transaction[5]);
+      }
+    } else if (transaction.size() == 8 && transaction[1].value == 0xA0) {
+      // start, control, word address, repeated start, control, two bytes read, stop
+      const uint8_t at = transaction[2].value;
+      for (int i = 0; i < 2; ++i) {
+        out.insert(out.end(), transaction.begin(), transaction.begin() + 2);
+        out.push_back({BusEvent::Byte, static_cast<uint8_t>(at + i), true});
+        out.insert(out.end(), transaction.begin() + 3, transaction.begin() + 5);
+        out.push_back({BusEvent::Byte, transaction[5 + static_cast<size_t>(i)].value, false});
+        out.push_back(transaction[7]);
+      }
+    } else {
+      out.insert(out.end(), transaction.begin(), transaction.end());
+    }
+    transaction.clear();
+  }
+  return out;
 }
 
 TEST_F(I2cLink, EachTransactionPutsThePrinterPortBusBytesOnTheWire) {
   // The printer-port bus on a simulated unit: the bytes, acknowledges and stops to match.
   const sim::Image before = units_.Image("A");
-  const std::vector<uint16_t> lpt_read = RunTransactions();
+  const std::vector<uint16_t> lpt_read = RunTransactions(Link());
   const std::vector<BusEvent> lpt_wire = link_test::DecodeWire(tee_->Log());
   const sim::Image lpt_image = units_.Image("A");
   const std::vector<int> lpt_pauses = tee_->Pauses();
   ASSERT_EQ(lpt_read[0], 0xFF);
   ASSERT_EQ(lpt_pauses, (std::vector<int>{20, 20, 20}));
 
+  // Every mode leaves the same bytes in the memory and reads the same back. Only an adapter
+  // without word data splits a two-byte write, and gives the memory its write time after each
+  // half.
   struct Case {
     const char* name;
     unsigned long funcs;
-    const char* call;
+    std::vector<std::string> calls;
+    bool split;
   };
-  for (const Case c :
-       {Case{"plain I2C", I2C_FUNC_I2C | I2C_FUNC_SMBUS_I2C_BLOCK, "messages"},
-        Case{"SMBus only", I2C_FUNC_SMBUS_I2C_BLOCK | I2C_FUNC_SMBUS_BYTE_DATA, "smbus"}}) {
+  const std::vector<std::string> byte_word{"byte", "word", "word", "byte", "word", "word"};
+  for (const Case& c : {
+           Case{"plain I2C", I2C_FUNC_I2C | I2C_FUNC_SMBUS_I2C_BLOCK,
+                std::vector<std::string>(6, "messages"), false},
+           Case{"SMBus I2C-block", I2C_FUNC_SMBUS_I2C_BLOCK | I2C_FUNC_SMBUS_BYTE_DATA,
+                std::vector<std::string>(6, "smbus"), false},
+           Case{"SMBus word data", I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_BYTE_DATA, byte_word,
+                false},
+           Case{"SMBus byte data", I2C_FUNC_SMBUS_BYTE_DATA, std::vector<std::string>(10, "byte"),
+                true},
+       }) {
     k_ = KernelState{};
     k_.funcs = c.funcs;
     std::copy(before.begin(), before.end(), k_.memory);
     Install();
     k_.wire.clear();
     k_.calls.clear();
-    EXPECT_EQ(RunTransactions(), lpt_read) << c.name;
-    EXPECT_EQ(k_.wire, lpt_wire) << c.name;
+    EXPECT_EQ(RunTransactions(Link()), lpt_read) << c.name;
+    EXPECT_EQ(k_.wire, c.split ? SplitWords(lpt_wire) : lpt_wire) << c.name;
     EXPECT_TRUE(std::equal(lpt_image.begin(), lpt_image.end(), k_.memory)) << c.name;
-    EXPECT_EQ(k_.calls, std::vector<std::string>(6, c.call)) << c.name;
-    EXPECT_EQ(tee_->Pauses(), lpt_pauses) << c.name;
+    EXPECT_EQ(k_.calls, c.calls) << c.name;
+    EXPECT_EQ(tee_->Pauses(), c.split ? std::vector<int>(5, 20) : lpt_pauses) << c.name;
     EXPECT_TRUE(tee_->Log().empty()) << c.name << ": the lines are not the link's";
-    unit_link::ReleaseBus();
-    platform::CurrentPort().Release();
+    Link().ReleaseBus();
+    Link().Release();
     EXPECT_EQ(k_.open_fds, 0) << c.name;
-    EXPECT_EQ(unit_link::ReadMemoryByte(38), 0xFF) << c.name << ": released";
+    EXPECT_EQ(Link().ReadMemoryByte(38), 0xFF) << c.name << ": released";
   }
 }
 
 TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
-  const std::vector<BusEvent> lpt_wire = (RunTransactions(), link_test::DecodeWire(tee_->Log()));
+  const std::vector<BusEvent> lpt_wire =
+      (RunTransactions(Link()), link_test::DecodeWire(tee_->Log()));
   link_test::ScratchUnits dir;
   const std::string file = dir.Dir() + "/bus.vcd";
   for (const bool unit : {true, false}) {
     k_ = KernelState{};
     k_.memory_present = unit;
-    Install();
     std::string error;
-    platform::WrapPort([&](std::unique_ptr<platform::PortBackend> port) {
+    Install([&](std::unique_ptr<platform::PortBackend> port) {
       return MakeTracePort(std::move(port), file, &error);
     });
-    ASSERT_TRUE(platform::HavePort()) << error;
-    unit_link::ResetBus();
+    ASSERT_TRUE(error.empty()) << error;
     k_.wire.clear();
-    RunTransactions();
-    unit_link::ReleaseBus();
-    platform::CurrentPort().Release();
+    RunTransactions(Link());
+    Link().ReleaseBus();
+    Link().Release();
     int rises = 0, falls = 0;
     EXPECT_EQ(link_test::DecodeVcd(kstx_test::ReadFile(file), &rises, &falls), k_.wire) << unit;
     if (unit) {
@@ -254,15 +345,14 @@ TEST_F(I2cLink, TheTraceDrawsEachTransactionAsTheWireCarriesIt) {
 #if KSTX_TEST_HOOKS
 TEST_F(I2cLink, TheCrashTestsHookKeepsTheTransactionsOfTheLink) {
   // The hook wraps whatever port the program opened; the memory is still reached whole.
-  Install();
-  platform::WrapPort([](std::unique_ptr<platform::PortBackend> port) {
+  Install([](std::unique_ptr<platform::PortBackend> port) {
     return std::make_unique<backends::KillPointPort>(std::move(port));
   });
-  EXPECT_TRUE(platform::CurrentPort().RealTime());
+  EXPECT_TRUE(Link().Port().RealTime());
   k_.wire.clear();
   k_.calls.clear();
-  unit_link::WriteMemoryWord(126, 25830);
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
+  Link().WriteMemoryWord(126, 25830);
+  EXPECT_EQ(Link().ReadMemoryWord(126), 25830);
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"messages", "messages"}));
   EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20}));
 }
@@ -272,9 +362,9 @@ TEST_F(I2cLink, NothingAnsweringReadsAllOnesAndSaysNothing) {
   k_.memory_present = false;
   Install();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(unit_link::ReadMemoryByte(55), 0xFF);
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 0xFFFF);
-  unit_link::WriteMemoryByte(55, 170);
+  EXPECT_EQ(Link().ReadMemoryByte(55), 0xFF);
+  EXPECT_EQ(Link().ReadMemoryWord(126), 0xFFFF);
+  Link().WriteMemoryByte(55, 170);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -287,15 +377,15 @@ TEST_F(I2cLink, AReadThatEndsEarlyIsAFailureNotBytesOfTheMemory) {
     Install();
     k_.short_reads = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF) << funcs;
-    EXPECT_EQ(unit_link::ReadMemoryByte(124), 0xFF) << funcs;
+    EXPECT_EQ(Link().ReadMemoryWord(124), 0xFFFF) << funcs;
+    EXPECT_EQ(Link().ReadMemoryByte(124), 0xFF) << funcs;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
                   std::string(std::strerror(EIO)) + "\n")
         << funcs;
     k_.short_reads = false;
-    EXPECT_EQ(unit_link::ReadMemoryWord(124), 0x1234) << funcs;
-    platform::CurrentPort().Release();
+    EXPECT_EQ(Link().ReadMemoryWord(124), 0x1234) << funcs;
+    Link().Release();
   }
 }
 
@@ -303,8 +393,8 @@ TEST_F(I2cLink, AFailingAdapterIsReportedOnceNamingTheDevice) {
   Install();
   k_.transfer_error = EIO;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF);
-  unit_link::WriteMemoryByte(0, 0);
+  EXPECT_EQ(Link().ReadMemoryWord(124), 0xFFFF);
+  Link().WriteMemoryByte(0, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "kstx: i2c:/dev/i2c-1: a transfer to the unit's memory failed: " +
                 std::string(std::strerror(EIO)) + "\n");
@@ -332,13 +422,13 @@ TEST_F(I2cLink, AnAdapterThatCannotBeHadSaysWhyAndWhatToDo) {
       {"not an adapter",
        [](KernelState& k) { k.funcs_error = ENOTTY; },
        {"/dev/i2c-1 is not an I2C adapter", "i2cdetect -l"}},
-      {"neither",
-       [](KernelState& k) { k.funcs = I2C_FUNC_SMBUS_BYTE_DATA; },
-       {"neither plain I2C messages nor SMBus I2C-block", "MCP2221A", "CP2112", "i2c-tiny-usb",
-        "Raspberry Pi"}},
-      {"half a block",
-       [](KernelState& k) { k.funcs = I2C_FUNC_SMBUS_READ_I2C_BLOCK; },
-       {"neither plain I2C messages nor SMBus I2C-block"}},
+      {"none of the memory's transfers",
+       [](KernelState& k) { k.funcs = I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE; },
+       {"neither plain I2C messages nor SMBus I2C-block, word-data or byte-data transfers",
+        "MCP2221A", "CP2112", "i2c-tiny-usb", "Raspberry Pi"}},
+      {"SMBus block data, not I2C block",
+       [](KernelState& k) { k.funcs = I2C_FUNC_SMBUS_BLOCK_DATA; },
+       {"neither plain I2C messages nor SMBus I2C-block, word-data or byte-data transfers"}},
       {"a driver at 0x50",
        [](KernelState& k) {
          k.address_error = EBUSY, k.drivers[{1, 0x50}] = "ee1004";

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "backends/ppdev_port.h"
-#include "link/bus.h"
 #include "link/link_support.h"
+#include "link/unit_link.h"
 #include "shell/port_open.h"
 
 namespace {
@@ -88,13 +88,16 @@ class PortChoice : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(units_.Dir());
-    unit_link::ResetBusState();
   }
   void TearDown() override {
-    platform::TakePort();
-    unit_link::ResetBusState();
+    link_.reset();
     std::filesystem::current_path(old_);
   }
+  // The unit link on the port, as the program makes it.
+  void Install(std::unique_ptr<platform::PortBackend> port) {
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(port));
+  }
+  unit_link::UnitLink& Link() { return *link_; }
   void PortNum(const std::string& text) { std::ofstream("Port.num", std::ios::binary) << text; }
   std::unique_ptr<platform::PortBackend> Open(const std::string& kind, std::string* error) {
     return shell::OpenPortBackendWith(kind, units_.Dir(), std::make_unique<FakeKernel>(&k_), error);
@@ -103,6 +106,7 @@ class PortChoice : public ::testing::Test {
   link_test::ScratchUnits units_;
   std::filesystem::path old_;
   KernelState k_;
+  std::unique_ptr<unit_link::UnitLink> link_;
 };
 
 TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
@@ -114,21 +118,21 @@ TEST_F(PortChoice, ClaimsThePortOfPortNumOnceForTheWholeRun) {
   EXPECT_EQ(port->Name(), "ppdev");
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "look at parport1",
                                                 "claim /dev/parport1"}));
-  platform::InstallPort(std::move(port));
+  Install(std::move(port));
 
-  unit_link::SelectPort(2);
-  unit_link::ResetBus();
+  Link().SelectPort(2);
+  Link().ResetBus();
   k_.status = 0xEF;  // data-in low
-  EXPECT_EQ(unit_link::ReadMemoryByte(0), 0x00);
+  EXPECT_EQ(Link().ReadMemoryByte(0), 0x00);
   EXPECT_EQ(k_.calls.size(), 3u);  // no more opening
   ASSERT_FALSE(k_.data.empty());
   for (const auto& [path, value] : k_.data) EXPECT_EQ(path, "/dev/parport1");
   EXPECT_EQ(k_.data.back().second, 0x05);
 
-  unit_link::ReleaseBus();
+  Link().ReleaseBus();
   EXPECT_EQ(k_.data.back().second, 0x00);
-  platform::CurrentPort().Release();
-  platform::CurrentPort().Release();
+  Link().Release();
+  Link().Release();
   EXPECT_EQ(k_.calls, (std::vector<std::string>{"open /dev/parport1", "look at parport1",
                                                 "claim /dev/parport1", "release /dev/parport1",
                                                 "close /dev/parport1"}));
@@ -142,12 +146,12 @@ TEST_F(PortChoice, APortThatStopsWorkingIsReportedOnceNamingIt) {
   std::string error;
   auto port = Open("ppdev", &error);
   ASSERT_TRUE(port) << error;
-  platform::InstallPort(std::move(port));
-  unit_link::SelectPort(1);
+  Install(std::move(port));
+  Link().SelectPort(1);
   k_.transfer_error = ENODEV;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(unit_link::ReadMemoryByte(0), 0xFF);
-  EXPECT_EQ(unit_link::ReadMemoryByte(1), 0xFF);
+  EXPECT_EQ(Link().ReadMemoryByte(0), 0xFF);
+  EXPECT_EQ(Link().ReadMemoryByte(1), 0xFF);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "kstx: the parallel port /dev/parport0 stopped working: " +
                       std::string(std::strerror(ENODEV)) + "\n");

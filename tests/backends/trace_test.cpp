@@ -8,6 +8,7 @@
 
 #include "backends/trace_port.h"
 #include "link/bus.h"
+#include "link/fake_adapter.h"
 #include "link/link_support.h"
 #include "link/unit.h"
 
@@ -95,7 +96,6 @@ std::vector<BusEvent> DecodeVcd(const Vcd& vcd) {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    unit_link::ResetBusState();
     units_.NewUnit("T");
     units_.Plug("T");
     file_ = units_.Dir() + "/bus.vcd";
@@ -103,15 +103,12 @@ class Trace : public ::testing::Test {
     auto port = MakeTracePort(std::make_unique<sim::SimPort>(units_.Dir()), file_, &error);
     ASSERT_TRUE(port) << error;
     EXPECT_EQ(port->Name(), "sim");
-    platform::InstallPort(std::move(port));
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(port));
   }
-  void TearDown() override {
-    platform::TakePort();
-    unit_link::ResetBusState();
-  }
+  unit_link::UnitLink& Link() { return *link_; }
   Vcd Finish() {
-    platform::CurrentPort().Release();
-    platform::CurrentPort().Release();  // a second release changes nothing
+    Link().Release();
+    Link().Release();  // a second release changes nothing
     std::ifstream in(file_, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -119,14 +116,15 @@ class Trace : public ::testing::Test {
   }
   link_test::ScratchUnits units_;
   std::string file_;
+  std::unique_ptr<unit_link::UnitLink> link_;
 };
 
 TEST_F(Trace, DecodesToTheTransactionsThatRan) {
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
-  unit_link::WriteMemoryWord(36, 0x1234);
-  const uint8_t read = unit_link::ReadMemoryByte(36);
-  unit_link::ReleaseBus();
+  Link().SelectPort(1);
+  Link().ResetBus();
+  Link().WriteMemoryWord(36, 0x1234);
+  const uint8_t read = Link().ReadMemoryByte(36);
+  Link().ReleaseBus();
   EXPECT_EQ(read, 0x34);
   const Vcd vcd = Finish();
   EXPECT_EQ(vcd.problems, "");
@@ -144,11 +142,11 @@ TEST_F(Trace, DecodesToTheTransactionsThatRan) {
 }
 
 TEST_F(Trace, HeaderAndTimingFollowTheBus) {
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
-  unit_link::WriteMemoryByte(5, 1);
-  unit_link::ReadMemoryByte(5);
-  unit_link::ReleaseBus();
+  Link().SelectPort(1);
+  Link().ResetBus();
+  Link().WriteMemoryByte(5, 1);
+  Link().ReadMemoryByte(5);
+  Link().ReleaseBus();
   const Vcd vcd = Finish();
   EXPECT_EQ(vcd.problems, "");
   EXPECT_NE(vcd.header.find("$timescale 1 us $end"), std::string::npos);
@@ -247,63 +245,46 @@ std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
 }
 
 TEST_F(Trace, ShowsEachAcknowledgeAtTheLevelTheMemoryDrives) {
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
+  Link().SelectPort(1);
+  Link().ResetBus();
   // Bytes that end in a one bit (the PC's line is high when the memory takes it) and in a zero
   // bit (the PC releases it in the acknowledge).
-  unit_link::WriteMemoryWord(37, 0x1235);
-  EXPECT_EQ(unit_link::ReadMemoryByte(37), 0x35);
-  EXPECT_EQ(unit_link::ReadMemoryWord(36), 0x3500 | unit_link::ReadMemoryByte(36));
-  unit_link::ReleaseBus();
+  Link().WriteMemoryWord(37, 0x1235);
+  EXPECT_EQ(Link().ReadMemoryByte(37), 0x35);
+  EXPECT_EQ(Link().ReadMemoryWord(36), 0x3500 | Link().ReadMemoryByte(36));
+  Link().ReleaseBus();
   const Vcd vcd = Finish();
   EXPECT_EQ(vcd.problems, "");
   EXPECT_EQ(AcknowledgesNotHeldLow(vcd), std::vector<std::string>{});
 }
 
-// A link that makes whole transactions, on a memory of its own: nothing answers while absent.
-class TransactionPort : public platform::PortBackend, public platform::MemoryBus {
- public:
-  std::string Name() const override { return "i2c"; }
-  void WriteData(uint16_t, uint8_t) override { ADD_FAILURE() << "a line change on a link"; }
-  uint8_t ReadStatus(uint16_t) override { return 0xFF; }
-  MemoryBus* Transactions() override { return this; }
-  void WriteMemoryByte(int16_t address, uint8_t value) override { memory[address] = value; }
-  void WriteMemoryWord(int16_t address, uint16_t value) override {
-    memory[address] = static_cast<uint8_t>(value & 0xFF);
-    memory[address + 1] = static_cast<uint8_t>(value >> 8);
-  }
-  uint8_t ReadMemoryByte(int16_t address) override { return present ? memory[address] : 0xFF; }
-  uint16_t ReadMemoryWord(int16_t address) override {
-    return present ? static_cast<uint16_t>(memory[address + 1] * 256 + memory[address]) : 0xFFFF;
-  }
-  bool Acknowledged() const override { return present; }
-  uint8_t memory[256] = {};
-  bool present = true;
-};
-
-TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
+// The trace of an adapter that makes the transfers (the memory behind it absent for the last
+// read), with what it was asked to do in each of its modes.
+Vcd TraceOfAdapter(uint32_t functionality) {
   link_test::ScratchUnits dir;
   const std::string file = dir.Dir() + "/bus.vcd";
   std::string error;
-  auto link = std::make_unique<TransactionPort>();
-  TransactionPort* memory = link.get();
-  platform::InstallPort(MakeTracePort(std::move(link), file, &error));
-  ASSERT_TRUE(platform::HavePort()) << error;
-  unit_link::ResetBusState();
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
-  unit_link::WriteMemoryWord(36, 0x1234);
-  EXPECT_EQ(unit_link::ReadMemoryByte(36), 0x34);
+  auto adapter = std::make_unique<link_test::FakeAdapter>(functionality);
+  link_test::FakeAdapter* memory = adapter.get();
+  auto traced = MakeTracePort(std::move(adapter), file, &error);
+  EXPECT_TRUE(traced) << error;
+  unit_link::UnitLink link(std::move(traced));
+  link.SelectPort(1);
+  link.ResetBus();
+  link.WriteMemoryWord(36, 0x1234);
+  EXPECT_EQ(link.ReadMemoryByte(36), 0x34);
   memory->present = false;
-  EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF);
-  unit_link::ReleaseBus();
-  platform::CurrentPort().Release();
+  EXPECT_EQ(link.ReadMemoryWord(124), 0xFFFF);
+  link.ReleaseBus();
+  link.Release();
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const Vcd vcd = ParseVcd(text.str());
-  platform::TakePort();
-  unit_link::ResetBusState();
+  return ParseVcd(text.str());
+}
+
+TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
+  const Vcd vcd = TraceOfAdapter(platform::kFuncI2c);
   EXPECT_EQ(vcd.problems, "");
 
   using E = BusEvent;
@@ -346,6 +327,40 @@ TEST(TraceOfALink, DrawsEachTransactionWellFormedAtTheStandardClock) {
   EXPECT_GE(longest, 20000u);
   EXPECT_LT(longest, 20100u);
   EXPECT_GT(vcd.end_time, vcd.changes.back().time);
+}
+
+// SMBus transfers are drawn as the wire carries them, one transaction each: an adapter with no
+// word data is asked for two byte writes and two byte reads where another is asked for one.
+TEST(TraceOfALink, ShowsWhatEachSmbusModeWasAskedToDo) {
+  using E = BusEvent;
+  auto ack = [](uint8_t v) { return BusEvent{E::Byte, v, true}; };
+  auto nack = [](uint8_t v) { return BusEvent{E::Byte, v, false}; };
+  const std::vector<BusEvent> whole = {
+      {E::Start}, ack(0xA0),  ack(36),   ack(0x34),  ack(0x12), {E::Stop},              // write
+      {E::Start}, ack(0xA0),  ack(36),   {E::Start}, ack(0xA1), nack(0x34), {E::Stop},  // read
+      {E::Start}, nack(0xA0), {E::Stop},                                                // absent
+  };
+  const std::vector<BusEvent> split = {
+      {E::Start}, ack(0xA0),  ack(36),   ack(0x34),  {E::Stop},                         // low
+      {E::Start}, ack(0xA0),  ack(37),   ack(0x12),  {E::Stop},                         // high
+      {E::Start}, ack(0xA0),  ack(36),   {E::Start}, ack(0xA1), nack(0x34), {E::Stop},  // read
+      {E::Start}, nack(0xA0), {E::Stop},                                                // absent
+      {E::Start}, nack(0xA0), {E::Stop},                                                // again
+  };
+  const struct {
+    const char* name;
+    uint32_t functionality;
+    const std::vector<BusEvent>& wire;
+  } cases[] = {
+      {"SMBus I2C-block", platform::kFuncSmbusI2cBlock, whole},
+      {"SMBus word data", platform::kFuncSmbusWordData | platform::kFuncSmbusByteData, whole},
+      {"SMBus byte data", platform::kFuncSmbusByteData, split},
+  };
+  for (const auto& c : cases) {
+    const Vcd vcd = TraceOfAdapter(c.functionality);
+    EXPECT_EQ(vcd.problems, "") << c.name;
+    EXPECT_EQ(DecodeVcd(vcd), c.wire) << c.name;
+  }
 }
 
 TEST(TraceFile, AFolderThatDoesNotExistIsReported) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "link/bus.h"
 #include "link/link_support.h"
+#include "link/unit_link.h"
 #include "platform/bus_lines.h"
 #include "platform/port.h"
 #include "sim/memory_model.h"
@@ -89,32 +89,27 @@ class FloatingPort final : public platform::PortBackend {
   uint8_t ReadStatus(uint16_t) override { return 0xFF; }
 };
 
-void Session() {
-  unit_link::ResetBus();
-  unit_link::WriteMemoryByte(5, 0x5A);
-  unit_link::WriteMemoryWord(6, 0x1234);
-  (void)unit_link::ReadMemoryByte(5);
-  (void)unit_link::ReadMemoryWord(6);
-  unit_link::ReleaseBus();
+void Session(unit_link::UnitLink& link) {
+  link.ResetBus();
+  link.WriteMemoryByte(5, 0x5A);
+  link.WriteMemoryWord(6, 0x1234);
+  (void)link.ReadMemoryByte(5);
+  (void)link.ReadMemoryWord(6);
+  link.ReleaseBus();
 }
 
-class OwnLines : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unit_link::ResetBusState();
-    unit_link::SelectPort(1);
-  }
-  void TearDown() override {
-    platform::TakePort();
-    unit_link::ResetBusState();
-  }
-};
+// A unit link on the port, with LPT1 chosen.
+std::unique_ptr<unit_link::UnitLink> LinkOn(std::unique_ptr<platform::PortBackend> port) {
+  auto link = std::make_unique<unit_link::UnitLink>(std::move(port));
+  link->SelectPort(1);
+  return link;
+}
 
-TEST_F(OwnLines, SeeWhatThePrinterPortsDataRegisterSees) {
+TEST(OwnLines, SeeWhatThePrinterPortsDataRegisterSees) {
   auto tee = std::make_unique<TeePort>(std::make_unique<FloatingPort>());
   TeePort* printer = tee.get();
-  platform::InstallPort(std::move(tee));
-  Session();
+  auto printer_link = LinkOn(std::move(tee));
+  Session(*printer_link);
   std::vector<uint8_t> writes;
   long status_reads = 0;
   for (const auto& a : printer->Log()) {
@@ -126,34 +121,31 @@ TEST_F(OwnLines, SeeWhatThePrinterPortsDataRegisterSees) {
   }
   ASSERT_FALSE(writes.empty());
   const std::vector<int> printer_pauses = printer->Pauses();
-  platform::TakePort();
 
-  unit_link::ResetBusState();
-  unit_link::SelectPort(1);
   GpioLines lines;
   auto port = std::make_unique<GpioPort>(&lines);
   GpioPort* gpio = port.get();
-  platform::InstallPort(std::move(port));
-  Session();
+  auto link = LinkOn(std::move(port));
+  Session(*link);
   EXPECT_EQ(lines.states_, writes);
   // Every status read of the printer port is a delay unit or a read of the data line.
   EXPECT_EQ(lines.delay_units_ + lines.reads_, status_reads);
   EXPECT_EQ(gpio->register_accesses_, 0) << "the printer port's registers were used";
   EXPECT_EQ(gpio->paused_ms_, 20 * static_cast<int>(printer_pauses.size()));
-  EXPECT_EQ(unit_link::CurrentBusState().LineShadow, 0) << "the printer port's shadow moved";
+  EXPECT_EQ(link->BusState().LineShadow, 0) << "the printer port's shadow moved";
 }
 
-TEST_F(OwnLines, AMemoryOnThemStoresAndAnswers) {
+TEST(OwnLines, AMemoryOnThemStoresAndAnswers) {
   GpioLines lines;
-  platform::InstallPort(std::make_unique<GpioPort>(&lines));
-  unit_link::ResetBus();
-  unit_link::WriteMemoryByte(40, 0xC3);
-  unit_link::WriteMemoryWord(126, 25830);
+  auto link = LinkOn(std::make_unique<GpioPort>(&lines));
+  link->ResetBus();
+  link->WriteMemoryByte(40, 0xC3);
+  link->WriteMemoryWord(126, 25830);
   EXPECT_EQ(lines.cells_[40], 0xC3);
-  EXPECT_EQ(unit_link::ReadMemoryByte(40), 0xC3);
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
+  EXPECT_EQ(link->ReadMemoryByte(40), 0xC3);
+  EXPECT_EQ(link->ReadMemoryWord(126), 25830);
   EXPECT_EQ(lines.cells_[126], 0xE6);
-  unit_link::ReleaseBus();
+  link->ReleaseBus();
   EXPECT_EQ(lines.states_.back(), 0);
 }
 

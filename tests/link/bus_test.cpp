@@ -1,4 +1,5 @@
 // The two-wire bus against the simulated memory, and its line sequences on a recording port.
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,13 +36,13 @@ TEST_F(BusOnUnit, BytesAndWordsRoundTripThroughTheMemory) {
     uint16_t value;
   };
   for (const Case c : {Case{0, 0}, Case{5, 0xA5}, Case{77, 0xFF}, Case{127, 1}, Case{255, 0x80}}) {
-    unit_link::WriteMemoryByte(c.address, c.value);
-    EXPECT_EQ(unit_link::ReadMemoryByte(c.address), c.value) << c.address;
+    Link().WriteMemoryByte(c.address, c.value);
+    EXPECT_EQ(Link().ReadMemoryByte(c.address), c.value) << c.address;
     EXPECT_EQ(units_.Image("A")[static_cast<size_t>(c.address)], c.value) << c.address;
   }
   for (const Case c : {Case{36, 0x8001}, Case{32, 0xFFFF}, Case{120, 0x1234}, Case{0, 0x00FF}}) {
-    unit_link::WriteMemoryWord(c.address, c.value);
-    EXPECT_EQ(unit_link::ReadMemoryWord(c.address), c.value) << c.address;
+    Link().WriteMemoryWord(c.address, c.value);
+    EXPECT_EQ(Link().ReadMemoryWord(c.address), c.value) << c.address;
     const sim::Image image = units_.Image("A");
     EXPECT_EQ(image[static_cast<size_t>(c.address)], c.value & 0xFF);
     EXPECT_EQ(image[static_cast<size_t>(c.address) + 1], c.value >> 8);
@@ -50,7 +51,7 @@ TEST_F(BusOnUnit, BytesAndWordsRoundTripThroughTheMemory) {
 
 TEST_F(BusOnUnit, WordIsLowByteFirstInOneTransaction) {
   tee_->Clear();
-  unit_link::WriteMemoryWord(126, 25830);
+  Link().WriteMemoryWord(126, 25830);
   EXPECT_EQ(Sent(), (std::vector<Transaction>{Wr(126, {0xE6, 0x64})}));
   // The memory acknowledged every byte: the wired-AND line was low on each ninth clock.
   int bytes = 0;
@@ -65,12 +66,12 @@ TEST_F(BusOnUnit, WordIsLowByteFirstInOneTransaction) {
   stored[36] = 0xFF;
   stored[37] = 0xFF;
   units_.SetImage("A", stored);
-  EXPECT_EQ(static_cast<int16_t>(unit_link::ReadMemoryWord(36)), -1);
+  EXPECT_EQ(static_cast<int16_t>(Link().ReadMemoryWord(36)), -1);
 }
 
 TEST_F(BusOnUnit, ByteWriteSendsOnlyTheLowEightBits) {
   tee_->Clear();
-  unit_link::WriteMemoryByte(42, 150 + 300);  // 450 = 0x1C2
+  Link().WriteMemoryByte(42, 150 + 300);  // 450 = 0x1C2
   EXPECT_EQ(Sent(), (std::vector<Transaction>{Wr(42, {0xC2})}));
   EXPECT_EQ(units_.Image("A")[42], 0xC2);
   EXPECT_EQ(units_.Image("A")[43], sim::FactoryImage(1001)[43]);
@@ -82,21 +83,21 @@ TEST_F(BusOnUnit, EveryWritePausesTwentyMilliseconds) {
   ASSERT_TRUE(backend) << error;
   runtime::InstallBackend(std::move(backend));
   const uint64_t start = runtime::Milliseconds();
-  unit_link::WriteMemoryByte(1, 1);
-  unit_link::WriteMemoryWord(2, 2);
+  Link().WriteMemoryByte(1, 1);
+  Link().WriteMemoryWord(2, 2);
   EXPECT_EQ(runtime::Milliseconds() - start, 40u);
   EXPECT_EQ(tee_->Pauses(), (std::vector<int>{20, 20}));
-  unit_link::ReadMemoryWord(2);
+  Link().ReadMemoryWord(2);
   EXPECT_EQ(runtime::Milliseconds() - start, 40u);  // reads do not pause
   runtime::ReleaseBackend();
 }
 
 TEST_F(BusOnUnit, DataRegisterBitsOneAndThreeStayClear) {
-  unit_link::WriteMemoryByte(10, 0x5A);
-  unit_link::ReadMemoryByte(10);
-  unit_link::ReadMemoryWord(10);
-  unit_link::ReleaseBus();
-  unit_link::ResetBus();
+  Link().WriteMemoryByte(10, 0x5A);
+  Link().ReadMemoryByte(10);
+  Link().ReadMemoryWord(10);
+  Link().ReleaseBus();
+  Link().ResetBus();
   ASSERT_FALSE(tee_->Log().empty());
   for (const auto& a : tee_->Log()) {
     if (a.write) {
@@ -114,7 +115,7 @@ TEST_F(BusOnUnit, DataRegisterBitsOneAndThreeStayClear) {
 // another unit plugged in), and a write is in the file as soon as its transaction ends.
 TEST_F(BusOnUnit, ChangesFromOutsideBetweenTransactionsAreSeenAtTheNext) {
   units_.NewUnit("B", 1002);
-  EXPECT_EQ(unit_link::ReadMemoryWord(122), 1001);
+  EXPECT_EQ(Link().ReadMemoryWord(122), 1001);
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -145,13 +146,13 @@ TEST_F(BusOnUnit, ChangesFromOutsideBetweenTransactionsAreSeenAtTheNext) {
   };
   for (const Case& c : cases) {
     c.change();
-    EXPECT_EQ(unit_link::ReadMemoryWord(c.address), c.want) << c.what;
-    EXPECT_EQ(unit_link::ReadMemoryWord(c.address), c.want) << c.what << ", looked at again";
+    EXPECT_EQ(Link().ReadMemoryWord(c.address), c.want) << c.what;
+    EXPECT_EQ(Link().ReadMemoryWord(c.address), c.want) << c.what << ", looked at again";
   }
-  unit_link::WriteMemoryByte(40, 0x5A);
+  Link().WriteMemoryByte(40, 0x5A);
   EXPECT_EQ(units_.Image("A")[40], 0x5A);
   set("A", 40, 0x11, false);  // replaced by a rename: the next write goes into the new file
-  unit_link::WriteMemoryByte(41, 0x22);
+  Link().WriteMemoryByte(41, 0x22);
   EXPECT_EQ(units_.Image("A")[40], 0x11);
   EXPECT_EQ(units_.Image("A")[41], 0x22);
 }
@@ -159,17 +160,17 @@ TEST_F(BusOnUnit, ChangesFromOutsideBetweenTransactionsAreSeenAtTheNext) {
 class BusWithoutUnit : public SimBusFixture {};
 
 TEST_F(BusWithoutUnit, ReadsGiveTheIdleLevelAndWritesGoNowhere) {
-  EXPECT_EQ(unit_link::ReadMemoryByte(126), 0xFF);
-  EXPECT_EQ(unit_link::ReadMemoryWord(124), 0xFFFF);
-  unit_link::WriteMemoryByte(3, 0);  // completes without any complaint
-  EXPECT_EQ(unit_link::ReadMemoryByte(3), 0xFF);
+  EXPECT_EQ(Link().ReadMemoryByte(126), 0xFF);
+  EXPECT_EQ(Link().ReadMemoryWord(124), 0xFFFF);
+  Link().WriteMemoryByte(3, 0);  // completes without any complaint
+  EXPECT_EQ(Link().ReadMemoryByte(3), 0xFF);
 }
 
 TEST_F(BusWithoutUnit, AnUnusableImageIsNoMemoryAndStaysAsItWas) {
   units_.WriteRaw("SHORT.unit", std::string(100, '\0'));
   units_.WriteRaw("plugged", "SHORT\n");
-  EXPECT_EQ(unit_link::ReadMemoryByte(0), 0xFF);
-  unit_link::WriteMemoryByte(0, 7);
+  EXPECT_EQ(Link().ReadMemoryByte(0), 0xFF);
+  Link().WriteMemoryByte(0, 7);
   EXPECT_EQ(std::filesystem::file_size(units_.Dir() + "/SHORT.unit"), 100u);
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("SHORT"), std::string::npos);
@@ -179,14 +180,14 @@ TEST_F(BusWithoutUnit, AnUnusableImageIsNoMemoryAndStaysAsItWas) {
 TEST_F(BusWithoutUnit, PluggedFileNamingAMissingUnitPlugsNothing) {
   units_.NewUnit("B");
   units_.WriteRaw("plugged", "NOSUCH\n");
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 0xFFFF);
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 0xFFFF);
+  EXPECT_EQ(Link().ReadMemoryWord(126), 0xFFFF);
+  EXPECT_EQ(Link().ReadMemoryWord(126), 0xFFFF);
   ASSERT_EQ(warnings_.size(), 1u);  // said once, on one line
   EXPECT_NE(warnings_[0].find("NOSUCH"), std::string::npos);
   EXPECT_EQ(warnings_[0].find('\n'), std::string::npos);
   // Plugging a unit in between transactions is seen at the next one.
   units_.Plug("B");
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
+  EXPECT_EQ(Link().ReadMemoryWord(126), 25830);
 }
 
 // --- Line sequences on a recording port
@@ -195,14 +196,16 @@ TEST_F(BusWithoutUnit, PluggedFileNamingAMissingUnitPlugsNothing) {
 class BusLines : public ::testing::Test {
  protected:
   void SetUp() override {
-    unit_link::ResetBusState();
     auto port = std::make_unique<backends::RecordingPort>(0xFF);
     port_ = port.get();
-    platform::InstallPort(std::move(port));
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(port));
   }
-  void TearDown() override {
-    platform::TakePort();
-    unit_link::ResetBusState();
+  unit_link::UnitLink& Link() { return *link_; }
+  // The link's bus on the printer port's lines (it has no adapter of its own).
+  unit_link::Bus& Bus() {
+    unit_link::Bus* bus = link_->LineBus();
+    if (bus == nullptr) std::abort();
+    return *bus;
   }
   uint8_t LastWrite() const {
     for (auto it = port_->Log().rbegin(); it != port_->Log().rend(); ++it) {
@@ -218,33 +221,34 @@ class BusLines : public ::testing::Test {
   }
   size_t Writes() const { return port_->Log().size() - Reads(); }
   backends::RecordingPort* port_ = nullptr;
+  std::unique_ptr<unit_link::UnitLink> link_;
 };
 
 TEST_F(BusLines, NoPortIsTouchedUntilAPortIsChosen) {
-  unit_link::ResetBus();
-  unit_link::WriteMemoryWord(36, 1234);
-  EXPECT_EQ(unit_link::ReadMemoryByte(38), 0xFF);
-  unit_link::ReleaseBus();
+  Link().ResetBus();
+  Link().WriteMemoryWord(36, 1234);
+  EXPECT_EQ(Link().ReadMemoryByte(38), 0xFF);
+  Link().ReleaseBus();
   EXPECT_TRUE(port_->Log().empty());
 
-  unit_link::SelectPort(7);  // not a port: nothing changes
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0);
-  unit_link::EnableLineOn();
+  Link().SelectPort(7);  // not a port: nothing changes
+  EXPECT_EQ(Link().BusState().DataPort, 0);
+  Bus().EnableLineOn();
   EXPECT_TRUE(port_->Log().empty());
-  EXPECT_EQ(unit_link::CurrentBusState().LineShadow, kEnableLine);
+  EXPECT_EQ(Link().BusState().LineShadow, kEnableLine);
 }
 
 TEST_F(BusLines, ResetLeavesFiveAndReleaseLeavesZero) {
-  unit_link::SelectPort(2);
-  unit_link::ResetBus();
+  Link().SelectPort(2);
+  Link().ResetBus();
   EXPECT_EQ(LastWrite(), 0x05);
-  EXPECT_EQ(unit_link::CurrentBusState().LineShadow, 0x05);
+  EXPECT_EQ(Link().BusState().LineShadow, 0x05);
   std::vector<link_test::TeePort::Access> log;
   for (const auto& a : port_->Log()) log.push_back({a.write, a.address, a.value});
   using E = BusEvent;
   EXPECT_EQ(link_test::DecodeWrites(log),
             (std::vector<BusEvent>{{E::Start}, {E::Stop}, {E::Start}, {E::Stop}, {E::Stop}}));
-  unit_link::ReleaseBus();
+  Link().ReleaseBus();
   EXPECT_EQ(LastWrite(), 0x00);
   for (const auto& a : port_->Log()) {
     EXPECT_EQ(a.address, a.write ? 0x278 : 0x279);
@@ -252,21 +256,19 @@ TEST_F(BusLines, ResetLeavesFiveAndReleaseLeavesZero) {
 }
 
 TEST_F(BusLines, CountedDelaysReadTheStatusRegister) {
-  unit_link::SelectPort(1);
-  unit_link::ShortBusDelay();
+  Link().SelectPort(1);
+  Bus().ShortBusDelay();
   EXPECT_EQ(Reads(), 31u);
   port_->Clear();
-  unit_link::LongBusDelay();
+  Bus().LongBusDelay();
   EXPECT_EQ(Reads(), 151u);
   port_->Clear();
-  unit_link::ClockPulse();
+  Bus().ClockPulse();
   EXPECT_EQ(Reads(), 31u + 151u + 151u);
   EXPECT_EQ(Writes(), 2u);
 }
 
 TEST_F(BusLines, ReceiveSamplesEachBitWhileTheClockIsLow) {
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
   // A status input that shows 1 0 1 1 0 0 1 0 at the eight sampling reads.
   struct Pattern : platform::PortBackend {
     std::string Name() const override { return "pattern"; }
@@ -286,20 +288,21 @@ TEST_F(BusLines, ReceiveSamplesEachBitWhileTheClockIsLow) {
   };
   auto pattern = std::make_unique<Pattern>();
   Pattern* p = pattern.get();
-  platform::InstallPort(std::move(pattern));
-  EXPECT_EQ(unit_link::ReceiveByte(), 0xB2);
+  unit_link::UnitLink link(std::move(pattern));
+  link.SelectPort(1);
+  EXPECT_EQ(link.LineBus()->ReceiveByte(), 0xB2);
   EXPECT_EQ(p->bits, 8u);
-  EXPECT_EQ(unit_link::CurrentBusState().LineShadow & kDataLine, kDataLine);  // left high
+  EXPECT_EQ(link.BusState().LineShadow & kDataLine, kDataLine);  // left high
 }
 
 TEST_F(BusLines, AnotherPortGetsTheShadowAtTheNextLineChange) {
-  unit_link::SelectPort(1);
-  unit_link::ResetBus();
+  Link().SelectPort(1);
+  Link().ResetBus();
   port_->Clear();
-  unit_link::SelectPort(3);
-  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x3BD);
+  Link().SelectPort(3);
+  EXPECT_EQ(Link().BusState().StatusPort, 0x3BD);
   EXPECT_TRUE(port_->Log().empty());
-  unit_link::ReadMemoryByte(0);
+  Link().ReadMemoryByte(0);
   ASSERT_FALSE(port_->Log().empty());
   EXPECT_EQ(port_->Log().front().address, 0x3BC);
   EXPECT_EQ(port_->Log().front().value, 0x05);  // data high again, enable kept

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/bus.h"
+#include "link/unit_link.h"
+#include "platform/lpt.h"
 #include "platform/port.h"
 #include "sim/sim_port.h"
 #include "sim/units.h"
@@ -84,7 +86,7 @@ class TeePort : public platform::PortBackend {
     pauses_.push_back(ms);
     inner_->Pause(ms);
   }
-  platform::MemoryBus* Transactions() override { return inner_->Transactions(); }
+  platform::I2cAdapter* Adapter() override { return inner_->Adapter(); }
   bool RealTime() const override { return inner_->RealTime(); }
   void Release() override { inner_->Release(); }
   std::vector<Access>& Log() { return log_; }
@@ -244,28 +246,31 @@ inline std::vector<Transaction> Transactions(const std::vector<BusEvent>& events
   return out;
 }
 
-// Installs a simulated port on the units folder, with port 1 chosen and the bus idle.
+// A unit link on a simulated port on the units folder, with port 1 chosen and the bus idle.
 class SimBusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    unit_link::ResetBusState();
     auto tee = std::make_unique<TeePort>(std::make_unique<sim::SimPort>(
         units_.Dir(), [this](const std::string& w) { warnings_.push_back(w); }));
     tee_ = tee.get();
-    platform::InstallPort(std::move(tee));
-    unit_link::SelectPort(1);
-    unit_link::ResetBus();
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(tee));
+    link_->SelectPort(1);
+    link_->ResetBus();
     tee_->Clear();
   }
-  void TearDown() override {
-    platform::TakePort();
-    unit_link::ResetBusState();
+  unit_link::UnitLink& Link() { return *link_; }
+  // The link's bus on the printer port's lines (it has no adapter of its own).
+  unit_link::Bus& Bus() {
+    unit_link::Bus* bus = link_->LineBus();
+    if (bus == nullptr) std::abort();
+    return *bus;
   }
   std::vector<Transaction> Sent() { return Transactions(DecodeWrites(tee_->Log())); }
 
   ScratchUnits units_;
   TeePort* tee_ = nullptr;
   std::vector<std::string> warnings_;
+  std::unique_ptr<unit_link::UnitLink> link_;
 };
 
 }  // namespace link_test

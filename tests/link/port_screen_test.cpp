@@ -25,7 +25,7 @@ class PortScreen : public link_test::ScreenHarness {
   void Run(const std::string& script) {
     Start(script);
     try {
-      shell::SelectPrinterPort();
+      shell::SelectPrinterPort(Link());
     } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the screen still waited for a key";
     }
@@ -51,9 +51,9 @@ TEST_F(PortScreen, ConfirmingPortThreeSavesItAndTheNextTransferUsesIt) {
   PortNum("1\r\n");
   Run("shot port_screen.png\nkey DOWN\nkey DOWN\nkey ENTER\n");
   EXPECT_EQ(ReadBytes("Port.num"), "3\r\n");
-  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 3);
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x3BC);
-  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x3BD);
+  EXPECT_EQ(Link().BusState().LptNumber, 3);
+  EXPECT_EQ(Link().BusState().DataPort, 0x3BC);
+  EXPECT_EQ(Link().BusState().StatusPort, 0x3BD);
   EXPECT_TRUE(Acknowledged());
   EXPECT_NE(FindText("SELECT PRINTER PORT TO USE AS INTERFACE BETWEEN PC & KESTRIX UNITS"),
             nullptr);
@@ -64,18 +64,18 @@ TEST_F(PortScreen, ConfirmingPortThreeSavesItAndTheNextTransferUsesIt) {
   }
   // The screen itself touches no port; the next unit transfer goes to LPT3's registers.
   EXPECT_TRUE(tee_->Log().empty());
-  unit_link::ReadMemoryByte(38);
+  Link().ReadMemoryByte(38);
   ASSERT_FALSE(tee_->Log().empty());
   for (const auto& a : tee_->Log()) EXPECT_EQ(a.address, a.write ? 0x3BC : 0x3BD);
 }
 
 TEST_F(PortScreen, TheHighlightStartsOnTheSavedPort) {
   PortNum("  2\r\n");
-  unit_link::SetPortNumber(1);  // the port in use so far
+  Link().SetPortNumber(1);  // the port in use so far
   Run("text port_screen.txt\nkey ESC\n");
   EXPECT_EQ(HighlightedEntry(), 2);
-  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 2);  // read from the file on entry
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort,
+  EXPECT_EQ(Link().BusState().LptNumber, 2);  // read from the file on entry
+  EXPECT_EQ(Link().BusState().DataPort,
             0x378);  // the addresses wait for a confirmed choice
 }
 
@@ -89,8 +89,8 @@ TEST_F(PortScreen, EscChangesNothing) {
   EXPECT_EQ(ReadBytes("Port.num"), "2\r\n");
   EXPECT_EQ(before.st_ino, after.st_ino);  // not even rewritten
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x378);
-  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x379);
+  EXPECT_EQ(Link().BusState().DataPort, 0x378);
+  EXPECT_EQ(Link().BusState().StatusPort, 0x379);
   EXPECT_FALSE(Acknowledged());
 }
 
@@ -99,15 +99,15 @@ TEST_F(PortScreen, ConfirmingThePortInUseStillAcknowledgesAndRewrites) {
   Run("key ENTER\n");
   EXPECT_TRUE(Acknowledged());
   EXPECT_EQ(ReadBytes("Port.num"), "1\r\n");
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x378);
+  EXPECT_EQ(Link().BusState().DataPort, 0x378);
 }
 
 TEST_F(PortScreen, ASavedNumberThatNamesNoPortStartsOnLptOne) {
   PortNum("7\r\n");
   Run("text port_screen_bad.txt\nkey ENTER\n");
   EXPECT_EQ(ReadBytes("Port.num"), "1\r\n");
-  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 1);
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x378);
+  EXPECT_EQ(Link().BusState().LptNumber, 1);
+  EXPECT_EQ(Link().BusState().DataPort, 0x378);
 }
 
 }  // namespace

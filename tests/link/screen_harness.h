@@ -11,8 +11,8 @@
 
 #include "backends/headless.h"
 #include "backends/png_writer.h"
-#include "link/bus.h"
 #include "link/link_support.h"
+#include "link/unit_link.h"
 #include "pointer/pointer.h"
 #include "runtime/system.h"
 #include "surface/graphics.h"

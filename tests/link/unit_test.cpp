@@ -52,35 +52,40 @@ TEST_F(UnitOps, EachOperationRunsItsTransactionsInOrder) {
 
   std::vector<Transaction> name_reads = Reads(56, 76);
   name_reads.push_back(Rd(55));
-  EXPECT_EQ(Run([&] { unit_link::ReadPilotName(ok); }), name_reads);
+  EXPECT_EQ(Run([&] { ok = unit_link::ReadPilotName(Link()); }), name_reads);
 
   unit_link::UnitPilotName.Assign("AB");
   std::vector<Transaction> name_writes = {Wr(56, {2}), Wr(57, {'A'}), Wr(58, {'B'})};
   for (int a = 59; a <= 76; ++a) name_writes.push_back(Wr(a, {0}));
   name_writes.push_back(Wr(55, {170}));
-  EXPECT_EQ(Run(unit_link::WritePilotName), name_writes);
+  EXPECT_EQ(Run([&] { unit_link::WritePilotName(Link()); }), name_writes);
 
-  EXPECT_EQ(Run([&] { unit_link::ReadShotCount(i16); }), (std::vector<Transaction>{Rd(32, 2)}));
-  EXPECT_EQ(Run([&] { unit_link::ReadIdent(u8); }), (std::vector<Transaction>{Rd(38)}));
-  EXPECT_EQ(Run([] { unit_link::WriteIdent(17); }), (std::vector<Transaction>{Wr(38, {17})}));
-  EXPECT_EQ(Run([&] { unit_link::ReadUnitNumber(i16); }), (std::vector<Transaction>{Rd(122, 2)}));
-  EXPECT_EQ(Run([&] { unit_link::ReadSessionCode(i16); }), (std::vector<Transaction>{Rd(36, 2)}));
-  EXPECT_EQ(Run([] { unit_link::WriteSessionCode(-2); }),
+  EXPECT_EQ(Run([&] { i16 = unit_link::ReadShotCount(Link()); }),
+            (std::vector<Transaction>{Rd(32, 2)}));
+  EXPECT_EQ(Run([&] { u8 = unit_link::ReadIdent(Link()); }), (std::vector<Transaction>{Rd(38)}));
+  EXPECT_EQ(Run([&] { unit_link::WriteIdent(Link(), 17); }),
+            (std::vector<Transaction>{Wr(38, {17})}));
+  EXPECT_EQ(Run([&] { i16 = unit_link::ReadUnitNumber(Link()); }),
+            (std::vector<Transaction>{Rd(122, 2)}));
+  EXPECT_EQ(Run([&] { i16 = unit_link::ReadSessionCode(Link()); }),
+            (std::vector<Transaction>{Rd(36, 2)}));
+  EXPECT_EQ(Run([&] { unit_link::WriteSessionCode(Link(), -2); }),
             (std::vector<Transaction>{Wr(36, {0xFE, 0xFF})}));
-  EXPECT_EQ(Run([&] { unit_link::ReadResponseWord(u16); }), (std::vector<Transaction>{Rd(120, 2)}));
-  EXPECT_EQ(Run(unit_link::WriteCheckWordAndType),
+  EXPECT_EQ(Run([&] { u16 = unit_link::ReadResponseWord(Link()); }),
+            (std::vector<Transaction>{Rd(120, 2)}));
+  EXPECT_EQ(Run([&] { unit_link::WriteCheckWordAndType(Link()); }),
             (std::vector<Transaction>{Wr(126, {0xE6, 0x64}), Wr(124, {1, 0})}));
-  EXPECT_EQ(Run([] { unit_link::UnitIdentityOk(); }),
+  EXPECT_EQ(Run([&] { unit_link::UnitIdentityOk(Link()); }),
             (std::vector<Transaction>{Rd(126, 2), Rd(124, 2)}));
-  EXPECT_EQ(Run([&] { unit_link::ReadHitTable(hits); }), Reads(0, 31));
-  EXPECT_EQ(Run([&] { unit_link::ReadSetupBlock(block); }), Reads(0, 47));
+  EXPECT_EQ(Run([&] { hits = unit_link::ReadHitTable(Link()); }), Reads(0, 31));
+  EXPECT_EQ(Run([&] { block = unit_link::ReadSetupBlock(Link()); }), Reads(0, 47));
 
   std::vector<Transaction> clears;
   for (int a = 0; a <= 35; ++a) clears.push_back(Wr(a, {0}));
-  EXPECT_EQ(Run([] { unit_link::ClearDataArea(35); }), clears);
+  EXPECT_EQ(Run([&] { unit_link::ClearDataArea(Link(), 35); }), clears);
 
   records::CurrentRules = records::RulesRecord{};
-  const auto rules = Run(unit_link::WriteRulesBlock);
+  const auto rules = Run([&] { unit_link::WriteRulesBlock(Link()); });
   ASSERT_EQ(rules.size(), 9u);
   for (int a = 39; a <= 47; ++a) {
     EXPECT_FALSE(rules[static_cast<size_t>(a - 39)].read);
@@ -99,7 +104,7 @@ TEST_F(UnitOps, IdentityCheckReadsTheTypeEvenWhenTheCheckWordIsWrong) {
         Case{0xE6, 0x64, 1, 1, false}, Case{0xFF, 0xFF, 0xFF, 0xFF, false}}) {
     Poke({{126, c.check_low}, {127, c.check_high}, {124, c.type_low}, {125, c.type_high}});
     bool result = !c.ok;
-    EXPECT_EQ(Run([&] { result = unit_link::UnitIdentityOk(); }),
+    EXPECT_EQ(Run([&] { result = unit_link::UnitIdentityOk(Link()); }),
               (std::vector<Transaction>{Rd(126, 2), Rd(124, 2)}));
     EXPECT_EQ(result, c.ok) << int{c.check_low} << " " << int{c.type_low};
   }
@@ -120,7 +125,7 @@ TEST_F(UnitOps, PilotNameIsJudgedByMarkerAndLength) {
     Poke(bytes);
     unit_link::UnitPilotName.Assign("XXXXXXXX");
     bool ok = !c.ok;
-    unit_link::ReadPilotName(ok);
+    ok = unit_link::ReadPilotName(Link());
     EXPECT_EQ(ok, c.ok) << int{c.marker} << "/" << int{c.length};
     EXPECT_EQ(unit_link::UnitPilotName.Text(), c.text);
     EXPECT_LE(unit_link::UnitPilotName.Length, records::kPilotNameMax);
@@ -129,7 +134,7 @@ TEST_F(UnitOps, PilotNameIsJudgedByMarkerAndLength) {
 
 TEST_F(UnitOps, WritingANameStoresAllTwentyOneBytesAndTheMarker) {
   unit_link::UnitPilotName.Assign("MAVERICK");
-  unit_link::WritePilotName();
+  unit_link::WritePilotName(Link());
   sim::Image image = Image();
   EXPECT_EQ(image[55], 170);
   EXPECT_EQ(image[56], 8);
@@ -137,16 +142,16 @@ TEST_F(UnitOps, WritingANameStoresAllTwentyOneBytesAndTheMarker) {
   EXPECT_EQ(image[65], 0);  // past the length: written too
   bool ok = false;
   unit_link::UnitPilotName.Assign("");
-  unit_link::ReadPilotName(ok);
+  ok = unit_link::ReadPilotName(Link());
   EXPECT_TRUE(ok);
   EXPECT_EQ(unit_link::UnitPilotName.Text(), "MAVERICK");
 
   unit_link::UnitPilotName.Assign("");
-  unit_link::WritePilotName();
+  unit_link::WritePilotName(Link());
   image = Image();
   EXPECT_EQ(image[55], 255);
   EXPECT_EQ(image[56], 0);
-  unit_link::ReadPilotName(ok);
+  ok = unit_link::ReadPilotName(Link());
   EXPECT_FALSE(ok);
 }
 
@@ -159,7 +164,7 @@ TEST_F(UnitOps, ShotCountsAboveTheSignedRangeReadAsContinuousFire) {
                        Case{0x8000, 32767}, Case{0xFFFF, 32767}}) {
     Poke({{32, static_cast<uint8_t>(c.stored & 0xFF)}, {33, static_cast<uint8_t>(c.stored >> 8)}});
     int16_t count = -5;
-    unit_link::ReadShotCount(count);
+    count = unit_link::ReadShotCount(Link());
     EXPECT_EQ(count, c.read) << c.stored;
   }
 }
@@ -174,13 +179,13 @@ TEST_F(UnitOps, RulesBlockIsStoredInTheUnitsEncoding) {
   records::CurrentRules.FirstHoldTime = 1;
   records::CurrentRules.SecondHoldTime = 2;
   records::CurrentRules.NormalControlTime = 3;
-  unit_link::WriteRulesBlock();
+  unit_link::WriteRulesBlock(Link());
   sim::Image image = Image();
   EXPECT_EQ(std::vector<int>(image.begin() + 39, image.begin() + 48),
             (std::vector<int>{250, 0xF0, 0xD8, 100, 200, 10, 1, 2, 3}));
   records::CurrentRules.AmmunitionSupply = 100;
   records::CurrentRules.FirstServoPosition = 0;
-  unit_link::WriteRulesBlock();
+  unit_link::WriteRulesBlock(Link());
   image = Image();
   EXPECT_EQ(image[40], 0x9C);
   EXPECT_EQ(image[41], 0xFF);
@@ -191,13 +196,13 @@ TEST_F(UnitOps, ClearingLeavesWhatLiesPastTheLastAddress) {
   std::vector<std::pair<int, uint8_t>> bytes;
   for (int a = 0; a <= 38; ++a) bytes.push_back({a, static_cast<uint8_t>(a + 1)});
   Poke(bytes);
-  unit_link::ClearDataArea(35);
+  unit_link::ClearDataArea(Link(), 35);
   sim::Image image = Image();
   for (int a = 0; a <= 35; ++a) EXPECT_EQ(image[static_cast<size_t>(a)], 0) << a;
   EXPECT_EQ(image[36], 37);  // session code
   EXPECT_EQ(image[37], 38);
   EXPECT_EQ(image[38], 39);  // ident
-  unit_link::ClearDataArea(37);
+  unit_link::ClearDataArea(Link(), 37);
   image = Image();
   EXPECT_EQ(image[36], 0);
   EXPECT_EQ(image[37], 0);
@@ -205,38 +210,38 @@ TEST_F(UnitOps, ClearingLeavesWhatLiesPastTheLastAddress) {
 }
 
 TEST_F(UnitOps, WordsAndBytesReadBackAsTheUnitHoldsThem) {
-  unit_link::WriteSessionCode(-32767);
+  unit_link::WriteSessionCode(Link(), -32767);
   int16_t code = 0;
-  unit_link::ReadSessionCode(code);
+  code = unit_link::ReadSessionCode(Link());
   EXPECT_EQ(code, -32767);
-  unit_link::WriteIdent(30);
+  unit_link::WriteIdent(Link(), 30);
   uint8_t ident = 0;
-  unit_link::ReadIdent(ident);
+  ident = unit_link::ReadIdent(Link());
   EXPECT_EQ(ident, 30);
   int16_t number = 0;
-  unit_link::ReadUnitNumber(number);
+  number = unit_link::ReadUnitNumber(Link());
   EXPECT_EQ(number, 1234);
   std::array<uint8_t, 32> hits{};
   Poke({{0, 9}, {31, 4}});
-  unit_link::ReadHitTable(hits);
+  hits = unit_link::ReadHitTable(Link());
   EXPECT_EQ(hits[0], 9);
   EXPECT_EQ(hits[31], 4);
   std::array<uint8_t, 48> block{};
-  unit_link::ReadSetupBlock(block);
+  block = unit_link::ReadSetupBlock(Link());
   EXPECT_EQ(block[38], 30);
   EXPECT_EQ(block[39], Image()[39]);
-  unit_link::ClearDataArea(37);
-  unit_link::WriteCheckWordAndType();
-  EXPECT_TRUE(unit_link::UnitIdentityOk());
+  unit_link::ClearDataArea(Link(), 37);
+  unit_link::WriteCheckWordAndType(Link());
+  EXPECT_TRUE(unit_link::UnitIdentityOk(Link()));
 }
 
 TEST_F(UnitOps, ResponseWordComesFromTheSessionCodeAtPowerUp) {
-  unit_link::WriteSessionCode(4321);
+  unit_link::WriteSessionCode(Link(), 4321);
   uint16_t response = 0;
-  unit_link::ReadResponseWord(response);
+  response = unit_link::ReadResponseWord(Link());
   EXPECT_FALSE(records::ResponseMatches(4321, response));  // the unit has not been powered up since
   units_.Plug("U");
-  unit_link::ReadResponseWord(response);
+  response = unit_link::ReadResponseWord(Link());
   EXPECT_TRUE(records::ResponseMatches(4321, response));
   EXPECT_FALSE(records::ResponseMatches(4322, response));
 }

@@ -47,7 +47,7 @@ class FactoryRestoreTest : public SimUnitTest {
   }
 
   void RunRestore(const std::string& script) {
-    Run(script, [] { maintenance::RestoreFactoryDefaults(); });
+    Run(script, [this] { maintenance::RestoreFactoryDefaults(Link()); });
   }
 
   // What the restore must leave in a unit, compared with what it held before.
@@ -83,7 +83,7 @@ TEST_F(FactoryRestoreTest, DamagedUnitPassesAndIsRestored) {
         backends::WritePng(::testing::TempDir() + "/factory_done.png", &error);
       }
     };
-    maintenance::RestoreFactoryDefaults();
+    maintenance::RestoreFactoryDefaults(Link());
   });
   for (const char* line : {"\"CHECK WORD OK\"", "\"Loading default rules (Defrules.dat)\"",
                            "\"Setting ident to 1\"", "\"Clearing data area\"", "\"DONE\""}) {

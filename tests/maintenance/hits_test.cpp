@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hits_unit_fixture.h"
-#include "link/connection.h"
+#include "maintenance/connection_report.h"
 #include "maintenance/hits.h"
 
 namespace {
@@ -18,7 +18,7 @@ class HitsTest : public unit_screens::OneUnitTest {
   // while it waited.
   std::string View(const std::string& shot = "") {
     const std::string script = (shot.empty() ? "" : "shot " + shot + "\n") + "plug view\nkey ESC\n";
-    EXPECT_TRUE(Run(script, [] { maintenance::ViewHits(); }));
+    EXPECT_TRUE(Run(script, [this] { maintenance::ViewHits(Link()); }));
     EXPECT_FALSE(ended_with_script_left_);
     return shots_["view"].inventory;
   }
@@ -131,7 +131,7 @@ TEST_F(HitsTest, ContinuousFireReplacesTheShotCountInEitherLayout) {
 TEST_F(HitsTest, OnlyEscLeavesTheView) {
   UnitWith({}, 5);
   EXPECT_TRUE(Run("key ENTER\nkey q\nkey UP\nkey SPACE\nplug still\nkey ESC\n",
-                  [] { maintenance::ViewHits(); }));
+                  [this] { maintenance::ViewHits(Link()); }));
   EXPECT_TRUE(Has(shots_["still"].inventory, At(250, 126, 0, "SHOTS FIRED: 5")));
   EXPECT_FALSE(ended_with_script_left_);
 }
@@ -146,8 +146,8 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
   bytes[38] = 7;  // ident
   PlugUnit(bytes);
   const sim::Image before = Image();
-  EXPECT_TRUE(
-      Run("plug ask\nkey x\nkey UP\nplug still\nkey ENTER\n", [] { maintenance::ClearHits(); }));
+  EXPECT_TRUE(Run("plug ask\nkey x\nkey UP\nplug still\nkey ENTER\n",
+                  [this] { maintenance::ClearHits(Link()); }));
   EXPECT_FALSE(ended_with_script_left_);  // returns at once after clearing
   const std::string ask = shots_["ask"].inventory;
   EXPECT_TRUE(Has(ask, At(187, 6, 15, "CLEAR DATA STORED IN KESTRIX UNIT"))) << ask;
@@ -172,7 +172,7 @@ TEST_F(HitsTest, ClearingZeroesTheCountersOnlyAndTheViewThenShowsNoHits) {
 TEST_F(HitsTest, EscAtTheConfirmationLeavesTheUnitAsItWas) {
   UnitWith({1, 2, 3}, 40);
   const sim::Image before = Image();
-  EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [] { maintenance::ClearHits(); }));
+  EXPECT_TRUE(Run("shot clear_ask.png\nkey ESC\n", [this] { maintenance::ClearHits(Link()); }));
   EXPECT_EQ(port_->writes, 0);
   EXPECT_EQ(Image(), before);
   EXPECT_EQ(surface::TextInventoryDump().find("CLEARING"), std::string::npos);
@@ -182,18 +182,15 @@ TEST_F(HitsTest, AUnitAbandonedAtTheConnectionCheckIsNeitherReadNorCleared) {
   PlugUnit({{0, 1}, {1, 2}, {32, 40}}, "bad-check");
   const sim::Image before = Image();
   const std::string script = "plug report\nkey ENTER\nkey ESC\n";
-  EXPECT_TRUE(Run(script, [] {
-    bool ok = true;
-    unit_link::CheckConnection(ok);
-  }));
+  EXPECT_TRUE(Run(script, [this] { maintenance::CheckConnection(Link()); }));
   const long check_alone = port_->accesses;
   for (const bool clear : {false, true}) {
     SCOPED_TRACE(clear);
-    EXPECT_TRUE(Run(script, [clear] {
+    EXPECT_TRUE(Run(script, [this, clear] {
       if (clear) {
-        maintenance::ClearHits();
+        maintenance::ClearHits(Link());
       } else {
-        maintenance::ViewHits();
+        maintenance::ViewHits(Link());
       }
     }));
     EXPECT_FALSE(ended_with_script_left_);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "backends/headless.h"
-#include "link/bus.h"
+#include "link/unit_link.h"
 #include "platform/port.h"
 #include "pointer/pointer.h"
 #include "runtime/system.h"
@@ -82,14 +82,14 @@ class OneUnitTest : public ::testing::Test {
     std::filesystem::create_directory(dir_ / "units");
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
-    platform::InstallPort(std::move(port));
-    unit_link::SelectPort(1);
-    unit_link::ResetBus();
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(port));
+    link_->SelectPort(1);
+    link_->ResetBus();
   }
+  unit_link::UnitLink& Link() { return *link_; }
   void TearDown() override {
     if (runtime::HaveBackend()) runtime::ReleaseBackend();
-    platform::TakePort();
-    unit_link::ResetBusState();
+    link_.reset();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -167,6 +167,8 @@ class OneUnitTest : public ::testing::Test {
     for (const auto& e : headless_->Sounds()) hz.push_back(e.hz);
     return hz;
   }
+
+  std::unique_ptr<unit_link::UnitLink> link_;
 
   std::filesystem::path old_, dir_;
   WriteCountingPort* port_ = nullptr;

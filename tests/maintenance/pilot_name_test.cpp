@@ -31,7 +31,7 @@ class PilotNameTest : public unit_screens::OneUnitTest {
   // Runs the screen; named starts as given.
   bool Screen(const std::string& script, bool named_before) {
     named_ = named_before;
-    EXPECT_TRUE(Run(script, [this] { maintenance::PilotNameScreen(named_); }));
+    EXPECT_TRUE(Run(script, [this] { maintenance::PilotNameScreen(Link(), named_); }));
     EXPECT_FALSE(ended_with_script_left_);
     return named_;
   }

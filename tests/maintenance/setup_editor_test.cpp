@@ -31,7 +31,7 @@ class SetupEditorTest : public SimUnitTest {
   }
 
   void RunEditor(const std::string& script) {
-    Run(script, [] { maintenance::SetUpUnit(); });
+    Run(script, [this] { maintenance::SetUpUnit(Link()); });
   }
 
   bool FailurePanelShown() const {
@@ -106,9 +106,9 @@ TEST_F(SetupEditorTest, FlakyUnitVerifiesOnTheSecondPass) {
   // 20 writes since power-up: the 60th write of the unit is the 40th of the first pass (address
   // 39, the burst length, which the edit changes); the second pass loses none.
   SetFault("alpha", "flaky-writes=60");
-  Run("key DOWN\nkey +\nkey ENTER\n", [] {
-    for (int i = 0; i < 20; ++i) unit_link::WriteMemoryByte(60, 0xFF);
-    maintenance::SetUpUnit();
+  Run("key DOWN\nkey +\nkey ENTER\n", [this] {
+    for (int i = 0; i < 20; ++i) Link().WriteMemoryByte(60, 0xFF);
+    maintenance::SetUpUnit(Link());
   });
   EXPECT_EQ(port_->writes, 20 + 2 * kPass);
   EXPECT_FALSE(FailurePanelShown());

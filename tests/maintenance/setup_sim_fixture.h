@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "link/bus.h"
+#include "link/unit_link.h"
 #include "platform/port.h"
 #include "screen/field_form_harness.h"
 #include "sim/script_hooks.h"
@@ -51,13 +51,13 @@ class SimUnitTest : public ::testing::Test {
     std::filesystem::create_directory(dir_ / "units");
     auto port = std::make_unique<WriteCountingPort>(std::make_unique<sim::SimPort>(UnitsDir()));
     port_ = port.get();
-    platform::InstallPort(std::move(port));
-    unit_link::SelectPort(1);
-    unit_link::ResetBus();
+    link_ = std::make_unique<unit_link::UnitLink>(std::move(port));
+    link_->SelectPort(1);
+    link_->ResetBus();
   }
+  unit_link::UnitLink& Link() { return *link_; }
   void TearDown() override {
-    platform::TakePort();
-    unit_link::ResetBusState();
+    link_.reset();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -111,6 +111,8 @@ class SimUnitTest : public ::testing::Test {
       ADD_FAILURE() << "the screen did not end on:\n" << script;
     }
   }
+
+  std::unique_ptr<unit_link::UnitLink> link_;
 
   std::filesystem::path old_, dir_;
   WriteCountingPort* port_ = nullptr;

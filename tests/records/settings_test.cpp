@@ -8,24 +8,22 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
-#include "link/bus.h"
+#include "link/unit_link.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    unit_link::ResetBusState();
-    records::CurrentRules = records::RulesRecord{};
-  }
-  void TearDown() override {
-    unit_link::ResetBusState();
-    records::CurrentRules = records::RulesRecord{};
-  }
+  void SetUp() override { records::CurrentRules = records::RulesRecord{}; }
+  void TearDown() override { records::CurrentRules = records::RulesRecord{}; }
+  // A unit link with no port chosen yet, as at the program's start.
+  void FreshLink() { link_ = std::make_unique<unit_link::UnitLink>(nullptr); }
+  std::unique_ptr<unit_link::UnitLink> link_;
   static void Put(const std::string& name, const std::string& bytes) {
     WriteFileBytes(name, bytes);
   }
@@ -99,33 +97,33 @@ TEST_F(Settings, PortNumberSelectsTheAddressesOfItsPort) {
                {"   3\r\n", 3, 0x3BC, 0x3BD},
                {"\r\n\t2 and the rest of the line", 2, 0x278, 0x279}};
   for (const auto& c : cases) {
-    unit_link::ResetBusState();
+    FreshLink();
     Put("Port.num", c.file);
-    unit_link::SelectPort(records::LoadPortNumber());
-    EXPECT_EQ(unit_link::CurrentBusState().LptNumber, c.lpt) << c.file;
-    EXPECT_EQ(unit_link::CurrentBusState().DataPort, c.data) << c.file;
-    EXPECT_EQ(unit_link::CurrentBusState().StatusPort, c.status) << c.file;
+    (*link_).SelectPort(records::LoadPortNumber());
+    EXPECT_EQ((*link_).BusState().LptNumber, c.lpt) << c.file;
+    EXPECT_EQ((*link_).BusState().DataPort, c.data) << c.file;
+    EXPECT_EQ((*link_).BusState().StatusPort, c.status) << c.file;
   }
 }
 
 TEST_F(Settings, APortNumberThatNamesNoPortLeavesTheAddressesAsTheyWere) {
   for (const char* file : {"", "0\r\n", "7\r\n", "-1\r\n"}) {
-    unit_link::ResetBusState();
+    FreshLink();
     Put("Port.num", file);
-    unit_link::SelectPort(records::LoadPortNumber());
-    EXPECT_EQ(unit_link::CurrentBusState().LptNumber, std::atoi(file)) << '"' << file << '"';
-    EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0) << '"' << file << '"';
-    EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0) << '"' << file << '"';
+    (*link_).SelectPort(records::LoadPortNumber());
+    EXPECT_EQ((*link_).BusState().LptNumber, std::atoi(file)) << '"' << file << '"';
+    EXPECT_EQ((*link_).BusState().DataPort, 0) << '"' << file << '"';
+    EXPECT_EQ((*link_).BusState().StatusPort, 0) << '"' << file << '"';
   }
   // A port in use stays in use.
-  unit_link::ResetBusState();
+  FreshLink();
   Put("Port.num", "2\r\n");
-  unit_link::SelectPort(records::LoadPortNumber());
+  (*link_).SelectPort(records::LoadPortNumber());
   Put("Port.num", "4\r\n");
-  unit_link::SelectPort(records::LoadPortNumber());
-  EXPECT_EQ(unit_link::CurrentBusState().LptNumber, 4);
-  EXPECT_EQ(unit_link::CurrentBusState().DataPort, 0x278);
-  EXPECT_EQ(unit_link::CurrentBusState().StatusPort, 0x279);
+  (*link_).SelectPort(records::LoadPortNumber());
+  EXPECT_EQ((*link_).BusState().LptNumber, 4);
+  EXPECT_EQ((*link_).BusState().DataPort, 0x278);
+  EXPECT_EQ((*link_).BusState().StatusPort, 0x279);
 }
 
 TEST_F(Settings, PortNumberErrors) {

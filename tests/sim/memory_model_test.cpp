@@ -22,22 +22,22 @@ class Memory : public link_test::SimBusFixture {
   }
   uint8_t Cell(int a) const { return units_.Image("M")[static_cast<size_t>(a)]; }
   // A byte write without the pause that follows it.
-  static void WriteWithoutPause(uint8_t address, uint8_t value) {
-    unit_link::BusStart();
-    unit_link::SendControlWrite(0);
-    unit_link::SendByte(address);
-    unit_link::SendByte(value);
-    unit_link::BusStop();
+  void WriteWithoutPause(uint8_t address, uint8_t value) {
+    Bus().BusStart();
+    Bus().SendByte(0xA0);
+    Bus().SendByte(address);
+    Bus().SendByte(value);
+    Bus().BusStop();
   }
 };
 
 TEST_F(Memory, StoresAWriteOnlyAtItsStop) {
-  unit_link::BusStart();
-  unit_link::SendControlWrite(0);
-  unit_link::SendByte(20);
-  unit_link::SendByte(0xAB);
+  Bus().BusStart();
+  Bus().SendByte(0xA0);
+  Bus().SendByte(20);
+  Bus().SendByte(0xAB);
   EXPECT_EQ(Cell(20), 20);
-  unit_link::BusStop();
+  Bus().BusStop();
   EXPECT_EQ(Cell(20), 0xAB);
   // Nothing but the image, the plugged file and the units lock is left in the folder: no
   // temporary file.
@@ -49,12 +49,12 @@ TEST_F(Memory, StoresAWriteOnlyAtItsStop) {
 }
 
 TEST_F(Memory, AWriteCutShortByAStartIsForgotten) {
-  unit_link::BusStart();
-  unit_link::SendControlWrite(0);
-  unit_link::SendByte(21);
-  unit_link::SendByte(0xCD);
-  unit_link::BusStart();
-  unit_link::BusStop();
+  Bus().BusStart();
+  Bus().SendByte(0xA0);
+  Bus().SendByte(21);
+  Bus().SendByte(0xCD);
+  Bus().BusStart();
+  Bus().BusStop();
   EXPECT_EQ(Cell(21), 21);
 }
 
@@ -63,55 +63,55 @@ TEST_F(Memory, IsDeafWhileItStoresAWrite) {
   WriteWithoutPause(31, 0x22);  // comes inside the write cycle: not acknowledged, lost
   EXPECT_EQ(Cell(30), 0x11);
   EXPECT_EQ(Cell(31), 31);
-  unit_link::WriteMemoryByte(32, 0x33);  // the write cycle of 30 is over by now
-  unit_link::WriteMemoryByte(33, 0x44);  // after the 20 ms pause of the one before
+  Link().WriteMemoryByte(32, 0x33);  // the write cycle of 30 is over by now
+  Link().WriteMemoryByte(33, 0x44);  // after the 20 ms pause of the one before
   EXPECT_EQ(Cell(32), 0x33);
   EXPECT_EQ(Cell(33), 0x44);
 }
 
 TEST_F(Memory, WritesWrapInsideTheirPageAndReadsRunOn) {
-  unit_link::WriteMemoryWord(7, 0x2211);
+  Link().WriteMemoryWord(7, 0x2211);
   EXPECT_EQ(Cell(7), 0x11);
   EXPECT_EQ(Cell(0), 0x22);  // not 8: the page is 0 to 7
   EXPECT_EQ(Cell(8), 8);
-  EXPECT_EQ(unit_link::ReadMemoryWord(255), 0x2200 | 255);  // 255, then 0
+  EXPECT_EQ(Link().ReadMemoryWord(255), 0x2200 | 255);  // 255, then 0
 }
 
 TEST_F(Memory, AnswersOnlyItsOwnDeviceAddress) {
-  unit_link::WriteMemoryByte(256 + 40, 0x99);  // block 1: another device
+  Link().WriteMemoryByte(256 + 40, 0x99);  // block 1: another device
   EXPECT_EQ(Cell(40), 40);
-  EXPECT_EQ(unit_link::ReadMemoryByte(256 + 40), 0xFF);
-  unit_link::BusStart();
-  unit_link::SendByte(0x50);  // not the memory's device code
-  unit_link::SendByte(41);
-  unit_link::SendByte(0x77);
-  unit_link::BusStop();
+  EXPECT_EQ(Link().ReadMemoryByte(256 + 40), 0xFF);
+  Bus().BusStart();
+  Bus().SendByte(0x50);  // not the memory's device code
+  Bus().SendByte(41);
+  Bus().SendByte(0x77);
+  Bus().BusStop();
   EXPECT_EQ(Cell(41), 41);
-  EXPECT_EQ(unit_link::ReadMemoryByte(40), 40);
+  EXPECT_EQ(Link().ReadMemoryByte(40), 40);
 }
 
 TEST_F(Memory, WordReadNeedsThePcsAcknowledgeToGoOn) {
   // Without the acknowledge between the two bytes the memory stops sending: the second byte
   // reads as the idle level.
-  unit_link::BusStart();
-  unit_link::SendControlWrite(0);
-  unit_link::SendByte(50);
-  unit_link::BusStart();
-  unit_link::SendControlRead(0);
-  EXPECT_EQ(unit_link::ReceiveByte(), 50);
-  unit_link::ClockPulse();  // data high: no acknowledge
-  EXPECT_EQ(unit_link::ReceiveByte(), 0xFF);
-  unit_link::ClockPulse();
-  unit_link::BusStop();
-  EXPECT_EQ(unit_link::ReadMemoryWord(50), 51 * 256 + 50);
+  Bus().BusStart();
+  Bus().SendByte(0xA0);
+  Bus().SendByte(50);
+  Bus().BusStart();
+  Bus().SendByte(0xA1);
+  EXPECT_EQ(Bus().ReceiveByte(), 50);
+  Bus().ClockPulse();  // data high: no acknowledge
+  EXPECT_EQ(Bus().ReceiveByte(), 0xFF);
+  Bus().ClockPulse();
+  Bus().BusStop();
+  EXPECT_EQ(Link().ReadMemoryWord(50), 51 * 256 + 50);
 }
 
 TEST_F(Memory, UnpluggingBetweenTransactionsTakesTheMemoryAway) {
-  EXPECT_EQ(unit_link::ReadMemoryByte(60), 60);
+  EXPECT_EQ(Link().ReadMemoryByte(60), 60);
   std::string error;
   ASSERT_TRUE(sim::UnplugUnit(units_.Dir(), &error)) << error;
-  EXPECT_EQ(unit_link::ReadMemoryByte(60), 0xFF);
-  unit_link::WriteMemoryByte(60, 0);
+  EXPECT_EQ(Link().ReadMemoryByte(60), 0xFF);
+  Link().WriteMemoryByte(60, 0);
   EXPECT_EQ(Cell(60), 60);
 }
 

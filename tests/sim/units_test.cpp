@@ -184,16 +184,16 @@ class Faulty : public link_test::SimBusFixture {
 
 TEST_F(Faulty, StuckWritesStoreNothing) {
   SetFault("stuck-writes");
-  unit_link::WriteMemoryByte(38, 9);
-  unit_link::WriteSessionCode(77);
-  EXPECT_EQ(unit_link::ReadMemoryByte(38), 1);
+  Link().WriteMemoryByte(38, 9);
+  unit_link::WriteSessionCode(Link(), 77);
+  EXPECT_EQ(Link().ReadMemoryByte(38), 1);
   EXPECT_EQ(units_.Image("F")[38], 1);
-  EXPECT_TRUE(unit_link::UnitIdentityOk());
+  EXPECT_TRUE(unit_link::UnitIdentityOk(Link()));
 }
 
 TEST_F(Faulty, FlakyWritesLoseEveryNthWrite) {
   SetFault("flaky-writes=3");
-  for (int a = 0; a < 9; ++a) unit_link::WriteMemoryByte(static_cast<int16_t>(a), 0x40);
+  for (int a = 0; a < 9; ++a) Link().WriteMemoryByte(static_cast<int16_t>(a), 0x40);
   const sim::Image image = units_.Image("F");
   for (int a = 0; a < 9; ++a) {
     EXPECT_EQ(image[static_cast<size_t>(a)], a % 3 == 2 ? 0 : 0x40) << a;
@@ -201,29 +201,30 @@ TEST_F(Faulty, FlakyWritesLoseEveryNthWrite) {
 }
 
 TEST_F(Faulty, BadResponseNeverMatches) {
-  unit_link::WriteSessionCode(555);
+  unit_link::WriteSessionCode(Link(), 555);
   SetFault("bad-response");
   uint16_t response = 0;
-  unit_link::ReadResponseWord(response);
+  response = unit_link::ReadResponseWord(Link());
   EXPECT_FALSE(records::ResponseMatches(555, response));
 }
 
 TEST_F(Faulty, WrongTypeShowsWhateverIsStored) {
   SetFault("wrong-type=-5");
-  EXPECT_EQ(static_cast<int16_t>(unit_link::ReadMemoryWord(124)), -5);
-  EXPECT_EQ(unit_link::ReadMemoryWord(126), 25830);
-  EXPECT_FALSE(unit_link::UnitIdentityOk());
-  unit_link::WriteCheckWordAndType();  // a factory restore cannot mend it
-  EXPECT_FALSE(unit_link::UnitIdentityOk());
+  EXPECT_EQ(static_cast<int16_t>(Link().ReadMemoryWord(124)), -5);
+  EXPECT_EQ(Link().ReadMemoryWord(126), 25830);
+  EXPECT_FALSE(unit_link::UnitIdentityOk(Link()));
+  unit_link::WriteCheckWordAndType(Link());  // a factory restore cannot mend it
+  EXPECT_FALSE(unit_link::UnitIdentityOk(Link()));
   EXPECT_EQ(sim::ImageWord(units_.Image("F"), 124), 1);
 }
 
 TEST_F(Faulty, BadCheckFailsTheIdentityAndClearsWithTheFault) {
   SetFault("bad-check");
-  EXPECT_NE(unit_link::ReadMemoryWord(126), 25830);
-  EXPECT_FALSE(unit_link::UnitIdentityOk());
+  EXPECT_NE(Link().ReadMemoryWord(126), 25830);
+  EXPECT_FALSE(unit_link::UnitIdentityOk(Link()));
   ASSERT_TRUE(units_.Folder().SaveFault("F", sim::Fault{}, nullptr));
-  EXPECT_TRUE(unit_link::UnitIdentityOk());  // seen at the next transaction, without plugging again
+  EXPECT_TRUE(
+      unit_link::UnitIdentityOk(Link()));  // seen at the next transaction, without plugging again
 }
 
 }  // namespace

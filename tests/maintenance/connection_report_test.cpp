@@ -1,9 +1,9 @@
-// The connection check on the headless back end, against simulated units.
+// The connection check and its report on the headless back end, against simulated units.
 #include <gtest/gtest.h>
 
-#include "link/connection.h"
 #include "link/screen_harness.h"
 #include "link/unit.h"
+#include "maintenance/connection_report.h"
 
 using link_test::Rd;
 using link_test::Transaction;
@@ -25,7 +25,7 @@ class Connection : public link_test::ScreenHarness {
     Start(script);
     bool ok = false;
     try {
-      unit_link::CheckConnection(ok);
+      ok = maintenance::CheckConnection(Link());
     } catch (const backends::ScriptExhausted&) {
       ADD_FAILURE() << "the check still waited for a key";
     }
@@ -48,7 +48,7 @@ TEST_F(Connection, AGoodUnitPassesSilentlyWithoutDrawing) {
   Start("");
   const std::vector<uint8_t> before = Pixels();
   bool ok = false;
-  unit_link::CheckConnection(ok);
+  ok = maintenance::CheckConnection(Link());
   EXPECT_TRUE(ok);
   EXPECT_TRUE(backend_->Sounds().empty());
   EXPECT_EQ(Pixels(), before);
