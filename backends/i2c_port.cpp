@@ -195,10 +195,16 @@ bool I2cPort::Open(std::string* error) {
                 "\"i2cdetect -l\" lists them.");
   }
   functionality_ = FunctionalityOf(funcs);
-  if (functionality_ == 0) {
-    return fail(Described() +
-                " can send neither plain I2C messages nor SMBus I2C-block, word-data or "
-                "byte-data transfers, one of which the unit's memory needs. Use " +
+  const platform::TransferModes modes = platform::ModesFor(functionality_);
+  const bool reads = modes.read != platform::TransferMode::None;
+  const bool writes = modes.write != platform::TransferMode::None;
+  if (!reads || !writes) {
+    const std::string what = !reads && !writes ? "reads or writes"
+                             : !reads          ? "reads"
+                                               : "writes a byte to";
+    return fail(Described() + " offers no transfer that " + what +
+                " the unit's memory: neither plain I2C messages nor SMBus I2C-block, word-data "
+                "or byte-data transfers that do. Use " +
                 kAdapters + ".");
   }
   // The address is set even for plain messages, which do not need it: the kernel refuses it

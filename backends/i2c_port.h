@@ -55,11 +55,10 @@ class I2cPort : public platform::PortBackend, public platform::I2cAdapter {
   I2cPort(const I2cPort&) = delete;
   I2cPort& operator=(const I2cPort&) = delete;
 
-  // Opens the adapter and checks that it can carry at least one kind of the memory's transfers
-  // (plain I2C, SMBus I2C-block, word or byte data). False with a message that says why and
-  // what to do.
+  // Opens the adapter and checks that it can read and write the memory in one of its modes
+  // (platform::ModesFor: plain I2C, SMBus I2C-block, word or byte data). False with a message
+  // that says why and what to do.
   bool Open(std::string* error);
-  bool IsOpen() const { return fd_ >= 0; }
   // The device, with the adapter's name when the system gives it: "/dev/i2c-1 (NAME)".
   std::string AdapterName() const;
 

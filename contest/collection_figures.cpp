@@ -2,8 +2,7 @@
 
 namespace contest {
 
-void TakeFigures(ContestRecord& c, int16_t j, int16_t ammoUsed,
-                 const std::array<uint8_t, 32>& table) {
+void TakeFigures(ContestRecord& c, int16_t j, int16_t ammoUsed, const records::HitTable& table) {
   const int pilots = ListedPilotCount(c);
   const auto row = static_cast<size_t>(j);
   c.AmmoUsed[row] = ammoUsed;

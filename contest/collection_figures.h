@@ -2,10 +2,10 @@
 // omitted pilot's figures cleared, and the hit matrix built at the end.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "contest/contest_record.h"
+#include "records/unit_map.h"
 
 namespace contest {
 
@@ -13,7 +13,7 @@ namespace contest {
 // hits from ident s). His own entry does not count; the hits from idents 0 to PilotCount are
 // added to the shooters' HitsMade and make his HitsAgainst.
 void TakeFigures(ContestRecord& record, int16_t j, int16_t ammoUsed,
-                 const std::array<uint8_t, 32>& table);
+                 const records::HitTable& table);
 
 // Pilot j omitted. Nothing of an earlier collection stays in his figures: the hit matrix, the
 // report and the table show this contest only.

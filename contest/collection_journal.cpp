@@ -39,7 +39,7 @@ size_t BodySize(uint8_t kind, uint8_t version) {
     case kStart:
       return old ? 7 : 11;
     case kDownloaded:
-      return 35;
+      return 1 + 2 + records::kHitTableSize;  // the pilot, the shot count, the hit table
     case kPassed:
       return 1;
     case kOmitted:
@@ -192,7 +192,7 @@ std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int
 }
 
 std::vector<uint8_t> JournalDownloadedRecord(int16_t pilot, int16_t ammoUsed,
-                                             const std::array<uint8_t, 32>& hitTable) {
+                                             const records::HitTable& hitTable) {
   std::vector<uint8_t> body = {static_cast<uint8_t>(pilot)};
   records::AppendLe16(body, static_cast<uint16_t>(ammoUsed));
   body.insert(body.end(), hitTable.begin(), hitTable.end());

@@ -31,11 +31,12 @@
 // check: one is taken up only by the session code and pilot count it began with.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "records/unit_map.h"
 
 namespace contest {
 
@@ -50,8 +51,8 @@ struct JournalPilot {
   int16_t Pilot = 0;
   bool Omitted = false;
   int16_t AmmoUsed = 0;
-  std::array<uint8_t, 32> HitTable{};  // as read from the unit
-  bool ResetDone = false;              // an omitted pilot counts as done
+  records::HitTable HitTable{};  // as read from the unit
+  bool ResetDone = false;        // an omitted pilot counts as done
 };
 
 struct CollectionJournal {
@@ -91,7 +92,7 @@ CollectionJournal DecodeCollectionJournal(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> JournalStartRecord(int16_t startCode, int16_t nextCode, int16_t pilotCount,
                                         uint32_t contestCheck);
 std::vector<uint8_t> JournalDownloadedRecord(int16_t pilot, int16_t ammoUsed,
-                                             const std::array<uint8_t, 32>& hitTable);
+                                             const records::HitTable& hitTable);
 std::vector<uint8_t> JournalPassedRecord(int16_t pilot);
 std::vector<uint8_t> JournalOmittedRecord(int16_t pilot, int responseFailures);
 std::vector<uint8_t> JournalFinishingRecord(int16_t resultsNumber, uint32_t finalCheck);

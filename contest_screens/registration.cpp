@@ -10,6 +10,7 @@
 #include "maintenance/connection_report.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
+#include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
@@ -165,7 +166,7 @@ Outcome TryRegisterConnectedUnit(unit_link::UnitLink& link) {
     StoreListedName(p);
     contest::CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
     unit_link::WriteIdent(link, static_cast<uint8_t>(p));
-    unit_link::ClearDataArea(link, 35);
+    unit_link::ClearDataArea(link, records::kCountersLast);
     unit_link::WriteRulesBlock(link);
     lost = !UnitHoldsRegistration(link, p);
   }

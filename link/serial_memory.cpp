@@ -33,60 +33,16 @@ SmbusTransfer Smbus(uint16_t address, bool read, SmbusSize size, size_t length) 
 
 }  // namespace
 
-std::string ModeName(TransferMode mode) {
-  switch (mode) {
-    case TransferMode::Plain:
-      return "plain I2C messages";
-    case TransferMode::I2cBlock:
-      return "SMBus I2C-block transfers";
-    case TransferMode::WordData:
-      return "SMBus word-data transfers";
-    case TransferMode::ByteData:
-      return "SMBus byte-data transfers";
-    case TransferMode::None:
-      break;
-  }
-  return "no transfer";
-}
-
-TransferModes ModesFor(uint32_t f) {
-  TransferModes modes;
-  if (f & platform::kFuncI2c) {
-    modes.read = modes.write = TransferMode::Plain;
-    return modes;
-  }
-  if (f & platform::kFuncSmbusReadI2cBlock) {
-    modes.read = TransferMode::I2cBlock;
-  } else if (f & platform::kFuncSmbusReadWordData) {
-    modes.read = TransferMode::WordData;
-  } else if (f & platform::kFuncSmbusReadByteData) {
-    modes.read = TransferMode::ByteData;
-  }
-  // A lone byte cannot go as word data: word data serves only beside byte data.
-  if (f & platform::kFuncSmbusWriteI2cBlock) {
-    modes.write = TransferMode::I2cBlock;
-  } else if ((f & platform::kFuncSmbusWriteByteData) && (f & platform::kFuncSmbusWriteWordData)) {
-    modes.write = TransferMode::WordData;
-  } else if (f & platform::kFuncSmbusWriteByteData) {
-    modes.write = TransferMode::ByteData;
-  }
-  return modes;
-}
-
-std::string ModesText(const TransferModes& modes) {
-  if (modes.read == modes.write) return ModeName(modes.read);
-  return ModeName(modes.read) + " to read, " + ModeName(modes.write) + " to write";
-}
-
 SerialMemory::SerialMemory(platform::I2cAdapter& adapter, std::function<void()> write_time)
     : adapter_(adapter),
       write_time_(std::move(write_time)),
-      modes_(ModesFor(adapter.Functionality())) {}
+      modes_(platform::ModesFor(adapter.Functionality())) {}
 
 // One transaction, or for word and byte data as many as the mode carries at once.
-int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count, TransferMode mode) {
+int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count,
+                            platform::TransferMode mode) {
   switch (mode) {
-    case TransferMode::Plain: {
+    case platform::TransferMode::Plain: {
       uint8_t word = WordOf(address);
       platform::I2cMessage messages[2] = {
           {DeviceOf(address), false, 1, &word},
@@ -94,12 +50,12 @@ int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count, Tran
       const int r = adapter_.MasterXfer(messages, 2);
       return r == 2 ? 0 : (r < 0 ? r : -EIO);  // stopped before the bytes read
     }
-    case TransferMode::I2cBlock:
-    case TransferMode::WordData:
-    case TransferMode::ByteData: {
-      const SmbusSize size = mode == TransferMode::I2cBlock   ? SmbusSize::I2cBlockData
-                             : mode == TransferMode::WordData ? SmbusSize::WordData
-                                                              : SmbusSize::ByteData;
+    case platform::TransferMode::I2cBlock:
+    case platform::TransferMode::WordData:
+    case platform::TransferMode::ByteData: {
+      const SmbusSize size = mode == platform::TransferMode::I2cBlock   ? SmbusSize::I2cBlockData
+                             : mode == platform::TransferMode::WordData ? SmbusSize::WordData
+                                                                        : SmbusSize::ByteData;
       SmbusTransfer t = Smbus(address, true, size, count);
       // A lone byte goes as byte data where the adapter has it, else as the low byte of a word.
       if (size == SmbusSize::WordData && count == 1) {
@@ -114,7 +70,7 @@ int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count, Tran
       std::memcpy(bytes, t.data.data(), count);
       return 0;
     }
-    case TransferMode::None:
+    case platform::TransferMode::None:
       break;
   }
   return -EOPNOTSUPP;
@@ -123,10 +79,10 @@ int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count, Tran
 int SerialMemory::Read(uint16_t address, uint8_t* bytes, size_t count) {
   if (count == 0 || count > kMaxBytes) return -EINVAL;
   std::fill(bytes, bytes + count, 0xFF);
-  const TransferMode mode = modes_.read;
-  const size_t step = mode == TransferMode::WordData   ? 2
-                      : mode == TransferMode::ByteData ? 1
-                                                       : count;
+  const platform::TransferMode mode = modes_.read;
+  const size_t step = mode == platform::TransferMode::WordData   ? 2
+                      : mode == platform::TransferMode::ByteData ? 1
+                                                                 : count;
   int result = 0;
   for (size_t i = 0; i < count; i += step) {
     const size_t n = std::min(step, count - i);
@@ -140,9 +96,9 @@ int SerialMemory::Read(uint16_t address, uint8_t* bytes, size_t count) {
 }
 
 int SerialMemory::WriteChunk(uint16_t address, const uint8_t* bytes, size_t count,
-                             TransferMode mode) {
+                             platform::TransferMode mode) {
   switch (mode) {
-    case TransferMode::Plain: {
+    case platform::TransferMode::Plain: {
       std::array<uint8_t, 1 + kMaxBytes> message{WordOf(address)};
       std::copy(bytes, bytes + count, message.begin() + 1);
       platform::I2cMessage m{DeviceOf(address), false, static_cast<uint16_t>(1 + count),
@@ -150,17 +106,17 @@ int SerialMemory::WriteChunk(uint16_t address, const uint8_t* bytes, size_t coun
       const int r = adapter_.MasterXfer(&m, 1);
       return r == 1 ? 0 : (r < 0 ? r : -EIO);  // the adapter carried no message
     }
-    case TransferMode::I2cBlock:
-    case TransferMode::WordData:
-    case TransferMode::ByteData: {
-      const SmbusSize size = mode == TransferMode::I2cBlock ? SmbusSize::I2cBlockData
-                             : count == 2                   ? SmbusSize::WordData
-                                                            : SmbusSize::ByteData;
+    case platform::TransferMode::I2cBlock:
+    case platform::TransferMode::WordData:
+    case platform::TransferMode::ByteData: {
+      const SmbusSize size = mode == platform::TransferMode::I2cBlock ? SmbusSize::I2cBlockData
+                             : count == 2                             ? SmbusSize::WordData
+                                                                      : SmbusSize::ByteData;
       SmbusTransfer t = Smbus(address, false, size, count);
       std::copy(bytes, bytes + count, t.data.begin());
       return adapter_.SmbusXfer(t);
     }
-    case TransferMode::None:
+    case platform::TransferMode::None:
       break;
   }
   return -EOPNOTSUPP;
@@ -168,10 +124,10 @@ int SerialMemory::WriteChunk(uint16_t address, const uint8_t* bytes, size_t coun
 
 int SerialMemory::Write(uint16_t address, const uint8_t* bytes, size_t count) {
   if (count == 0 || count > kMaxBytes) return -EINVAL;
-  const TransferMode mode = modes_.write;
-  const size_t step = mode == TransferMode::WordData   ? 2
-                      : mode == TransferMode::ByteData ? 1
-                                                       : count;
+  const platform::TransferMode mode = modes_.write;
+  const size_t step = mode == platform::TransferMode::WordData   ? 2
+                      : mode == platform::TransferMode::ByteData ? 1
+                                                                 : count;
   int result = 0;
   for (size_t i = 0; i < count; i += step) {
     if (i > 0) write_time_();

@@ -16,30 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "platform/i2c_transfer.h"
 
 namespace unit_link {
-
-enum class TransferMode { None, Plain, I2cBlock, WordData, ByteData };
-
-// "plain I2C messages", "SMBus I2C-block transfers", "SMBus word-data transfers", "SMBus
-// byte-data transfers", "no transfer".
-std::string ModeName(TransferMode mode);
-
-struct TransferModes {
-  // The mode of two bytes; under WordData a lone byte goes as byte data.
-  TransferMode read = TransferMode::None;
-  TransferMode write = TransferMode::None;
-  bool operator==(const TransferModes& o) const { return read == o.read && write == o.write; }
-};
-
-// The modes the memory uses on an adapter with this functionality (platform::kFunc... bits).
-TransferModes ModesFor(uint32_t functionality);
-// What --check-link says of them: the mode's name when reads and writes share it, else
-// "READ MODE to read, WRITE MODE to write".
-std::string ModesText(const TransferModes& modes);
 
 class SerialMemory {
  public:
@@ -52,7 +32,7 @@ class SerialMemory {
   // a two-byte write is split into).
   SerialMemory(platform::I2cAdapter& adapter, std::function<void()> write_time);
 
-  const TransferModes& Modes() const { return modes_; }
+  const platform::TransferModes& Modes() const { return modes_; }
 
   // Each returns 0 when every transfer was carried, else the first transfer's negative errno
   // (-ENXIO when nothing acknowledged, -EINVAL for a count of 0 or above kMaxBytes,
@@ -67,12 +47,12 @@ class SerialMemory {
   bool Acknowledges();
 
  private:
-  int ReadChunk(uint16_t address, uint8_t* bytes, size_t count, TransferMode mode);
-  int WriteChunk(uint16_t address, const uint8_t* bytes, size_t count, TransferMode mode);
+  int ReadChunk(uint16_t address, uint8_t* bytes, size_t count, platform::TransferMode mode);
+  int WriteChunk(uint16_t address, const uint8_t* bytes, size_t count, platform::TransferMode mode);
 
   platform::I2cAdapter& adapter_;
   std::function<void()> write_time_;
-  TransferModes modes_;
+  platform::TransferModes modes_;
 };
 
 }  // namespace unit_link

@@ -15,8 +15,7 @@ bool ReadPilotName(UnitLink& link) {
         link.ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kNameChars + i));
   }
   const uint8_t marker = link.ReadMemoryByte(records::unit_addr::kNameMarker);
-  const bool ok =
-      marker == records::kNameMarkerSet && UnitPilotName.Length <= records::kPilotNameMax;
+  const bool ok = records::NameStored(marker, UnitPilotName.Length);
   if (!ok) UnitPilotName.Length = 0;
   return ok;
 }
@@ -81,8 +80,8 @@ void WriteRulesBlock(UnitLink& link) {
   }
 }
 
-std::array<uint8_t, 32> ReadHitTable(UnitLink& link) {
-  std::array<uint8_t, 32> table{};
+records::HitTable ReadHitTable(UnitLink& link) {
+  records::HitTable table{};
   for (size_t i = 0; i < table.size(); ++i) {
     table[i] = link.ReadMemoryByte(static_cast<int16_t>(records::unit_addr::kHitTable + i));
   }
@@ -93,8 +92,8 @@ void ClearDataArea(UnitLink& link, int16_t lastAddress) {
   for (int a = 0; a <= lastAddress; ++a) link.WriteMemoryByte(static_cast<int16_t>(a), 0);
 }
 
-std::array<uint8_t, records::kSetupBlockSize> ReadSetupBlock(UnitLink& link) {
-  std::array<uint8_t, records::kSetupBlockSize> block{};
+records::SetupBlock ReadSetupBlock(UnitLink& link) {
+  records::SetupBlock block{};
   for (size_t i = 0; i < block.size(); ++i) {
     block[i] = link.ReadMemoryByte(static_cast<int16_t>(i));
   }

@@ -2,7 +2,6 @@
 // the fields of a combat unit. None draws anything and none reports transfer errors.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,8 +28,8 @@ uint16_t ReadResponseWord(UnitLink& link);
 void WriteCheckWordAndType(UnitLink& link);
 bool UnitIdentityOk(UnitLink& link);
 void WriteRulesBlock(UnitLink& link);
-std::array<uint8_t, 32> ReadHitTable(UnitLink& link);
+records::HitTable ReadHitTable(UnitLink& link);
 void ClearDataArea(UnitLink& link, int16_t lastAddress);
-std::array<uint8_t, records::kSetupBlockSize> ReadSetupBlock(UnitLink& link);
+records::SetupBlock ReadSetupBlock(UnitLink& link);
 
 }  // namespace unit_link

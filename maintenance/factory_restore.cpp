@@ -5,6 +5,7 @@
 #include "link/unit.h"
 #include "maintenance/connection_report.h"
 #include "records/settings.h"
+#include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "surface/graphics.h"
@@ -57,7 +58,7 @@ void RestoreOneUnit(unit_link::UnitLink& link) {
   surface::OutTextXY(320, 190, "Setting ident to 1");
   unit_link::WriteIdent(link, 1);
   surface::OutTextXY(320, 210, "Clearing data area");
-  unit_link::ClearDataArea(link, 37);
+  unit_link::ClearDataArea(link, records::kFactoryClearLast);
   surface::OutTextXY(320, 250, "DONE");
 }
 

@@ -1,12 +1,12 @@
 #include "maintenance/hits.h"
 
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <string>
 
 #include "link/unit.h"
 #include "maintenance/connection_report.h"
+#include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
 #include "screen/text_format.h"
@@ -18,7 +18,7 @@ namespace {
 
 // What the hits view shows of the connected unit, held only while the screen is up.
 struct HitsViewRecord {
-  std::array<uint8_t, 32> Hits{};  // entry s: hits suffered from the unit with ident s
+  records::HitTable Hits{};  // entry s: hits suffered from the unit with ident s
   int16_t Total = 0;
   int16_t Shots = 0;
 };
@@ -116,7 +116,7 @@ void ClearHits(unit_link::UnitLink& link) {
   surface::OutTextXY(320, 140, "CLEARING DATA... Please wait.");
   // The hit table, the shot count and the powerings counter; the session code and the ident
   // stay.
-  unit_link::ClearDataArea(link, 35);
+  unit_link::ClearDataArea(link, records::kCountersLast);
 }
 
 }  // namespace maintenance

@@ -1,12 +1,10 @@
 #include "maintenance/setup_editor.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "link/unit.h"
 #include "maintenance/connection_report.h"
 #include "maintenance/rules_editor.h"
-#include "records/little_endian.h"
 #include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/field_form.h"
@@ -18,9 +16,9 @@ namespace maintenance {
 namespace {
 
 struct SetupEditorRecord {
-  SetupBlock Block{};     // unit addresses 0 to 47 as read, then as to be written
-  SetupBlock ReadBack{};  // what the unit gave back after a write pass
-  SetupValues Values;     // what the form edits
+  records::SetupBlock Block{};     // unit addresses 0 to 47 as read, then as to be written
+  records::SetupBlock ReadBack{};  // what the unit gave back after a write pass
+  records::SetupValues Values;     // what the form edits
 };
 SetupEditorRecord SetupEditor;
 
@@ -53,31 +51,14 @@ int ReadPromptKey() {
 
 }  // namespace
 
-SetupValues SetupValuesFromBlock(const SetupBlock& b) {
-  SetupValues v;
-  v.ShotsFired = static_cast<int16_t>(records::GetLe16(&b[records::unit_addr::kShotCount]));
-  v.Powerings = static_cast<int16_t>(records::GetLe16(&b[records::unit_addr::kPowerings]));
-  v.Ident = b[records::unit_addr::kIdent];
-  v.Rules = records::DecodeUnitRules(&b[records::unit_addr::kRulesBlock]);
-  return v;
-}
-
-void SetupValuesIntoBlock(const SetupValues& v, SetupBlock& b) {
-  records::PutLe16(&b[records::unit_addr::kShotCount], static_cast<uint16_t>(v.ShotsFired));
-  records::PutLe16(&b[records::unit_addr::kPowerings], static_cast<uint16_t>(v.Powerings));
-  b[records::unit_addr::kIdent] = v.Ident;
-  const records::UnitRulesBytes rules = EncodeUnitRules(v.Rules);
-  std::copy(rules.begin(), rules.end(), b.begin() + records::unit_addr::kRulesBlock);
-}
-
-void FillSetupForm(SetupValues& v) {
+void FillSetupForm(records::SetupValues& v) {
   StartRulesStyleForm("ADJUSTING KESTRIX UNIT SETUP", 9);
   screen::FieldForm.Fields[1] =
       ByteField("Identification number", &v.Ident, "", 1.0f, 0.0f, 30.0f, 1.0f, 13, 2, 0);
   FillRulesFields(2, v.Rules);
 }
 
-bool WriteSetupBlock(unit_link::UnitLink& link, const SetupBlock& block) {
+bool WriteSetupBlock(unit_link::UnitLink& link, const records::SetupBlock& block) {
   bool verified = false;
   for (int attempts = 1; attempts <= kSetupWriteAttempts && !verified; ++attempts) {
     verified = true;
@@ -107,14 +88,14 @@ void SetUpUnit(unit_link::UnitLink& link) {
   surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
   SetupEditor.Block = unit_link::ReadSetupBlock(link);
-  SetupEditor.Values = SetupValuesFromBlock(SetupEditor.Block);
+  SetupEditor.Values = records::DecodeSetupBlock(SetupEditor.Block);
   FillSetupForm(SetupEditor.Values);
   bool ok = false;
   bool changed = false;
   screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;  // nothing has been written
   // OK always writes, whether or not anything was changed.
-  SetupValuesIntoBlock(SetupEditor.Values, SetupEditor.Block);
+  records::EncodeSetupBlock(SetupEditor.Values, SetupEditor.Block);
 
   WritePanelWithShadow(2);
   surface::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");

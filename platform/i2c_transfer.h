@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -83,5 +84,27 @@ class I2cAdapter {
   virtual void ResetBus() {}
   virtual void ReleaseBus() {}
 };
+
+enum class TransferMode { None, Plain, I2cBlock, WordData, ByteData };
+
+// "plain I2C messages", "SMBus I2C-block transfers", "SMBus word-data transfers", "SMBus
+// byte-data transfers", "no transfer".
+std::string ModeName(TransferMode mode);
+
+struct TransferModes {
+  // The mode of two bytes; under WordData a lone byte goes as byte data.
+  TransferMode read = TransferMode::None;
+  TransferMode write = TransferMode::None;
+  bool operator==(const TransferModes& o) const { return read == o.read && write == o.write; }
+};
+
+// The modes the unit's memory (link/serial_memory.h) uses on an adapter with this functionality
+// (kFunc... bits): reads in the order plain I2C, I2C-block, word data, byte data; writes of two
+// bytes in the same order, word data only beside byte data (a lone byte needs it). None where the
+// adapter has no way: such an adapter cannot reach the memory.
+TransferModes ModesFor(uint32_t functionality);
+// What --check-link says of them: the mode's name when reads and writes share it, else
+// "READ MODE to read, WRITE MODE to write".
+std::string ModesText(const TransferModes& modes);
 
 }  // namespace platform

@@ -18,6 +18,19 @@ void PilotName::Assign(const std::string& text) {
   Length = static_cast<uint8_t>(n);
 }
 
+bool NameStored(uint8_t marker, uint8_t length) {
+  return marker == kNameMarkerSet && length <= kPilotNameMax;
+}
+
+PilotName ImagePilotName(const uint8_t* memory) {
+  PilotName name;
+  if (!NameStored(memory[unit_addr::kNameMarker], memory[unit_addr::kNameLength])) return name;
+  name.Length = memory[unit_addr::kNameLength];
+  std::copy(memory + unit_addr::kNameChars, memory + unit_addr::kNameChars + kPilotNameMax,
+            name.Chars.begin());
+  return name;
+}
+
 uint16_t ResponseFunction(int16_t sessionCode) {
   uint16_t reg =
       static_cast<uint16_t>(static_cast<uint16_t>(sessionCode) ^ response_fn::kInputMask);
@@ -71,6 +84,23 @@ RulesRecord DecodeUnitRules(const uint8_t* b) {
   r.SecondHoldTime = b[At(unit_addr::kSecondHold)];
   r.NormalControlTime = b[At(unit_addr::kNormalControl)];
   return r;
+}
+
+SetupValues DecodeSetupBlock(const SetupBlock& b) {
+  SetupValues v;
+  v.ShotsFired = static_cast<int16_t>(GetLe16(&b[unit_addr::kShotCount]));
+  v.Powerings = static_cast<int16_t>(GetLe16(&b[unit_addr::kPowerings]));
+  v.Ident = b[unit_addr::kIdent];
+  v.Rules = DecodeUnitRules(&b[unit_addr::kRulesBlock]);
+  return v;
+}
+
+void EncodeSetupBlock(const SetupValues& v, SetupBlock& b) {
+  PutLe16(&b[unit_addr::kShotCount], static_cast<uint16_t>(v.ShotsFired));
+  PutLe16(&b[unit_addr::kPowerings], static_cast<uint16_t>(v.Powerings));
+  b[unit_addr::kIdent] = v.Ident;
+  const UnitRulesBytes rules = EncodeUnitRules(v.Rules);
+  std::copy(rules.begin(), rules.end(), b.begin() + unit_addr::kRulesBlock);
 }
 
 }  // namespace records

@@ -32,7 +32,7 @@ constexpr int16_t kSecondHold = 46;
 constexpr int16_t kNormalControl = 47;
 constexpr int16_t kNameMarker = 55;
 constexpr int16_t kNameLength = 56;
-constexpr int16_t kNameChars = 57;  // 57 to 76
+constexpr int16_t kNameChars = 57;  // 57 to 76: kPilotNameMax characters
 constexpr int16_t kResponseWord = 120;
 constexpr int16_t kUnitNumber = 122;
 constexpr int16_t kTypeNumber = 124;
@@ -44,9 +44,20 @@ constexpr int16_t kCheckWord = 126;
 constexpr int16_t kScratchByte = 100;
 }  // namespace unit_addr
 
+// The hit table: the hits a unit suffered from each ident 0 to 31, one byte each.
+constexpr size_t kHitTableSize = 32;
+using HitTable = std::array<uint8_t, kHitTableSize>;
+
+// The last addresses of the data areas that are cleared (from address 0 on): the counters (the
+// hit table, the shot count and the powerings) when a unit is registered, collected or its hits
+// are cleared; the counters and the session code at a factory restore.
+constexpr int16_t kCountersLast = unit_addr::kPowerings + 1;
+constexpr int16_t kFactoryClearLast = unit_addr::kSessionCode + 1;
+
 // Addresses 0 to 47: the counters, the ident and the rules block, as the setup editor reads and
 // writes them.
-constexpr size_t kSetupBlockSize = 48;
+constexpr size_t kSetupBlockSize = unit_addr::kNormalControl + 1;
+using SetupBlock = std::array<uint8_t, kSetupBlockSize>;
 
 constexpr uint16_t kCheckWordValue = 25830;  // 0x64E6
 constexpr int16_t kUnitTypeNumber = 1;
@@ -64,6 +75,17 @@ using UnitRulesBytes = std::array<uint8_t, kUnitRulesSize>;
 UnitRulesBytes EncodeUnitRules(const RulesRecord& rules);
 RulesRecord DecodeUnitRules(const uint8_t* bytes);  // kUnitRulesSize bytes
 
+// The setup block turned into the values the setup editor's form edits.
+struct SetupValues {
+  int16_t ShotsFired = 0;
+  int16_t Powerings = 0;
+  uint8_t Ident = 0;
+  RulesRecord Rules;  // the unit's own copy of the rules
+};
+SetupValues DecodeSetupBlock(const SetupBlock& block);
+// Puts the values into the block; the hit table and the session code stay as they are.
+void EncodeSetupBlock(const SetupValues& values, SetupBlock& block);
+
 // A pilot name as the unit and the contest file hold it: a length byte and 20 characters.
 struct PilotName {
   uint8_t Length = 0;
@@ -71,6 +93,13 @@ struct PilotName {
   std::string Text() const;              // the first min(Length, 20) characters
   void Assign(const std::string& text);  // cut to 20 characters
 };
+
+// Whether a unit holds a pilot name: the marker at kNameMarker says one is stored and the length
+// byte is at most 20. A unit without one has an empty name.
+bool NameStored(uint8_t marker, uint8_t length);
+// The pilot name of a unit's memory image (the bytes from address 0 on): empty when it holds
+// none.
+PilotName ImagePilotName(const uint8_t* memory);
 
 // The response function the units compute from their session code (shared with the simulated
 // unit firmware): the code is mixed with an input constant, run through a 16-bit shift register

@@ -6,7 +6,6 @@
 #include "backends/i2c_port.h"
 #include "backends/ppdev_port.h"
 #include "link/link_check.h"
-#include "link/serial_memory.h"
 #include "link/unit_link.h"
 #include "platform/lpt.h"
 #include "shell/port_open.h"
@@ -45,7 +44,7 @@ std::unique_ptr<platform::PortBackend> OpenToCheck(const shell::Options& options
     *what = ppdev->Claimed(address) + " opened and claimed";
   } else if (auto* i2c = dynamic_cast<backends::I2cPort*>(port.get())) {
     *what = "the I2C adapter " + i2c->AdapterName() + " opened, " +
-            unit_link::ModesText(unit_link::ModesFor(i2c->Functionality()));
+            platform::ModesText(platform::ModesFor(i2c->Functionality()));
   } else if (auto* sim = dynamic_cast<sim::SimPort*>(port.get())) {
     *what = "simulated units in " + options.sim_dir + ", " +
             (sim->PluggedUnit().empty() ? "none plugged in"

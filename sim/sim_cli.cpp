@@ -46,13 +46,12 @@ std::string Seconds(int units) {
   return buf;
 }
 
-std::string Quoted(const Image& image) {
-  const int length = image[records::unit_addr::kNameLength];
+std::string Quoted(const records::PilotName& name) {
   std::string s = "\"";
-  for (int i = 0; i < std::min(length, records::kPilotNameMax); ++i) {
-    const uint8_t c = image[static_cast<size_t>(records::unit_addr::kNameChars + i)];
+  for (const char ch : name.Text()) {
+    const auto c = static_cast<uint8_t>(ch);
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      s += static_cast<char>(c);
+      s += ch;
     } else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", c);
@@ -63,9 +62,19 @@ std::string Quoted(const Image& image) {
 }
 
 std::string PilotText(const Image& image) {
-  const bool named = image[records::unit_addr::kNameMarker] == records::kNameMarkerSet &&
-                     image[records::unit_addr::kNameLength] <= 20;
-  return named ? Quoted(image) : std::string("(none)");
+  const bool named = records::NameStored(image[records::unit_addr::kNameMarker],
+                                         image[records::unit_addr::kNameLength]);
+  return named ? Quoted(records::ImagePilotName(image.data())) : std::string("(none)");
+}
+
+// The head of one line of show: the field's label and the addresses it takes.
+constexpr int kWordBytes = 2;
+std::string FieldHead(const char* label, int address, int bytes = 1) {
+  std::string span = std::to_string(address);
+  if (bytes > 1) span += "-" + std::to_string(address + bytes - 1);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%-15s%-8s", label, span.c_str());
+  return buf;
 }
 
 std::string ShotsText(int16_t shots) {
@@ -77,7 +86,9 @@ std::string ShotsText(int16_t shots) {
 
 int TotalHits(const Image& image) {
   int total = 0;
-  for (int i = 0; i < 32; ++i) total += image[static_cast<size_t>(i)];
+  for (size_t i = 0; i < records::kHitTableSize; ++i) {
+    total += image[records::unit_addr::kHitTable + i];
+  }
   return total;
 }
 
@@ -198,52 +209,65 @@ int CmdShow(const UnitsFolder& folder, const std::string& name, std::ostream& ou
   out << "unit " << name << " (" << folder.ImagePath(name) << ")"
       << (folder.PluggedName() == name ? ", plugged in" : "") << "\n";
   out << "fault                 " << FaultText(folder.LoadFault(name)) << "\n";
-  out << "check word     126-127 " << check << " (" << Hex4(check) << ")"
-      << (check == records::kCheckWordValue ? " ok" : " WRONG, must be 25830") << "\n";
-  out << "type number    124-125 " << type
+  out << FieldHead("check word", records::unit_addr::kCheckWord, kWordBytes) << check << " ("
+      << Hex4(check) << ")" << (check == records::kCheckWordValue ? " ok" : " WRONG, must be 25830")
+      << "\n";
+  out << FieldHead("type number", records::unit_addr::kTypeNumber, kWordBytes) << type
       << (type == records::kUnitTypeNumber ? " ok" : " WRONG, must be 1") << "\n";
-  out << "unit number    122-123 " << SignedWord(image, records::unit_addr::kUnitNumber) << "\n";
-  out << "response word  120-121 " << Hex4(response)
+  out << FieldHead("unit number", records::unit_addr::kUnitNumber, kWordBytes)
+      << SignedWord(image, records::unit_addr::kUnitNumber) << "\n";
+  out << FieldHead("response word", records::unit_addr::kResponseWord, kWordBytes) << Hex4(response)
       << (records::ResponseMatches(code, response) ? " (matches the session code)"
                                                    : " (does not match the session code)")
       << "\n";
-  out << "session code   36-37   " << code << "\n";
-  out << "ident          38      " << int{image[records::unit_addr::kIdent]} << "\n";
-  out << "name marker    55      " << int{image[records::unit_addr::kNameMarker]}
+  out << FieldHead("session code", records::unit_addr::kSessionCode, kWordBytes) << code << "\n";
+  out << FieldHead("ident", records::unit_addr::kIdent) << int{image[records::unit_addr::kIdent]}
+      << "\n";
+  out << FieldHead("name marker", records::unit_addr::kNameMarker)
+      << int{image[records::unit_addr::kNameMarker]}
       << (image[records::unit_addr::kNameMarker] == records::kNameMarkerSet ? " (name stored)"
                                                                             : " (no name)")
       << "\n";
-  out << "name length    56      " << int{image[records::unit_addr::kNameLength]}
+  out << FieldHead("name length", records::unit_addr::kNameLength)
+      << int{image[records::unit_addr::kNameLength]}
       << (image[records::unit_addr::kNameLength] > records::kPilotNameMax ? " (too long: no name)"
                                                                           : "")
       << "\n";
-  out << "pilot name     57-76   " << PilotText(image) << "\n";
-  out << "shot count     32-33   " << ShotsText(SignedWord(image, records::unit_addr::kShotCount))
-      << "\n";
-  out << "powerings      34-35   " << SignedWord(image, records::unit_addr::kPowerings) << "\n";
-  out << "fire burst     39      " << int{rules.BurstLength} << " (" << Seconds(rules.BurstLength)
-      << ")\n";
-  out << "ammunition     40-41   " << -static_cast<int>(static_cast<int16_t>(ammunition))
-      << " bursts (stored " << Hex4(ammunition) << ")\n";
-  out << "first servo    42      "
+  out << FieldHead("pilot name", records::unit_addr::kNameChars, records::kPilotNameMax)
+      << PilotText(image) << "\n";
+  out << FieldHead("shot count", records::unit_addr::kShotCount, kWordBytes)
+      << ShotsText(SignedWord(image, records::unit_addr::kShotCount)) << "\n";
+  out << FieldHead("powerings", records::unit_addr::kPowerings, kWordBytes)
+      << SignedWord(image, records::unit_addr::kPowerings) << "\n";
+  out << FieldHead("fire burst", records::unit_addr::kBurstLength) << int{rules.BurstLength} << " ("
+      << Seconds(rules.BurstLength) << ")\n";
+  out << FieldHead("ammunition", records::unit_addr::kAmmunition, kWordBytes)
+      << -static_cast<int>(static_cast<int16_t>(ammunition)) << " bursts (stored "
+      << Hex4(ammunition) << ")\n";
+  out << FieldHead("first servo", records::unit_addr::kFirstServo)
       << servo(records::unit_addr::kFirstServo, rules.FirstServoPosition) << "\n";
-  out << "second servo   43      "
+  out << FieldHead("second servo", records::unit_addr::kSecondServo)
       << servo(records::unit_addr::kSecondServo, rules.SecondServoPosition) << "\n";
-  out << "servo wags     44      " << int{rules.ServoWags} << "\n";
-  out << "first hold     45      " << int{rules.FirstHoldTime} << " ("
+  out << FieldHead("servo wags", records::unit_addr::kServoWags) << int{rules.ServoWags} << "\n";
+  out << FieldHead("first hold", records::unit_addr::kFirstHold) << int{rules.FirstHoldTime} << " ("
       << Seconds(rules.FirstHoldTime) << ")\n";
-  out << "second hold    46      " << int{rules.SecondHoldTime} << " ("
-      << Seconds(rules.SecondHoldTime) << ")\n";
-  out << "normal control 47      " << int{rules.NormalControlTime} << " ("
-      << Seconds(rules.NormalControlTime) << ")\n";
-  out << "hits suffered  0-31    total " << TotalHits(image) << "\n";
-  for (int row = 0; row < 4; ++row) {
+  out << FieldHead("second hold", records::unit_addr::kSecondHold) << int{rules.SecondHoldTime}
+      << " (" << Seconds(rules.SecondHoldTime) << ")\n";
+  out << FieldHead("normal control", records::unit_addr::kNormalControl)
+      << int{rules.NormalControlTime} << " (" << Seconds(rules.NormalControlTime) << ")\n";
+  out << FieldHead("hits suffered", records::unit_addr::kHitTable,
+                   static_cast<int>(records::kHitTableSize))
+      << "total " << TotalHits(image) << "\n";
+  constexpr int kPerRow = 8;
+  for (int row = 0; row * kPerRow < static_cast<int>(records::kHitTableSize); ++row) {
     char label[24];
-    std::snprintf(label, sizeof label, "  ident %2d-%-2d:", row * 8, row * 8 + 7);
+    std::snprintf(label, sizeof label, "  ident %2d-%-2d:", row * kPerRow,
+                  row * kPerRow + kPerRow - 1);
     out << label;
-    for (int i = row * 8; i < row * 8 + 8; ++i) {
+    for (int i = row * kPerRow; i < (row + 1) * kPerRow; ++i) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, " %3d", image[static_cast<size_t>(i)]);
+      std::snprintf(buf, sizeof buf, " %3d",
+                    image[records::unit_addr::kHitTable + static_cast<size_t>(i)]);
       out << buf;
     }
     out << "\n";

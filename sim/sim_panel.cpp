@@ -276,14 +276,9 @@ bool SimPanel::Rescan(bool force) {
         row.size = kImageSize;
         row.number = static_cast<int16_t>(ImageWord(image, records::unit_addr::kUnitNumber));
         row.ident = image[records::unit_addr::kIdent];
-        row.named = image[records::unit_addr::kNameMarker] == records::kNameMarkerSet &&
-                    image[records::unit_addr::kNameLength] <= records::kPilotNameMax;
-        if (row.named) {
-          for (int i = 0; i < image[records::unit_addr::kNameLength]; ++i) {
-            row.pilot += static_cast<char>(
-                image[static_cast<size_t>(records::unit_addr::kNameLength + 1 + i)]);
-          }
-        }
+        row.named = records::NameStored(image[records::unit_addr::kNameMarker],
+                                        image[records::unit_addr::kNameLength]);
+        row.pilot = records::ImagePilotName(image.data()).Text();
         break;
       case UnitsFolder::Load::Missing:
         continue;  // gone since the folder was listed

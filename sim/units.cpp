@@ -155,7 +155,8 @@ void SetImageWord(Image& image, int address, uint16_t value) {
 Image FactoryImage(int16_t unit_number) {
   Image image;
   image.fill(0xFF);
-  for (int a = 0; a <= 37; ++a) image[static_cast<size_t>(a)] = 0;  // hits, shots, powerings, code
+  // The counters and the session code are clear, as after a factory restore.
+  std::fill(image.begin(), image.begin() + records::kFactoryClearLast + 1, 0);
   image[records::unit_addr::kIdent] = 1;
   const records::UnitRulesBytes rules = EncodeUnitRules(FactoryRules());
   std::copy(rules.begin(), rules.end(), image.begin() + records::unit_addr::kRulesBlock);

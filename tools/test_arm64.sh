@@ -20,7 +20,8 @@ jobs=$(nproc)
 
 start=$(date +%s)
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/tools/aarch64-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKSTX_WERROR=ON -DKSTX_BENCHMARKS=OFF "$@" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKSTX_WERROR=ON -DKSTX_BENCHMARKS=OFF -DKSTX_TEST_HOOKS=ON \
+  "$@" >/dev/null
 cmake --build "$build" -j"$jobs"
 built=$(date +%s)
 echo "arm64 build: $((built - start)) s"

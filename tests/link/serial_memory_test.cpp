@@ -45,7 +45,7 @@ TEST_P(EveryMode, CarriesTheTransactionsOfTheUnitOperations) {
   link_test::FakeAdapter* adapter = port.get();
   unit_link::UnitLink link(std::move(port));
   link.SelectPort(1);
-  EXPECT_EQ(unit_link::ModesText(link.Memory().Modes()), c.modes);
+  EXPECT_EQ(platform::ModesText(link.Memory().Modes()), c.modes);
 
   link.WriteMemoryByte(38, 7);
   link.WriteMemoryWord(126, 25830);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +79,70 @@ TEST(UnitRules, AServoPositionBeyondAByteKeepsItsLowBits) {
   EXPECT_EQ(b[records::unit_addr::kFirstServo - records::unit_addr::kRulesBlock], 0);     // 256
   EXPECT_EQ(b[records::unit_addr::kSecondServo - records::unit_addr::kRulesBlock], 255);  // -1
   EXPECT_EQ(records::DecodeUnitRules(b.data()).FirstServoPosition, -150);
+}
+
+// The setup block as the firmware lays it out: the hit table 0 to 31, the shot count 32-33, the
+// powerings 34-35, the session code 36-37, the ident 38, the rules 39 to 47.
+TEST(SetupBlock, DecodesTheCountersIdentAndRulesAndWritesBackOnlyThose) {
+  records::SetupBlock block{};
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0xA0 + i);
+  const records::UnitRulesBytes rules = EncodeUnitRules(Rules(50, 100, -25, 25, 3, 25, 25, 50));
+  std::copy(rules.begin(), rules.end(), block.begin() + 39);
+  block[32] = 0x34, block[33] = 0x12, block[34] = 0xFE, block[35] = 0xFF, block[38] = 7;
+
+  const records::SetupValues v = records::DecodeSetupBlock(block);
+  EXPECT_EQ(v.ShotsFired, 0x1234);
+  EXPECT_EQ(v.Powerings, -2);
+  EXPECT_EQ(v.Ident, 7);
+  EXPECT_TRUE(Same(v.Rules, Rules(50, 100, -25, 25, 3, 25, 25, 50)));
+
+  records::SetupValues changed = v;
+  changed.ShotsFired = 5;
+  changed.Powerings = 6;
+  changed.Ident = 9;
+  changed.Rules.ServoWags = 4;
+  records::SetupBlock out = block;
+  records::EncodeSetupBlock(changed, out);
+  records::SetupBlock expected = block;
+  expected[32] = 5, expected[33] = 0, expected[34] = 6, expected[35] = 0, expected[38] = 9;
+  expected[44] = 4;
+  EXPECT_EQ(Hex(out.data(), out.size()), Hex(expected.data(), expected.size()));
+}
+
+// The areas the program clears end at the powerings (35) and at the session code (37); the hit
+// table is the first 32 bytes.
+TEST(UnitMap, ClearedAreasAndTheHitTableAreTheFirmwaresOwn) {
+  EXPECT_EQ(records::kCountersLast, 35);
+  EXPECT_EQ(records::kFactoryClearLast, 37);
+  EXPECT_EQ(records::kHitTableSize, 32u);
+  EXPECT_EQ(records::kSetupBlockSize, 48u);
+}
+
+// A unit holds a name when its marker is 170 and its length at most 20; otherwise its name is
+// empty, whatever its characters.
+TEST(PilotNames, AStoredNameNeedsTheMarkerAndALengthOfAtMostTwenty) {
+  const struct {
+    const char* name;
+    uint8_t marker, length;
+    std::string text;
+  } cases[] = {
+      {"stored", 170, 4, "JOHN"},   {"twenty", 170, 20, "ABCDEFGHIJKLMNOPQRST"},
+      {"too long", 170, 21, ""},    {"erased marker", 255, 4, ""},
+      {"other marker", 171, 4, ""}, {"empty", 170, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::array<uint8_t, 256> memory{};
+    memory.fill(0xFF);
+    memory[55] = c.marker;
+    memory[56] = c.length;
+    const std::string chars = "JOHNEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t i = 0; i < 20; ++i) memory[57 + i] = static_cast<uint8_t>(chars[i]);
+    if (c.length == 20) {
+      for (size_t i = 0; i < 20; ++i) memory[57 + i] = static_cast<uint8_t>('A' + i);
+    }
+    EXPECT_EQ(records::NameStored(c.marker, c.length), c.marker == 170 && c.length <= 20) << c.name;
+    EXPECT_EQ(records::ImagePilotName(memory.data()).Text(), c.text) << c.name;
+  }
 }
 
 TEST(LittleEndian, WordsAreLowByteFirst) {

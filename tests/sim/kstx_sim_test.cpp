@@ -47,6 +47,42 @@ TEST(KstxSim, NewPlugListShowAndUnplug) {
   EXPECT_EQ(Line(f.Sim("list").out, "BRAVO").find("[plugged]"), std::string::npos);
 }
 
+// Each line of show names the addresses its value comes from: a value set at the address the
+// line gives is the value the line shows.
+TEST(KstxSim, ShowReadsEachFieldAtTheAddressItNames) {
+  struct Field {
+    const char* label;
+    bool word;
+  };
+  const Field fields[] = {{"ident", false},       {"name marker", false},    {"name length", false},
+                          {"fire burst", false},  {"servo wags", false},     {"first hold", false},
+                          {"second hold", false}, {"normal control", false}, {"session code", true},
+                          {"unit number", true},  {"type number", true},     {"powerings", true},
+                          {"check word", true}};
+  auto field_line = [](const std::string& text, const std::string& label) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(label + " ", 0) == 0) return line;
+    }
+    return std::string();
+  };
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new A").exit_code, 0);
+  const std::string before = f.Sim("show A").out;
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.label);
+    const std::string line = field_line(before, field.label);
+    ASSERT_GE(line.size(), 23u) << before;
+    const int address = std::stoi(line.substr(15, 8));
+    const std::string set =
+        "set A " + std::to_string(address) + (field.word ? " 0x34 0x12" : " 23");
+    ASSERT_EQ(f.Sim(set).exit_code, 0);
+    const std::string after = field_line(f.Sim("show A").out, field.label);
+    EXPECT_EQ(after.substr(23, field.word ? 4 : 2), field.word ? "4660" : "23") << after;
+  }
+}
+
 TEST(KstxSim, NumbersWithALeadingZeroAreDecimal) {
   ContestFolder f;
   ASSERT_EQ(f.Sim("new A --number=0100").exit_code, 0);

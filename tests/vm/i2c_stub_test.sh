@@ -7,7 +7,7 @@
 # contest file and the results file byte for byte as the same scripts leave them on a simulated
 # unit here, and the link check names the way the adapter is used; and kstx refuses to start
 # without the i2c-dev module, on a missing adapter, for a user without permission and on an
-# adapter that offers none of these transfers. The VM case is tests/vm/i2c_stub/case.sh; a VM
+# adapter that can read the unit's memory but not write it (SMBus byte reads alone). The VM case is tests/vm/i2c_stub/case.sh; a VM
 # that cannot be built or booted fails the test with the reason.
 #   i2c_stub_test.sh BUILD SRC [arm64 ARM64_BUILD]
 # With arm64 the VM is the arm64 one (vm_run.sh --arch arm64) with ARM64_BUILD's programs, and
@@ -84,7 +84,7 @@ refused no_i2c_dev "the i2c-dev kernel module is not loaded"
 refused no_adapter "/dev/i2c-9 does not exist"
 refused no_adapter "($first_adapter)"
 refused permission "permission denied. Add your user to the group i2c"
-refused neither "neither plain I2C messages nor SMBus I2C-block, word-data or byte-data"
+refused neither "offers no transfer that writes a byte to the unit's memory"
 
 for run in "${runs[@]}"; do
   IFS='|' read -r mode adapter_name adapter_transfers <<<"$run"

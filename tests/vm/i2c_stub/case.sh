@@ -97,11 +97,11 @@ status=0
 su pilot -c "kstx --headless --script=/case/1_factory.txt --port=i2c:/dev/i2c-$bus" \
   >/dev/null 2>/out/refused/permission.err || status=$?
 echo "$status" >/out/refused/permission.status
-# The adapter says what it offers as it is told: an address alone (quick) and bytes without a
-# command byte are no way to the unit's memory.
+# The adapter says what it offers as it is told: byte reads alone are no way to write the
+# unit's memory.
 funcs=/sys/module/$adapter/parameters/functionality
 offered=$(cat "$funcs")
-echo 0x00070000 >"$funcs"
+echo 0x00080000 >"$funcs"
 refused neither "/dev/i2c-$bus"
 echo "$offered" >"$funcs"
 
