@@ -7,8 +7,9 @@
 # contest file and the results file byte for byte as the same scripts leave them on a simulated
 # unit here, and the link check names the way the adapter is used; and kstx refuses to start
 # without the i2c-dev module, on a missing adapter, for a user without permission and on an
-# adapter that can read the unit's memory but not write it (SMBus byte reads alone). The VM case is tests/vm/i2c_stub/case.sh; a VM
-# that cannot be built or booted fails the test with the reason.
+# adapter that can read the unit's memory but not write it (SMBus byte reads alone). The VM
+# case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails the test with
+# the reason.
 #   i2c_stub_test.sh BUILD SRC [arm64 ARM64_BUILD]
 # With arm64 the VM is the arm64 one (vm_run.sh --arch arm64) with ARM64_BUILD's programs, and
 # the adapter the test module kstx_24c02 (plain I2C messages to a 24C02) in place of i2c-stub
