@@ -10,7 +10,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-d
 vm_packages=(linux-image-amd64 linux-headers-amd64)
 if [ "${1:-}" = "--test" ]; then
   packages+=(file dpkg-dev tmux imagemagick qemu-system-x86 busybox-static cpio kmod gcc)
-  # The behaviour record (tests/shell/behaviour_record_test.sh) decodes its bus traces.
+  # The behaviour record (tests/shell/behaviour_record_test.sh) decodes its bus traces, and
+  # tests/backends/trace_decoder_test.sh reads one as the user guide says.
   packages+=(sigrok-cli)
   packages+=("${vm_packages[@]}")
   # The package test builds the Debian package (dpkg-buildpackage wants build-essential) and
@@ -23,8 +24,6 @@ if [ "${1:-}" = "--test" ]; then
   # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
   # and headless Chromium.
   packages+=(poppler-utils chromium)
-  # A bus trace is read by sigrok's own I2C decoder (tests/backends/trace_decoder_test.sh).
-  packages+=(sigrok-cli)
 fi
 # --cross: the arm64 cross build and its tests under qemu-user (tools/test_arm64.sh), and the
 # arm64 package (dpkg-buildpackage -a arm64): Debian's cross compilers, the arm64 -dev packages
