@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "link/link_check.h"
+#include "link/link_support.h"
 #include "link/unit_link.h"
 #include "platform/bus_lines.h"
 #include "platform/port.h"
 #include "records/unit_map.h"
 #include "shell/check_link.h"
 #include "sim/memory_model.h"
+#include "sim/sim_port.h"
 #include "sim/units.h"
 
 namespace {
@@ -298,9 +300,23 @@ TEST(LinkCheckAdvice, FitsTheLinkAndTheMemoryThatAnswers) {
        {"no memory acknowledges at address 0x50", "its enable line is low or open",
         "tie its enable line high"},
        {}},
+      {"nothing acknowledges on a printer port: a unit whose clock wire is open",
+       [] {
+         link_test::ScratchUnits units;
+         units.NewUnit("U");
+         sim::Fault open;
+         open.kind = sim::FaultKind::ClockOpen;
+         EXPECT_TRUE(units.Folder().SaveFault("U", open, nullptr));
+         units.Plug("U");
+         return CheckOn(std::make_unique<sim::SimPort>(units.Dir()));
+       },
+       "unit",
+       {"no memory acknowledges its control byte 0xA0", "the clock line (pins 6 to 9) is open",
+        "the enable line (pin 4) is open", "check the clock and enable wires"},
+       {}},
       {"nothing acknowledges on lines of a board's own",
        [] {
-         static OpenDrainLines lines(ClockWire::Good, true);
+         OpenDrainLines lines(ClockWire::Good, true);
          lines.present_ = false;
          return CheckOn(std::make_unique<LinesPort>(&lines));
        },
@@ -323,7 +339,7 @@ TEST(LinkCheckAdvice, FitsTheLinkAndTheMemoryThatAnswers) {
        {kRestore}},
       {"another memory behind a board's own lines",
        [] {
-         static OpenDrainLines lines(ClockWire::Good, true);
+         OpenDrainLines lines(ClockWire::Good, true);
          lines.cells_ = Filled(0x5A);
          return CheckOn(std::make_unique<LinesPort>(&lines));
        },
