@@ -230,18 +230,17 @@ CheckStep CheckIdentity(UnitLink& unit, Link link) {
     const std::string what = check_word + ", and the type number " + std::to_string(id.type) +
                              ", not " + std::to_string(records::kUnitTypeNumber) +
                              ": the memory that answers is not a Kestrix unit's memory";
+    const std::string keep_off =
+        "do not write it: RESTORE DEFAULT SETTINGS, or any screen that writes a unit, would "
+        "overwrite it, which can damage what it belongs to. ";
     if (link == Link::Adapter) {
       return Fault("identity",
                    what + " (on a PC's own SMBus a memory module's SPD EEPROM answers at 0x50)",
-                   "do not write it: RESTORE DEFAULT SETTINGS, or any screen that writes a "
-                   "unit, would overwrite it, which can damage what it belongs to. Connect the "
-                   "unit to an adapter of its own and name that one (\"i2cdetect -l\" lists "
-                   "the adapters)");
+                   keep_off +
+                       "Connect the unit to an adapter of its own and name that one "
+                       "(\"i2cdetect -l\" lists the adapters)");
     }
-    return Fault("identity", what,
-                 "do not write it: RESTORE DEFAULT SETTINGS, or any screen that writes a unit, "
-                 "would overwrite it, which can damage what it belongs to. Check that the lead "
-                 "goes to a Kestrix unit");
+    return Fault("identity", what, keep_off + "Check that the lead goes to a Kestrix unit");
   }
   if (id.type != records::kUnitTypeNumber) {
     return Fault("identity",
