@@ -237,15 +237,12 @@ int I2cPort::Failed(int err) {
   return -err;
 }
 
-bool I2cPort::Address(int address) {
-  if (address == address_) return true;
+int I2cPort::Address(int address) {
+  if (address == address_) return 0;
   const int r = system_->SetAddress(fd_, address);
-  if (r < 0) {
-    Failed(-r);
-    return false;
-  }
+  if (r < 0) return Failed(-r);
   address_ = address;
-  return true;
+  return 0;
 }
 
 int I2cPort::MasterXfer(platform::I2cMessage* messages, int count) {
@@ -293,7 +290,7 @@ int I2cPort::SmbusXfer(platform::SmbusTransfer& t) {
       break;
   }
   if (!(functionality_ & needs)) return -EOPNOTSUPP;
-  if (!Address(t.address)) return -EIO;
+  if (const int r = Address(t.address); r < 0) return r;
   i2c_smbus_ioctl_data call{static_cast<__u8>(t.read ? I2C_SMBUS_READ : I2C_SMBUS_WRITE), t.command,
                             static_cast<__u32>(size), &data};
   const int r = system_->Smbus(fd_, &call);

@@ -75,7 +75,7 @@ class I2cPort : public platform::PortBackend, public platform::I2cAdapter {
   int SmbusXfer(platform::SmbusTransfer& transfer) override;
 
  private:
-  bool Address(int address);  // SMBus calls go to the address last set
+  int Address(int address);  // SMBus calls go to the address last set; 0 or -errno
   int Failed(int err);
   std::string Described() const;
 

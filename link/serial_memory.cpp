@@ -38,7 +38,8 @@ SerialMemory::SerialMemory(platform::I2cAdapter& adapter, std::function<void()> 
       write_time_(std::move(write_time)),
       modes_(platform::ModesFor(adapter.Functionality())) {}
 
-// One transaction, or for word and byte data as many as the mode carries at once.
+// One transfer, of at most what the mode carries at once: the whole count in plain I2C and
+// I2C-block data, two bytes in word data, one in byte data.
 int SerialMemory::ReadChunk(uint16_t address, uint8_t* bytes, size_t count,
                             platform::TransferMode mode) {
   switch (mode) {
