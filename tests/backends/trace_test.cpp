@@ -244,6 +244,44 @@ std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
   return faults;
 }
 
+// The user guide's sigrok command skips the start of every printer-port trace up to a time:
+// the start-up sequence (two starts, three stops) must be over by then and the first transfer
+// not yet begun, whatever the decoder is (sigrok's reads a stop after a start as an address
+// bit).
+TEST_F(Trace, TheStartUpSequenceEndsBeforeTheTimeTheGuideSkips) {
+  std::ifstream guide(std::string(KSTX_SOURCE_DIR) + "/docs/user-guide.md");
+  std::stringstream text;
+  text << guide.rdbuf();
+  const std::string marker = "sigrok-cli -I vcd:skip=";
+  const size_t at = text.str().find(marker);
+  ASSERT_NE(at, std::string::npos) << "the guide gives no skip";
+  const uint64_t skip = std::stoull(text.str().substr(at + marker.size()));
+
+  Link().SelectPort(1);
+  Link().ResetBus();
+  Link().ReadMemoryWord(126);
+  Link().ReleaseBus();
+  const Vcd vcd = Finish();
+  std::vector<uint64_t> starts, stops;
+  bool scl = false, sda = false;
+  size_t i = 0;
+  while (i < vcd.changes.size()) {
+    const uint64_t t = vcd.changes[i].time;
+    bool new_scl = scl, new_sda = sda;
+    for (; i < vcd.changes.size() && vcd.changes[i].time == t; ++i) {
+      if (vcd.changes[i].wire == 'C') new_scl = vcd.changes[i].level;
+      if (vcd.changes[i].wire == 'D') new_sda = vcd.changes[i].level;
+    }
+    if (scl && new_scl && sda != new_sda) (new_sda ? stops : starts).push_back(t);
+    scl = new_scl;
+    sda = new_sda;
+  }
+  ASSERT_GE(starts.size(), 3u);
+  ASSERT_GE(stops.size(), 3u);
+  EXPECT_LT(stops[2], skip) << "the start-up sequence's last stop";
+  EXPECT_GT(starts[2], skip) << "the first transfer's start";
+}
+
 TEST_F(Trace, ShowsEachAcknowledgeAtTheLevelTheMemoryDrives) {
   Link().SelectPort(1);
   Link().ResetBus();
