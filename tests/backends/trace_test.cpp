@@ -185,20 +185,11 @@ TEST_F(Trace, HeaderAndTimingFollowTheBus) {
   EXPECT_GT(vcd.end_time, vcd.changes.back().time);
 }
 
-// Where SDA does not stay low through an acknowledge the memory gives (to a control byte, and
-// to each byte the PC writes): from the falling clock after the eighth bit, when the memory
-// pulls the line low, to the falling clock after the ninth, when it lets it go. One line for
-// each acknowledge that rises or starts late, with its time.
-std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
-  std::vector<std::string> faults;
+// Levels of SCL and SDA before and after each timestamp of a trace: step(time, scl, sda,
+// new_scl, new_sda) for each, in order.
+template <typename Step>
+void ForEachTimestamp(const Vcd& vcd, Step step) {
   bool scl = false, sda = false;
-  bool in_transfer = false;
-  int falls = 0;  // falling clocks in the byte now on the bus (-1: the start's own still to come)
-  int byte_in_transfer = 0;
-  uint8_t shift = 0;
-  bool pc_writes = false;  // the control byte asked for a write
-  bool watching = false;
-  uint64_t from = 0;
   size_t i = 0;
   while (i < vcd.changes.size()) {
     const uint64_t t = vcd.changes[i].time;
@@ -207,6 +198,26 @@ std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
       if (vcd.changes[i].wire == 'C') new_scl = vcd.changes[i].level;
       if (vcd.changes[i].wire == 'D') new_sda = vcd.changes[i].level;
     }
+    step(t, scl, sda, new_scl, new_sda);
+    scl = new_scl;
+    sda = new_sda;
+  }
+}
+
+// Where SDA does not stay low through an acknowledge the memory gives (to a control byte, and
+// to each byte the PC writes): from the falling clock after the eighth bit, when the memory
+// pulls the line low, to the falling clock after the ninth, when it lets it go. One line for
+// each acknowledge that rises or starts late, with its time.
+std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
+  std::vector<std::string> faults;
+  bool in_transfer = false;
+  int falls = 0;  // falling clocks in the byte now on the bus (-1: the start's own still to come)
+  int byte_in_transfer = 0;
+  uint8_t shift = 0;
+  bool pc_writes = false;  // the control byte asked for a write
+  bool watching = false;
+  uint64_t from = 0;
+  ForEachTimestamp(vcd, [&](uint64_t t, bool scl, bool sda, bool new_scl, bool new_sda) {
     if (scl && new_scl && sda != new_sda) {  // a start (data falls) or a stop (data rises)
       in_transfer = !new_sda;
       falls = -1;
@@ -238,9 +249,7 @@ std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
         }
       }
     }
-    scl = new_scl;
-    sda = new_sda;
-  }
+  });
   return faults;
 }
 
@@ -263,19 +272,9 @@ TEST_F(Trace, TheStartUpSequenceEndsBeforeTheTimeTheGuideSkips) {
   Link().ReleaseBus();
   const Vcd vcd = Finish();
   std::vector<uint64_t> starts, stops;
-  bool scl = false, sda = false;
-  size_t i = 0;
-  while (i < vcd.changes.size()) {
-    const uint64_t t = vcd.changes[i].time;
-    bool new_scl = scl, new_sda = sda;
-    for (; i < vcd.changes.size() && vcd.changes[i].time == t; ++i) {
-      if (vcd.changes[i].wire == 'C') new_scl = vcd.changes[i].level;
-      if (vcd.changes[i].wire == 'D') new_sda = vcd.changes[i].level;
-    }
+  ForEachTimestamp(vcd, [&](uint64_t t, bool scl, bool sda, bool new_scl, bool new_sda) {
     if (scl && new_scl && sda != new_sda) (new_sda ? stops : starts).push_back(t);
-    scl = new_scl;
-    sda = new_sda;
-  }
+  });
   ASSERT_GE(starts.size(), 3u);
   ASSERT_GE(stops.size(), 3u);
   EXPECT_LT(stops[2], skip) << "the start-up sequence's last stop";
