@@ -1,6 +1,11 @@
 #include "contest/results_report.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "contest/results_layout.h"
 #include "files/files.h"
@@ -14,7 +19,9 @@ namespace layout = results_layout;
 namespace {
 
 constexpr size_t kMaxNameBytes = 20;
-constexpr size_t kMaxRankedPilots = 30;
+constexpr size_t kMaxRankedPilots = kMaxReportPilots;
+// A block names each other pilot at most once in its "hits on" lines and once in its "Hit by".
+constexpr size_t kMaxHitLines = kMaxReportPilots - 1;
 
 struct Refusal {
   int line;
@@ -82,6 +89,7 @@ class Reader {
       report.pilots.push_back(
           ReadRow(Next("a ranking row"), static_cast<int>(report.pilots.size()) + 1));
       row_lines.push_back(static_cast<int>(pos_));
+      report.pilots.back().line = static_cast<int>(pos_);
     }
     for (size_t i = 0; i < report.pilots.size(); ++i) {
       ReadDetails(&report.pilots[i], row_lines[i]);
@@ -95,6 +103,7 @@ class Reader {
       ++pos_;
       Fail("expected the end of the file after the last details block");
     }
+    Check(&report);
     return report;
   }
 
@@ -235,8 +244,13 @@ class Reader {
     if (NumberAfter(Next(block), layout::kHitsMade, "hits made") != row.hits_made) {
       disagree("hits made");
     }
+    block_lines_.push_back({static_cast<int>(pos_), 0});
     while (pos_ < lines_.size() && StartsWith(lines_[pos_], layout::kDetailIndent)) {
       const std::string line = Next(block);
+      if (p->hits_on.size() == kMaxHitLines) {
+        Fail("more than " + std::to_string(kMaxHitLines) + " \"hits on\" lines in " + block +
+             ": a contest has at most 30 pilots");
+      }
       const std::string text = line.substr(std::string(layout::kDetailIndent).size());
       const size_t space = text.find(' ');
       ReportHit hit;
@@ -251,17 +265,23 @@ class Reader {
       if (layout::HitOnLine(hit.hits, hit.pilot) != line) {
         Fail("expected \"N hits on NAME\" in " + block);
       }
+      hit.line = static_cast<int>(pos_);
       p->hits_on.push_back(hit);
     }
     if (Next(block) != "") Fail("expected an empty line after the hits made in " + block);
     if (NumberAfter(Next(block), layout::kHitsSuffered, "hits suffered") != row.hits_against) {
       disagree("hits against");
     }
+    block_lines_.back().second = static_cast<int>(pos_);
     const std::string hit_by = std::string(layout::kDetailIndent) + layout::kHitBy;
     while (pos_ < lines_.size() && StartsWith(lines_[pos_], hit_by)) {
       // "Hit by NAME N time(s)": the count is the last word but one, so the name may hold
       // blanks and digits.
       const std::string line = Next(block);
+      if (p->hit_by.size() == kMaxHitLines) {
+        Fail("more than " + std::to_string(kMaxHitLines) + " \"Hit by\" lines in " + block +
+             ": a contest has at most 30 pilots");
+      }
       std::string text = line.substr(hit_by.size());
       const bool plural = text.size() > 6 && text.compare(text.size() - 6, 6, " times") == 0;
       const bool single = text.size() > 5 && text.compare(text.size() - 5, 5, " time") == 0;
@@ -276,6 +296,7 @@ class Reader {
         ok = ok && layout::HitByLine(hit.pilot, hit.hits) == line;
       }
       if (!ok) Fail("expected \"Hit by NAME N times\" in " + block);
+      hit.line = static_cast<int>(pos_);
       p->hit_by.push_back(hit);
     }
     const std::string& ammo = Next(block);
@@ -294,10 +315,127 @@ class Reader {
     }
   }
 
+  [[noreturn]] static void FailAt(int line, const std::string& what) { throw Refusal{line, what}; }
+
+  // The rules between the blocks (the header comment lists them); names are matched by their
+  // bytes, so two pilots of one name are checked as a group.
+  void Check(ResultsReport* report) const {
+    const std::vector<ReportPilot>& ranked = report->pilots;
+    std::map<std::string, int> ranked_named;  // name -> ranked pilots of that name
+    for (const ReportPilot& p : ranked) ++ranked_named[p.name];
+    auto others_named = [&](const std::string& name, const ReportPilot& self) {
+      const auto it = ranked_named.find(name);
+      const int n = it == ranked_named.end() ? 0 : it->second;
+      return n - (self.name == name ? 1 : 0);
+    };
+
+    for (size_t i = 0; i + 1 < ranked.size(); ++i) {
+      const ReportPilot& a = ranked[i];
+      const ReportPilot& b = ranked[i + 1];
+      const bool in_order = a.hits_made != b.hits_made         ? a.hits_made > b.hits_made
+                            : a.hits_against != b.hits_against ? a.hits_against < b.hits_against
+                                                               : a.ammo_used <= b.ammo_used;
+      if (!in_order) {
+        FailAt(b.line, "the ranking is not in the order of merit: " + Quoted(b.name) +
+                           " in place " + std::to_string(b.place) + " has better figures than " +
+                           Quoted(a.name) + " in place " + std::to_string(a.place) +
+                           " (more hits made, then fewer hits against, then less ammunition)");
+      }
+    }
+
+    // (shooter name, target name) -> the counts of the shooters' "hits on" lines, and of the
+    // targets' "Hit by" lines, with their line numbers.
+    using Counts = std::vector<std::pair<int, int>>;  // (hits, line)
+    std::map<std::pair<std::string, std::string>, Counts> on, by;
+    std::map<std::string, int> omitted_named;  // name -> omitted pilots of that name
+    std::vector<std::string> omitted_order;
+    for (const ReportPilot& p : ranked) {
+      int sum = 0;
+      std::map<std::string, int> lines_naming;
+      for (const ReportHit& h : p.hits_on) {
+        if (ranked_named.count(h.pilot) == 0) {
+          FailAt(h.line, Quoted(p.name) + "'s hits on " + Quoted(h.pilot) +
+                             ": no pilot of that name is in the ranking");
+        }
+        if (++lines_naming[h.pilot] > others_named(h.pilot, p)) {
+          FailAt(h.line, h.pilot == p.name && ranked_named[h.pilot] == 1
+                             ? Quoted(p.name) + " hits himself"
+                             : "a second \"hits on\" line for " + Quoted(h.pilot) +
+                                   " in the details of " + Quoted(p.name));
+        }
+        sum += h.hits;
+        on[{p.name, h.pilot}].push_back({h.hits, h.line});
+      }
+      if (sum != p.hits_made) {
+        FailAt(block_lines_[static_cast<size_t>(p.place - 1)].first,
+               "HITS MADE " + std::to_string(p.hits_made) + " of " + Quoted(p.name) +
+                   " but its \"hits on\" lines add up to " + std::to_string(sum));
+      }
+      int suffered = 0;
+      std::map<std::string, int> shooters_named;
+      for (const ReportHit& h : p.hit_by) {
+        suffered += h.hits;
+        by[{h.pilot, p.name}].push_back({h.hits, h.line});
+        const int extra = ++shooters_named[h.pilot] - others_named(h.pilot, p);
+        if (extra > 0) {
+          int& known = omitted_named[h.pilot];
+          if (known == 0 || extra > known) {
+            for (int k = known; k < extra; ++k) omitted_order.push_back(h.pilot);
+            known = extra;
+          }
+        }
+      }
+      if (suffered > p.hits_against) {
+        FailAt(block_lines_[static_cast<size_t>(p.place - 1)].second,
+               "HITS SUFFERED " + std::to_string(p.hits_against) + " of " + Quoted(p.name) +
+                   " but its \"Hit by\" lines add up to " + std::to_string(suffered));
+      }
+    }
+    const size_t pilots = ranked.size() + omitted_order.size();
+    if (pilots > kMaxRankedPilots) {
+      FailAt(1, "more than 30 pilots: " + std::to_string(ranked.size()) + " ranked and " +
+                    std::to_string(omitted_order.size()) + " omitted ones in \"Hit by\" lines");
+    }
+
+    // Every "hits on" line has its "Hit by" line in the target's block; a "Hit by" line with no
+    // "hits on" line is an omitted pilot's, of whom there are as many of that name as found.
+    for (auto& [pair, shots] : on) {
+      Counts& taken = by[pair];
+      for (const auto& [hits, line] : shots) {
+        const auto match = std::find_if(taken.begin(), taken.end(),
+                                        [hits = hits](const auto& t) { return t.first == hits; });
+        if (match == taken.end()) {
+          FailAt(line,
+                 Quoted(pair.first) + ": " + std::to_string(hits) + " hits on " +
+                     Quoted(pair.second) + ", but " + Quoted(pair.second) + "'s details have " +
+                     (taken.empty() ? "no \"Hit by " + platform::Cp437ToUtf8(pair.first) + "\" line"
+                                    : "\"Hit by " + platform::Cp437ToUtf8(pair.first) + " " +
+                                          std::to_string(taken.front().first) + " times\" (line " +
+                                          std::to_string(taken.front().second) + ")"));
+        }
+        taken.erase(match);
+      }
+    }
+    for (const auto& [pair, left] : by) {
+      if (left.empty() || ranked_named.count(pair.first) == 0) continue;
+      const auto omitted = omitted_named.find(pair.first);
+      const size_t namesakes = omitted == omitted_named.end() ? 0 : omitted->second;
+      if (left.size() > namesakes * static_cast<size_t>(ranked_named[pair.second])) {
+        FailAt(left.front().second, Quoted(pair.second) + " is hit by " + Quoted(pair.first) + " " +
+                                        std::to_string(left.front().first) +
+                                        (left.front().first == 1 ? " time, but " : " times, but ") +
+                                        Quoted(pair.first) + "'s details have no such \"hits on " +
+                                        platform::Cp437ToUtf8(pair.second) + "\" line");
+      }
+    }
+    report->omitted = omitted_order;
+  }
+
   std::vector<std::string> lines_;
-  int cut_line_ = 0;  // the line that lacks its end, if any
-  int bad_end_ = 0;   // the line that ends in LF alone, if any
-  size_t pos_ = 0;    // lines read so far (the 1-based number of the last one)
+  std::vector<std::pair<int, int>> block_lines_;  // per place: the HITS MADE and SUFFERED lines
+  int cut_line_ = 0;                              // the line that lacks its end, if any
+  int bad_end_ = 0;                               // the line that ends in LF alone, if any
+  size_t pos_ = 0;  // lines read so far (the 1-based number of the last one)
 };
 
 }  // namespace
@@ -334,9 +472,19 @@ std::optional<ResultsReport> ReadResultsReport(const std::string& path, ReportPr
 
 std::string ReportStem(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+  if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0) {
     name.resize(name.size() - 4);
+  }
   return name;
+}
+
+std::string NameText(const std::string& raw) {
+  std::string out;
+  size_t start = 0;
+  for (size_t nul; (nul = raw.find('\0', start)) != std::string::npos; start = nul + 1) {
+    out += platform::Cp437ToUtf8(raw.substr(start, nul - start)) + "\xe2\x90\x80";  // U+2400
+  }
+  return out + platform::Cp437ToUtf8(raw.substr(start));
 }
 
 }  // namespace contest

@@ -2,21 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
-#include "platform/cp437.h"
+#include "contest/results_layout.h"
 
 namespace contest {
-
-const std::vector<std::string> kSeasonRule = {
-    "In each contest, the pilot ranked k of n ranked pilots scores n - k + 1 points, or the "
-    "k-th figure of the points list when one is given (places past the list score 0). Omitted "
-    "pilots score nothing.",
-    "With --best=N only each pilot's best N contests count: the dropped ones are struck through "
-    "(in brackets in the text table).",
-    "Ties in total are broken by countback over the counted contests: more first places, then "
-    "more second places, and so on, then fewer hits against in them.",
-    "A pilot is the same pilot across contests when the names match, ignoring case and trailing "
-    "blanks; an alias file maps other spellings."};
 
 namespace {
 
@@ -85,6 +75,66 @@ int Compare(const Tally& a, const Tally& b) {
 
 }  // namespace
 
+std::vector<std::string> SeasonRuleText(const SeasonRules& rules) {
+  std::vector<std::string> rule;
+  if (rules.points.empty()) {
+    rule.push_back(
+        "In each contest, the pilot ranked k of n ranked pilots scores n - k + 1 points. Omitted "
+        "pilots score nothing.");
+  } else {
+    std::string list;
+    for (size_t k = 0; k < rules.points.size(); ++k) {
+      list += (k ? ", " : "") + std::to_string(rules.points[k]);
+    }
+    rule.push_back("In each contest, places 1 to " + std::to_string(rules.points.size()) +
+                   " score " + list + " points; places past the list score 0. Omitted pilots " +
+                   "score nothing.");
+  }
+  if (rules.best > 0) {
+    rule.push_back("Only each pilot's best " + std::to_string(rules.best) +
+                   (rules.best == 1 ? " contest counts" : " contests count") +
+                   ": the results dropped are shown in brackets (of equal results the "
+                   "earlier contest counts).");
+  } else {
+    rule.push_back("Every contest counts.");
+  }
+  rule.push_back(
+      "Ties in total are broken by countback over the counted contests: more first places, then "
+      "more second places, and so on, then fewer hits against in them. Pilots equal in all of "
+      "it share the place.");
+  rule.push_back(
+      "A pilot is the same pilot across contests when the names match, ignoring case and "
+      "trailing blanks" +
+      std::string(rules.aliases.empty() && rules.place_aliases.empty()
+                      ? "."
+                      : "; an alias file maps other spellings."));
+  return rule;
+}
+
+int PlacePoints(const SeasonRules& rules, int place, int ranked) {
+  if (rules.points.empty()) return ranked - place + 1;
+  return place >= 1 && static_cast<size_t>(place) <= rules.points.size()
+             ? rules.points[static_cast<size_t>(place - 1)]
+             : 0;
+}
+
+bool SameContest(const ResultsReport& a, const ResultsReport& b) {
+  if (a.session_file != b.session_file || a.day != b.day || a.month != b.month ||
+      a.year != b.year || a.hour != b.hour || a.minute != b.minute ||
+      a.pilots.size() != b.pilots.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.pilots.size(); ++i) {
+    const ReportPilot& p = a.pilots[i];
+    const ReportPilot& q = b.pilots[i];
+    if (p.name != q.name || p.hits_made != q.hits_made || p.hits_against != q.hits_against ||
+        p.ammo_used != q.ammo_used || p.continuous != q.continuous) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string SeasonNameKey(const std::string& utf8_name) {
   std::vector<uint32_t> cps = Decode(utf8_name);
   while (!cps.empty() && (cps.back() == ' ' || cps.back() == 0xA0)) cps.pop_back();
@@ -97,16 +147,39 @@ std::string SeasonNameKey(const std::string& utf8_name) {
 SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests,
                               const SeasonRules& rules) {
   SeasonStandings s;
+  s.rule = SeasonRuleText(rules);
+  for (size_t c = 0; c < contests.size(); ++c) {
+    for (size_t d = 0; d < c; ++d) {
+      if (SameContest(contests[d].report, contests[c].report)) {
+        s.refusal = contests[d].name + " and " + contests[c].name + " hold the same contest (" +
+                    NameText(contests[c].report.session_file) + "): a contest counts once";
+        return s;
+      }
+    }
+  }
   std::map<std::string, size_t> index_of;  // name key -> tallies index
   std::vector<Tally> tallies;
   for (size_t c = 0; c < contests.size(); ++c) {
-    s.contests.push_back(contests[c].name);
-    const std::vector<ReportPilot>& ranked = contests[c].report.pilots;
+    const ResultsReport& report = contests[c].report;
+    const std::string marked = results_layout::MarkedLine(report.day, report.month, report.year,
+                                                          report.hour, report.minute);
+    const std::string when = marked.substr(std::string(results_layout::kMarkedPrefix).size());
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", report.year % 10000, report.month % 100,
+                  report.day % 100);
+    s.contests.push_back({contests[c].name, when.substr(0, when.find(" at ")), iso});
+    const std::vector<ReportPilot>& ranked = report.pilots;
     const int n = static_cast<int>(ranked.size());
+    const std::string contest_key = SeasonNameKey(contests[c].name);
     for (const ReportPilot& rp : ranked) {
-      std::string name = platform::Cp437ToUtf8(rp.name);
+      std::string name = NameText(rp.name);
+      const auto by_place = rules.place_aliases.find({contest_key, rp.place});
       const auto alias = rules.aliases.find(SeasonNameKey(name));
-      if (alias != rules.aliases.end()) name = alias->second;
+      if (by_place != rules.place_aliases.end()) {
+        name = by_place->second;
+      } else if (alias != rules.aliases.end()) {
+        name = alias->second;
+      }
       const std::string key = SeasonNameKey(name);
       auto it = index_of.find(key);
       if (it == index_of.end()) {
@@ -118,20 +191,17 @@ SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests,
       }
       SeasonResult& r = tallies[it->second].pilot.results[c];
       if (r.flew) {
-        s.warnings.push_back(contests[c].name + ": " + name + " is ranked twice; place " +
-                             std::to_string(rp.place) + " is left out");
-        continue;
+        s.refusal = contests[c].name + ": two pilots are named " + Trim(name) + " (places " +
+                    std::to_string(r.place) + " and " + std::to_string(rp.place) +
+                    "); an alias line such as \"" + contests[c].name + ":" +
+                    std::to_string(rp.place) + " = OTHER NAME\" tells them apart";
+        s.contests.clear();
+        return s;
       }
       r.flew = true;
       r.place = rp.place;
       r.hits_against = rp.hits_against;
-      if (rules.points.empty()) {
-        r.points = n - rp.place + 1;
-      } else {
-        r.points = static_cast<size_t>(rp.place) <= rules.points.size()
-                       ? rules.points[static_cast<size_t>(rp.place - 1)]
-                       : 0;
-      }
+      r.points = PlacePoints(rules, rp.place, n);
     }
   }
   for (Tally& t : tallies) {
@@ -188,8 +258,7 @@ std::optional<std::vector<int>> ParsePointsList(const std::string& text) {
   return points;
 }
 
-bool ParseAliases(const std::string& text, std::map<std::string, std::string>* aliases,
-                  ReportProblem* problem) {
+bool ParseAliases(const std::string& text, SeasonRules* rules, ReportProblem* problem) {
   size_t start = 0;
   int number = 0;
   while (start < text.size()) {
@@ -203,10 +272,25 @@ bool ParseAliases(const std::string& text, std::map<std::string, std::string>* a
     const std::string from = eq == std::string::npos ? "" : Trim(line.substr(0, eq));
     const std::string to = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
     if (from.empty() || to.empty()) {
-      *problem = {number, "expected \"OLD = NEW\""};
+      *problem = {number, "expected \"OLD = NEW\" or \"CONTEST:PLACE = NEW\""};
       return false;
     }
-    (*aliases)[SeasonNameKey(from)] = to;
+    // "ZOL0003:2": a contest's name (no blank in it), a colon and a place.
+    const size_t colon = from.find_last_of(':');
+    const std::string place = colon == std::string::npos ? "" : from.substr(colon + 1);
+    const std::string contest = colon == std::string::npos ? "" : from.substr(0, colon);
+    if (!place.empty() && place.size() <= 2 &&
+        place.find_first_not_of("0123456789") == std::string::npos && !contest.empty() &&
+        contest.find(' ') == std::string::npos) {
+      const int k = std::stoi(place);
+      if (k < 1 || k > kMaxReportPilots) {
+        *problem = {number, "a place runs from 1 to 30"};
+        return false;
+      }
+      rules->place_aliases[{SeasonNameKey(ReportStem(contest)), k}] = to;
+    } else {
+      rules->aliases[SeasonNameKey(from)] = to;
+    }
   }
   return true;
 }

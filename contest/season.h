@@ -7,7 +7,11 @@
 //   more second places, and so on, then fewer hits against in them. Pilots equal in all of it
 //   share the place.
 // - A pilot is the same pilot across contests when the names match, ignoring case and trailing
-//   blanks; aliases map other spellings onto one name.
+//   blanks; aliases map other spellings onto one name, and a place alias names the pilot of one
+//   place of one contest (so two pilots of one name in a contest, otherwise refused, are told
+//   apart).
+// - A contest counts once: the same contest twice (same session line, date and figures) is
+//   refused naming both.
 #pragma once
 
 #include <map>
@@ -19,14 +23,17 @@
 
 namespace contest {
 
-// The rule as the standings print it under every table, one line each.
-extern const std::vector<std::string> kSeasonRule;
-
 struct SeasonRules {
   std::vector<int> points;                     // empty: n - k + 1
   int best = 0;                                // 0: every contest counts
   std::map<std::string, std::string> aliases;  // SeasonNameKey(old spelling) -> new name (UTF-8)
+  // (SeasonNameKey of the contest's name, place) -> the name of the pilot ranked there (UTF-8).
+  std::map<std::pair<std::string, int>, std::string> place_aliases;
 };
+
+// The rule as the standings print it under every table, one line each: the rule in force,
+// with the options given.
+std::vector<std::string> SeasonRuleText(const SeasonRules& rules);
 
 struct SeasonResult {  // one pilot in one contest
   bool flew = false;
@@ -48,13 +55,28 @@ struct SeasonContest {
   ResultsReport report;
 };
 
+struct SeasonColumn {
+  std::string name;      // "ZOL0003"
+  std::string date;      // "1 May 2026", the day the contest was marked
+  std::string iso_date;  // "2026-05-01"
+};
+
 struct SeasonStandings {
-  std::vector<std::string> contests;
-  std::vector<SeasonPilot> pilots;    // in order of the standings
-  std::vector<std::string> warnings;  // e.g. a name ranked twice in one contest
+  std::vector<SeasonColumn> contests;  // in the order given
+  std::vector<SeasonPilot> pilots;     // in order of the standings
+  std::vector<std::string> rule;       // SeasonRuleText of the rules in force
+  // Not empty when the season cannot be ranked (two pilots of one name in a contest, one
+  // contest twice): what to tell the director. Nothing else is then filled in.
+  std::string refusal;
 };
 
 SeasonStandings ComputeSeason(const std::vector<SeasonContest>& contests, const SeasonRules& rules);
+
+// The points of place k of n ranked pilots under the rules.
+int PlacePoints(const SeasonRules& rules, int place, int ranked);
+
+// Whether a and b hold one contest: the same session line, date and ranking.
+bool SameContest(const ResultsReport& a, const ResultsReport& b);
 
 // The name as pilots are matched: UTF-8, case folded (ASCII and Latin-1 letters), trailing blanks
 // removed.
@@ -63,9 +85,9 @@ std::string SeasonNameKey(const std::string& utf8_name);
 // "10,8,6,5": positive or zero whole numbers; nothing for anything else.
 std::optional<std::vector<int>> ParsePointsList(const std::string& text);
 
-// Lines "OLD = NEW" (UTF-8); empty lines and lines starting with '#' are skipped. On a bad line
+// Lines "OLD = NEW" (UTF-8), or "CONTEST:PLACE = NEW" for the pilot ranked PLACE in CONTEST
+// ("ZOL0003:2 = Ann Smith"); empty lines and lines starting with '#' are skipped. On a bad line
 // returns false with its number and what is wrong.
-bool ParseAliases(const std::string& text, std::map<std::string, std::string>* aliases,
-                  ReportProblem* problem);
+bool ParseAliases(const std::string& text, SeasonRules* rules, ReportProblem* problem);
 
 }  // namespace contest

@@ -510,11 +510,7 @@ FileCalls* SetFileCalls(FileCalls* calls) {
   return before;
 }
 
-int16_t ReadTextInteger(const std::string& name) {
-  CheckPendingFileError();
-  std::vector<uint8_t> bytes;
-  int err = 0;
-  if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
+std::optional<int16_t> ParseTextInteger(const std::vector<uint8_t>& bytes) {
   size_t i = 0;
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' ||
                               bytes[i] == '\n' || bytes[i] == 26)) {
@@ -534,16 +530,24 @@ int16_t ReadTextInteger(const std::string& name) {
   size_t digits = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
     value = value * 10 + (bytes[i] - '0');
-    if (value > 32768) RunError(kErrInvalidNumber, name);
+    if (value > 32768) return std::nullopt;
     ++i;
     ++digits;
   }
   const bool ends_well = i >= bytes.size() || bytes[i] == ' ' || bytes[i] == '\t' ||
                          bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == 26;
-  if (digits == 0 || !ends_well || (!negative && value > 32767)) {
-    RunError(kErrInvalidNumber, name);
-  }
+  if (digits == 0 || !ends_well || (!negative && value > 32767)) return std::nullopt;
   return static_cast<int16_t>(negative ? -value : value);
+}
+
+int16_t ReadTextInteger(const std::string& name) {
+  CheckPendingFileError();
+  std::vector<uint8_t> bytes;
+  int err = 0;
+  if (!ReadFileUnchecked(name, bytes, 1 << 20, &err)) RunError(err, name);
+  const std::optional<int16_t> value = ParseTextInteger(bytes);
+  if (!value) RunError(kErrInvalidNumber, name);
+  return *value;
 }
 
 void SetPendingFileError(int code, const std::string& file) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,8 @@ FileCalls& CurrentFileCalls();
 // start a number, or a number that does not fit 16 bits, is error 106. The rest of that line
 // is skipped.
 int16_t ReadTextInteger(const std::string& name);
+// The same reading of a file's bytes: nothing for what ReadTextInteger reports as error 106.
+std::optional<int16_t> ParseTextInteger(const std::vector<uint8_t>& bytes);
 
 // A file error that is waiting to be reported: the next checked operation ends the program
 // with it before doing anything. Used for files that are read without a check of their own.

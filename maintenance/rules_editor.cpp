@@ -1,5 +1,6 @@
 #include "maintenance/rules_editor.h"
 
+#include "records/rules_display.h"
 #include "records/settings.h"
 #include "screen/field_form.h"
 
@@ -59,21 +60,23 @@ void FillRulesFields(int first, records::RulesRecord& r) {
   auto at = [first](int n) -> screen::FormField& {
     return screen::FieldForm.Fields[static_cast<size_t>(first + n)];
   };
-  at(0) = ByteField("Length of a fire burst", &r.BurstLength, " seconds", 2.0f, 2.0f, 250.0f, 0.02f,
-                    16, 4, 2);
-  at(1) = IntegerField("Ammunition supply", &r.AmmunitionSupply, " bursts", 10.0f, 10.0f, 10000.0f,
-                       1.0f, 19, 5);
-  at(2) = IntegerField("First servo position", &r.FirstServoPosition, " %", 1.0f, -50.0f, 50.0f,
-                       2.0f, 22, 4);
-  at(3) = IntegerField("Second servo position", &r.SecondServoPosition, " %", 1.0f, -50.0f, 50.0f,
-                       2.0f, 25, 4);
-  at(4) = ByteField("Number of servo wags", &r.ServoWags, "", 1.0f, 0.0f, 10.0f, 1.0f, 28, 2, 0);
-  at(5) = ByteField("Servo holds 1st position for", &r.FirstHoldTime, " seconds", 1.0f, 1.0f,
-                    250.0f, 0.02f, 31, 5, 2);
-  at(6) = ByteField("Servo holds 2nd position for", &r.SecondHoldTime, " seconds", 1.0f, 1.0f,
-                    250.0f, 0.02f, 34, 5, 2);
-  at(7) = ByteField("Normal control between wags for", &r.NormalControlTime, " seconds", 1.0f, 1.0f,
-                    250.0f, 0.02f, 37, 5, 2);
+  const auto& k = records::kRulesFields;
+  at(0) = ByteField(k[0].label, &r.BurstLength, k[0].unit, 2.0f, 2.0f, 250.0f, k[0].scale, 16, 4,
+                    static_cast<int16_t>(k[0].decimals));
+  at(1) = IntegerField(k[1].label, &r.AmmunitionSupply, k[1].unit, 10.0f, 10.0f, 10000.0f,
+                       k[1].scale, 19, 5);
+  at(2) = IntegerField(k[2].label, &r.FirstServoPosition, k[2].unit, 1.0f, -50.0f, 50.0f,
+                       k[2].scale, 22, 4);
+  at(3) = IntegerField(k[3].label, &r.SecondServoPosition, k[3].unit, 1.0f, -50.0f, 50.0f,
+                       k[3].scale, 25, 4);
+  at(4) = ByteField(k[4].label, &r.ServoWags, k[4].unit, 1.0f, 0.0f, 10.0f, k[4].scale, 28, 2,
+                    static_cast<int16_t>(k[4].decimals));
+  at(5) = ByteField(k[5].label, &r.FirstHoldTime, k[5].unit, 1.0f, 1.0f, 250.0f, k[5].scale, 31, 5,
+                    static_cast<int16_t>(k[5].decimals));
+  at(6) = ByteField(k[6].label, &r.SecondHoldTime, k[6].unit, 1.0f, 1.0f, 250.0f, k[6].scale, 34, 5,
+                    static_cast<int16_t>(k[6].decimals));
+  at(7) = ByteField(k[7].label, &r.NormalControlTime, k[7].unit, 1.0f, 1.0f, 250.0f, k[7].scale, 37,
+                    5, static_cast<int16_t>(k[7].decimals));
 }
 
 void StartRulesStyleForm(const char* title, uint8_t field_count) {

@@ -24,7 +24,10 @@ td.self{background:repeating-linear-gradient(45deg,#fff,#fff 3px,#bbb 3px,#bbb 4
 s{color:#555}
 p.rule{font-size:.9em;color:#333;max-width:45em}
 svg text{font-size:11px;font-family:inherit}
-@media (max-width:40em){body{margin:.5em auto;padding:0 .5em;font-size:.9em}th,td{padding:.25em .35em}td.name{white-space:normal}h1{font-size:1.3em}}
+td.counted{text-align:left;font-size:.9em}td.omitted{color:#555;font-style:italic}td.nc{background:#ddd;color:#555}
+.short{display:none}
+p.event{margin:0 0 .3em;font-weight:bold}p.rules{font-size:.9em;color:#333;max-width:50em}
+@media (max-width:40em){body{margin:.5em auto;padding:0 .4em;font-size:.85em}th,td{padding:.2em .25em}h1{font-size:1.3em}.long{display:none}.short{display:inline}td.name{max-width:7.5em;overflow:hidden;text-overflow:ellipsis}}
 @media print{body{max-width:none;margin:0}.scroll{overflow:visible}h2{break-after:avoid}table,svg{break-inside:avoid}}
 </style>)";
 
@@ -52,15 +55,22 @@ std::string MatrixTable(const HitGrid& g) {
       "<div class=\"scroll\"><table class=\"matrix\">\n<tr><th class=\"name\">"
       "shooter \\ target</th>";
   for (size_t t = 0; t < g.names.size(); ++t) {
-    out += "<th title=\"" + HtmlEscape(g.names[t]) + "\">" + std::to_string(t + 1) + "</th>";
+    out += "<th title=\"" + HtmlEscape(g.names[t]) + "\">" +
+           (g.Omitted(t) ? std::string("om.") : std::to_string(t + 1)) + "</th>";
   }
   out += "</tr>\n";
   for (size_t s = 0; s < g.names.size(); ++s) {
-    out +=
-        "<tr><td class=\"name\">" + std::to_string(s + 1) + " " + HtmlEscape(g.names[s]) + "</td>";
+    out += g.Omitted(s) ? "<tr><td class=\"name omitted\">" + std::string(kOmittedText) + " " +
+                              HtmlEscape(g.names[s]) + "</td>"
+                        : "<tr><td class=\"name\">" + std::to_string(s + 1) + " " +
+                              HtmlEscape(g.names[s]) + "</td>";
     for (size_t t = 0; t < g.names.size(); ++t) {
       if (s == t) {
         out += "<td class=\"self\"></td>";
+        continue;
+      }
+      if (g.Omitted(t)) {
+        out += "<td class=\"nc\" title=\"" + std::string(kNotCollectedText) + "\">&ndash;</td>";
         continue;
       }
       const int h = g.hits[s][t];
@@ -70,7 +80,37 @@ std::string MatrixTable(const HitGrid& g) {
     }
     out += "</tr>\n";
   }
-  return out + "</table></div>\n";
+  out += "</table></div>\n";
+  if (g.ranked < static_cast<int>(g.names.size())) {
+    out +=
+        "<p class=\"rule\">om.: an omitted pilot; his column is grey, as his unit was not "
+        "collected.</p>\n";
+  }
+  return out;
+}
+
+// A name cut with an ellipsis to about width pixels of 11-pixel DejaVu Sans (an estimate by
+// the letters' usual widths: SVG text cannot shorten itself).
+std::string Shortened(const std::string& utf8, double width) {
+  auto em = [](uint32_t c) {
+    if (c == 'W' || c == 'M' || c == 'm' || c == 'w') return 0.95;
+    if (c == 'i' || c == 'l' || c == 'j' || c == '.' || c == 'I' || c == '\'') return 0.32;
+    if (c == ' ') return 0.34;
+    if (c >= 'A' && c <= 'Z') return 0.74;
+    return c < 0x80 ? 0.62 : 0.78;
+  };
+  double used = 0;
+  size_t i = 0, cut = 0;
+  const double ellipsis = 11 * 1.0;
+  while (i < utf8.size()) {
+    const uint8_t b = static_cast<uint8_t>(utf8[i]);
+    const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    used += 11 * em(b);
+    if (used + ellipsis <= width) cut = i + len;
+    if (used > width) return utf8.substr(0, cut) + "\u2026";
+    i += len;
+  }
+  return utf8;
 }
 
 // Hits made (solid) and hits suffered (hatched) side by side for each pilot.
@@ -95,7 +135,8 @@ std::string Chart(const contest::ResultsReport& r) {
   for (const contest::ReportPilot& p : r.pilots) {
     const int made = p.hits_made * bar / most, against = p.hits_against * bar / most;
     out += "<text x=\"" + std::to_string(label - 6) + "\" y=\"" + std::to_string(y + 15) +
-           "\" text-anchor=\"end\">" + HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</text>";
+           "\" text-anchor=\"end\">" +
+           HtmlEscape(Shortened(contest::NameText(p.name), label - 10)) + "</text>";
     out += "<rect x=\"" + std::to_string(label) + "\" y=\"" + std::to_string(y + 2) +
            "\" width=\"" + std::to_string(std::max(made, 0)) +
            "\" height=\"10\" fill=\"#000\"/><text x=\"" +
@@ -139,52 +180,122 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name) {
-  std::string body = "<h1>Results of " + HtmlEscape(name) + "</h1>\n<p class=\"when\">" +
-                     "Combat Session file " + HtmlEscape(platform::Cp437ToUtf8(r.session_file)) +
-                     ", marked on " + HtmlEscape(MarkedText(r)) + "</p>\n";
+namespace {
+
+std::string EventPart(const contest::EventInfo& event) {
+  const std::string line = contest::EventLine(event);
+  return line.empty() ? "" : "<p class=\"event\">" + HtmlEscape(line) + "</p>\n";
+}
+
+std::string Titled(const contest::EventInfo& event, const std::string& what) {
+  return event.title.empty() ? what : event.title + ": " + what;
+}
+
+std::string TeamTable(const std::vector<contest::TeamStanding>& teams, int size) {
+  if (teams.empty()) return "";
+  std::string out = "<h2>Teams (best " + std::to_string(size) +
+                    " pilots)</h2>\n<div class=\"scroll\"><table class=\"teams\">\n<tr><th>Place"
+                    "</th><th class=\"name\">Team</th><th>Total</th><th class=\"name\">Counted"
+                    "</th></tr>\n";
+  for (const contest::TeamStanding& t : teams) {
+    out += "<tr><td>" + std::to_string(t.place) + "</td><td class=\"name\">" + HtmlEscape(t.team) +
+           "</td><td><b>" + std::to_string(t.total) + "</b></td><td class=\"counted\">" +
+           HtmlEscape(CountedText(t)) + "</td></tr>\n";
+  }
+  return out + "</table></div>\n";
+}
+
+}  // namespace
+
+std::string ResultsHtml(const contest::ResultsReport& r, const std::string& name,
+                        const FolderInfo& folder) {
+  const contest::EventInfo& event = folder.event;
+  const std::string title = Titled(event, "Results of " + name);
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event) +
+                     "<p class=\"when\">" + "Combat Session file " +
+                     HtmlEscape(contest::NameText(r.session_file)) + ", marked on " +
+                     HtmlEscape(MarkedText(r)) + "</p>\n";
+  if (folder.rules) {
+    body += "<p class=\"rules\"><b>Rules in force (Rules.dat):</b> ";
+    const std::vector<std::string> lines = RulesLines(*folder.rules);
+    for (size_t i = 0; i < lines.size(); ++i) body += (i ? "; " : "") + HtmlEscape(lines[i]);
+    body += "</p>\n";
+  }
   body += "<h2>Ranking</h2>\n";
   if (r.pilots.empty()) {
     body += "<p>No pilot was ranked: every unit was omitted from the collection.</p>\n";
-    return Page("Results of " + name, body);
+    return Page(title, body);
   }
   body +=
-      "<div class=\"scroll\"><table>\n<tr><th>Place</th><th class=\"name\">Pilot</th>"
-      "<th>Hits made</th><th>Hits against</th><th>Ammunition used</th></tr>\n";
+      "<div class=\"scroll\"><table class=\"ranking\">\n<tr><th><span class=\"long\">Place"
+      "</span><span class=\"short\">#</span></th>"
+      "<th class=\"name\">Pilot</th><th><span class=\"long\">Hits made</span>"
+      "<span class=\"short\">Made</span></th><th><span class=\"long\">Hits against</span>"
+      "<span class=\"short\">Against</span></th><th><span class=\"long\">Ammunition used"
+      "</span><span class=\"short\">Ammo</span></th></tr>\n";
   for (const contest::ReportPilot& p : r.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" +
-            HtmlEscape(platform::Cp437ToUtf8(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
-            "</td><td>" + std::to_string(p.hits_against) + "</td><td>" + AmmoText(p) +
+            HtmlEscape(contest::NameText(p.name)) + "</td><td>" + std::to_string(p.hits_made) +
+            "</td><td>" + std::to_string(p.hits_against) + "</td><td>" +
+            (p.continuous ? "<span class=\"long\">" + AmmoText(p) +
+                                "</span><span class=\"short\">cont.</span>"
+                          : AmmoText(p)) +
             "</td></tr>\n";
   }
+  for (const std::string& o : r.omitted) {
+    body += "<tr><td class=\"omitted\">" + std::string(kOmittedText) +
+            "</td><td class=\"name omitted\">" + HtmlEscape(contest::NameText(o)) +
+            "</td><td class=\"nc\" colspan=\"3\">" + kNotCollectedText + "</td></tr>\n";
+  }
   body += "</table></div>\n<h2>Who hit whom</h2>\n" + MatrixTable(HitGridOf(r));
+  if (!folder.teams.empty()) {
+    body += TeamTable(contest::ContestTeams(r, folder.scoring, folder.teams, folder.team_size),
+                      folder.team_size);
+  }
   body += "<h2>Hits made and suffered</h2>\n" + Chart(r);
-  return Page("Results of " + name, body);
+  return Page(title, body);
 }
 
-std::string SeasonHtml(const contest::SeasonStandings& s) {
-  std::string body =
-      "<h1>Season standings</h1>\n<div class=\"scroll\"><table>\n<tr><th>Place"
-      "</th><th class=\"name\">Pilot</th><th>Total</th>";
-  for (const std::string& c : s.contests) body += "<th>" + HtmlEscape(c) + "</th>";
+std::string SeasonHtml(const contest::SeasonStandings& s, const FolderInfo& folder) {
+  const contest::EventInfo& event = folder.event;
+  const std::string title = Titled(event, "Season standings");
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event) +
+                     "<div class=\"scroll\"><table class=\"season\">\n<tr><th>Place"
+                     "</th><th class=\"name\">Pilot</th><th>Total</th>";
+  for (const contest::SeasonColumn& c : s.contests) {
+    body += "<th class=\"contest\">" + HtmlEscape(c.date) + "<br>" + HtmlEscape(c.name) + "</th>";
+  }
   body += "</tr>\n";
   for (const contest::SeasonPilot& p : s.pilots) {
     body += "<tr><td>" + std::to_string(p.place) + "</td><td class=\"name\">" + HtmlEscape(p.name) +
-            "</td><td>" + std::to_string(p.total) + "</td>";
+            "</td><td><b>" + std::to_string(p.total) + "</b></td>";
     for (const contest::SeasonResult& r : p.results) {
       const std::string points = std::to_string(r.points);
-      body += "<td>" +
-              (!r.flew     ? std::string()
-               : r.counted ? points
-                           : "<s>" + points + "</s>") +
-              "</td>";
+      body += !r.flew     ? std::string("<td class=\"contest\"></td>")
+              : r.counted ? "<td class=\"contest\">" + points + "</td>"
+                          : "<td class=\"contest dropped\">(" + points + ")</td>";
     }
     body += "</tr>\n";
   }
   body += "</table></div>\n";
-  for (const std::string& line : contest::kSeasonRule)
-    body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
-  return Page("Season standings", body);
+  if (!folder.teams.empty()) {
+    body += TeamTable(contest::SeasonTeams(s, folder.teams, folder.team_size), folder.team_size);
+  }
+  for (const std::string& line : s.rule) body += "<p class=\"rule\">" + HtmlEscape(line) + "</p>\n";
+  return Page(title, body);
+}
+
+std::string IndexHtml(const std::vector<IndexEntry>& contests, bool season,
+                      const contest::EventInfo& event) {
+  const std::string title = Titled(event, "Results");
+  std::string body = "<h1>" + HtmlEscape(title) + "</h1>\n" + EventPart(event);
+  if (season) body += "<p><a href=\"Season.html\">Season standings</a></p>\n";
+  body += "<h2>Contests, newest first</h2>\n<ul class=\"index\">\n";
+  for (const IndexEntry& e : contests) {
+    body += "<li><a href=\"" + HtmlEscape(e.page) + "\">" + HtmlEscape(e.name) + "</a>" +
+            (e.date.empty() ? "" : ", " + HtmlEscape(e.date)) + "</li>\n";
+  }
+  return Page(title, body + "</ul>\n");
 }
 
 }  // namespace results

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "files/files.h"
@@ -30,7 +31,7 @@ enum class Align { Left, Right, Centre };
 
 struct Cell {
   std::string text;
-  bool struck = false;
+  bool faint = false;  // grey: what an omitted pilot's row says
 };
 
 struct Column {
@@ -39,18 +40,23 @@ struct Column {
   Align align;
 };
 
-// A document of A4 pages written top down; a block that does not fit starts a new page.
+// A document of pages written top down; a block that does not fit starts a new page. Each page
+// is recorded first, so that when the document is done every page gets its running head (the
+// event, the contest and its date) and "page N of M".
 class Sheet {
  public:
-  Sheet() {
-    surface_ = cairo_pdf_surface_create_for_stream(Append, &bytes_, kPageWidth, kPageHeight);
-    cr_ = cairo_create(surface_);
-    layout_ = pango_cairo_create_layout(cr_);
+  Sheet(std::string title, std::string running_head, bool landscape = false)
+      : title_(std::move(title)), running_head_(std::move(running_head)) {
+    if (landscape) {
+      StartPage(kPageHeight, kPageWidth);
+    } else {
+      StartPage(kPageWidth, kPageHeight);
+    }
   }
   ~Sheet() {
     g_object_unref(layout_);
     cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
+    for (const Page& p : pages_) cairo_surface_destroy(p.recording);
   }
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
@@ -87,17 +93,24 @@ class Sheet {
 
   // Makes room for height points below the cursor, starting a new page when they do not fit.
   double Room(double height) {
-    if (y_ + height > kPageHeight - kMargin && y_ > kMargin) NewPage();
+    if (y_ + height > height_ - kMargin && y_ > kMargin) NewPage();
     const double top = y_;
     y_ += height;
     return top;
   }
   void Skip(double height) { y_ += height; }
-  void NewPage() {
-    cairo_show_page(cr_);
-    y_ = kMargin;
+  void NewPage() { NewPage(width_, height_); }
+  // A page of another size from here on (a landscape page: the sizes swapped).
+  void NewPage(double width, double height) {
+    g_object_unref(layout_);
+    cairo_destroy(cr_);
+    StartPage(width, height);
   }
   double Left() const { return kMargin; }
+  double Width() const { return width_ - 2 * kMargin; }
+  double Height() const { return height_; }
+  double Top() const { return y_; }
+  void SetTop(double y) { y_ = y; }
 
   void Rect(double x, double y, double w, double h, double fill_grey, bool stroke) {
     cairo_rectangle(cr_, x, y, w, h);
@@ -121,95 +134,186 @@ class Sheet {
 
   void Heading(const std::string& title, const std::string& subtitle) {
     const double top = Room(44);
-    Text(kMargin, top, kBodyWidth, title, 18, true);
-    Text(kMargin, top + 24, kBodyWidth, subtitle, 10, false, Align::Left, false, 0.2);
+    Text(kMargin, top, Width(), title, 18, true);
+    Text(kMargin, top + 24, Width(), subtitle, 10, false, Align::Left, false, 0.2);
   }
   void Section(const std::string& title, double needed) {
     const double top = Room(26 + needed);
     y_ = top + 26;
-    Text(kMargin, top + 8, kBodyWidth, title, 12, true);
+    Text(kMargin, top + 8, Width(), title, 12, true);
   }
 
   // A ruled table; rows that do not fit go on to the next page under the heading again.
-  void Table(const std::vector<Column>& columns, const std::vector<std::vector<Cell>>& rows) {
-    constexpr double kRow = 15;
+  // A title holding a line end is a heading of two lines. size is the rows' type.
+  void Table(const std::vector<Column>& columns, const std::vector<std::vector<Cell>>& rows,
+             double size = 9, double left = kMargin) {
+    const double row_height = size * 1.65;
+    const double head_size = std::max(8.5, size * 0.75);
+    size_t head_lines = 1;
+    for (const Column& c : columns) {
+      head_lines = std::max<size_t>(
+          head_lines, 1 + static_cast<size_t>(std::count(c.title.begin(), c.title.end(), '\n')));
+    }
+    const double head_height = 4 + head_size * 1.3 * static_cast<double>(head_lines);
     auto header = [&]() {
-      const double top = Room(kRow + 4);
-      double x = kMargin;
+      const double top = Room(head_height + 2);
+      double x = left;
       double width = 0;
       for (const Column& c : columns) width += c.width;
-      Rect(kMargin, top, width, kRow + 2, 0.88, false);
+      Rect(left, top, width, head_height, 0.88, false);
       for (const Column& c : columns) {
-        Text(x + 3, top + 3, c.width - 6, c.title, 8.5, true, c.align);
+        Text(x + 3, top + 2, c.width - 6, c.title, head_size, true, c.align);
         x += c.width;
       }
-      Line(kMargin, top + kRow + 2, kMargin + width, top + kRow + 2, 0.8);
+      Line(left, top + head_height, left + width, top + head_height, 0.8);
     };
     header();
     for (size_t r = 0; r < rows.size(); ++r) {
-      if (y_ + kRow > kPageHeight - kMargin) {
+      if (y_ + row_height > height_ - kMargin) {
         NewPage();
         header();
       }
-      const double top = Room(kRow);
-      double x = kMargin;
+      const double top = Room(row_height);
+      double x = left;
       for (size_t c = 0; c < columns.size() && c < rows[r].size(); ++c) {
-        Text(x + 3, top + 2.5, columns[c].width - 6, rows[r][c].text, 9, false, columns[c].align,
-             rows[r][c].struck);
+        Text(x + 3, top + size * 0.28, columns[c].width - 6, rows[r][c].text, size, false,
+             columns[c].align, false, rows[r][c].faint ? 0.4 : 0);
         x += columns[c].width;
       }
-      Line(kMargin, top + kRow, x, top + kRow, 0.3);
+      Line(left, top + row_height, x, top + row_height, 0.3);
     }
   }
 
-  bool Finish(const std::string& path, std::string* error) {
-    cairo_surface_finish(surface_);
-    const cairo_status_t status = cairo_surface_status(surface_);
+  // The PDF of every page, with its running head and number; empty with error set when cairo
+  // fails.
+  std::string Finish(std::string* error) {
+    std::string bytes;
+    cairo_surface_t* pdf =
+        cairo_pdf_surface_create_for_stream(Append, &bytes, pages_[0].width, pages_[0].height);
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title_.c_str());
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "kstx-results");
+    cairo_t* cr = cairo_create(pdf);
+    std::swap(cr, cr_);
+    PangoLayout* page_layout = pango_cairo_create_layout(cr_);
+    std::swap(page_layout, layout_);
+    const size_t count = pages_.size();
+    for (size_t i = 0; i < count; ++i) {
+      const Page& p = pages_[i];
+      cairo_pdf_surface_set_size(pdf, p.width, p.height);
+      cairo_set_source_surface(cr_, p.recording, 0, 0);
+      cairo_paint(cr_);
+      const double body = p.width - 2 * kMargin;
+      Text(kMargin, 16, body, running_head_, 7.5, false, Align::Left, false, 0.3);
+      Text(kMargin, p.height - 26, body,
+           "page " + std::to_string(i + 1) + " of " + std::to_string(count), 7.5, false,
+           Align::Right, false, 0.3);
+      cairo_show_page(cr_);
+    }
+    std::swap(page_layout, layout_);
+    std::swap(cr, cr_);
+    g_object_unref(page_layout);
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    const cairo_status_t status = cairo_surface_status(pdf);
+    cairo_surface_destroy(pdf);
     if (status != CAIRO_STATUS_SUCCESS) {
-      *error = "cannot make " + path + ": " + cairo_status_to_string(status);
-      return false;
+      *error = std::string("cannot make the PDF: ") + cairo_status_to_string(status);
+      return "";
     }
-    files::SaveFailure failure;
-    if (!files::SaveFile(path, bytes_.data(), bytes_.size(), &failure)) {
-      *error = "cannot write " + path + ": " + std::strerror(failure.system_error);
-      return false;
-    }
-    return true;
+    return bytes;
   }
 
  private:
-  std::string bytes_;
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-  PangoLayout* layout_;
+  struct Page {
+    cairo_surface_t* recording;
+    double width, height;
+  };
+
+  void StartPage(double width, double height) {
+    width_ = width;
+    height_ = height;
+    const cairo_rectangle_t extents = {0, 0, width, height};
+    cairo_surface_t* recording =
+        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    pages_.push_back({recording, width, height});
+    cr_ = cairo_create(recording);
+    layout_ = pango_cairo_create_layout(cr_);
+    // Laid out as on the PDF: no hinting of the glyphs' metrics.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout_), options);
+    cairo_font_options_destroy(options);
+    y_ = kMargin;
+  }
+
+  std::string title_, running_head_;
+  std::vector<Page> pages_;
+  cairo_t* cr_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+  double width_ = kPageWidth, height_ = kPageHeight;
   double y_ = kMargin;
 };
 
+}  // namespace
+
+bool SaveSheet(const std::string& bytes, const std::string& path, std::string* error) {
+  if (bytes.empty()) {
+    *error = "cannot make " + path + ": " + *error;
+    return false;
+  }
+  files::SaveFailure failure;
+  if (!files::SaveFile(path, bytes.data(), bytes.size(), &failure)) {
+    *error = "cannot write " + path + ": " + std::strerror(failure.system_error);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Row and column k - 1 is place k; omitted pilots come last, marked "om.", and their columns
+// (never collected) are grey with a dash. More than 12 pilots get a landscape page of their own,
+// so that the type stays at least 8 points.
 void HitMatrix(Sheet& sheet, const HitGrid& g) {
   const size_t n = g.names.size();
   const double label = 130;
-  const double cell =
-      std::min(18.0, (kBodyWidth - label) / static_cast<double>(std::max<size_t>(n, 1)));
-  sheet.Section("Who hit whom (row: shooter, column: target)", cell * static_cast<double>(n + 1));
+  const std::string title = "Who hit whom (row: shooter, column: target)";
+  const bool own_page = n > 12;
+  if (own_page) sheet.NewPage(kPageHeight, kPageWidth);
+  const double rows = static_cast<double>(n + 1);
+  double cell =
+      std::min(18.0, (sheet.Width() - label) / static_cast<double>(std::max<size_t>(n, 1)));
+  if (own_page) cell = std::min(cell, (sheet.Height() - 2 * kMargin - 50) / rows);
+  sheet.Section(title, own_page ? 0 : cell * rows);
   int most = 0;
   for (const auto& row : g.hits) most = std::max(most, *std::max_element(row.begin(), row.end()));
   const double top = sheet.Room(cell * static_cast<double>(n + 1));
   const double x0 = sheet.Left() + label;
-  const double size = std::min(8.0, cell * 0.5);
+  const double size = std::min(9.0, std::max(8.0, cell * 0.5));
+  auto number = [&g](size_t p) {
+    return g.Omitted(p) ? std::string("om.") : std::to_string(p + 1);
+  };
   for (size_t t = 0; t < n; ++t) {
-    sheet.Text(x0 + cell * static_cast<double>(t), top + cell * 0.2, cell, std::to_string(t + 1),
-               size, true, Align::Centre);
+    sheet.Text(x0 + cell * static_cast<double>(t), top + cell * 0.2, cell, number(t), size, true,
+               Align::Centre);
   }
   for (size_t s = 0; s < n; ++s) {
     const double y = top + cell * static_cast<double>(s + 1);
-    sheet.Text(sheet.Left(), y + cell * 0.2, label - 4, std::to_string(s + 1) + " " + g.names[s],
-               size, false);
+    sheet.Text(sheet.Left(), y + cell * 0.2, label - 4,
+               (g.Omitted(s) ? "omitted " : std::to_string(s + 1) + " ") + g.names[s], size, false,
+               Align::Left, false, g.Omitted(s) ? 0.35 : 0);
     for (size_t t = 0; t < n; ++t) {
       const double x = x0 + cell * static_cast<double>(t);
       const int h = g.hits[s][t];
       if (s == t) {  // a pilot never hits himself: a crossed-out cell
         sheet.Rect(x, y, cell, cell, 0.95, true);
         sheet.Line(x, y + cell, x + cell, y, 0.4);
+        continue;
+      }
+      if (g.Omitted(t)) {  // never collected: unknown, not none
+        sheet.Rect(x, y, cell, cell, 0.8, true);
+        sheet.Text(x, y + cell * 0.2, cell, "\u2013", size, false, Align::Centre, false, 0.3);
         continue;
       }
       const double grey = h == 0 || most == 0 ? 1.0 : 0.9 - 0.65 * h / most;
@@ -220,11 +324,16 @@ void HitMatrix(Sheet& sheet, const HitGrid& g) {
       }
     }
   }
+  if (g.ranked < static_cast<int>(n)) {
+    sheet.Text(sheet.Left(), sheet.Room(14) + 3, sheet.Width(),
+               "om.: an omitted pilot; his column is grey, as his unit was not collected.", 8);
+  }
+  if (own_page) sheet.NewPage(kPageWidth, kPageHeight);
 }
 
 void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   constexpr double kRow = 16;
-  const double label = 130, bar = kBodyWidth - label - 30;
+  const double label = 130, bar = sheet.Width() - label - 30;
   int most = 1;
   for (const contest::ReportPilot& p : r.pilots)
     most = std::max({most, p.hits_made, p.hits_against});
@@ -236,8 +345,7 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   sheet.Text(sheet.Left() + 114, legend, 100, "hits suffered", 8);
   for (const contest::ReportPilot& p : r.pilots) {
     const double y = sheet.Room(kRow);
-    sheet.Text(sheet.Left(), y + 2, label - 6, platform::Cp437ToUtf8(p.name), 8, false,
-               Align::Right);
+    sheet.Text(sheet.Left(), y + 2, label - 6, contest::NameText(p.name), 8, false, Align::Right);
     const double x = sheet.Left() + label;
     const double made = bar * std::max(p.hits_made, 0) / most;
     const double against = bar * std::max(p.hits_against, 0) / most;
@@ -248,27 +356,67 @@ void Chart(Sheet& sheet, const contest::ResultsReport& r) {
   }
 }
 
+void TeamTable(Sheet& sheet, const std::vector<contest::TeamStanding>& teams, int size) {
+  if (teams.empty()) return;
+  sheet.Section("Teams (best " + std::to_string(size) + " pilots)", 40);
+  std::vector<std::vector<Cell>> rows;
+  for (const contest::TeamStanding& t : teams) {
+    rows.push_back(
+        {{std::to_string(t.place)}, {t.team}, {std::to_string(t.total)}, {CountedText(t)}});
+  }
+  sheet.Table({{"Place", 45, Align::Right},
+               {"Team", 130, Align::Left},
+               {"Total", 50, Align::Right},
+               {"Counted", sheet.Width() - 225, Align::Left}},
+              rows);
+}
+
+// "Spring Cup, Long Field - ZOL0003, 1 May 2026 at 14:07": what every page's head says.
+std::string RunningHead(const contest::EventInfo& event, const std::string& what) {
+  const std::string line = contest::EventLine(event);
+  return line.empty() ? what : line + " \u2013 " + what;
+}
+
 }  // namespace
 
-bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
-                       const std::string& path, std::string* error) {
-  Sheet sheet;
-  sheet.Heading("Results of " + name, "Combat Session file " +
-                                          platform::Cp437ToUtf8(r.session_file) + ", marked on " +
-                                          MarkedText(r));
+std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& name,
+                            const FolderInfo& folder, std::string* error) {
+  const contest::EventInfo& event = folder.event;
+  const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Results of " + name;
+  Sheet sheet(title, RunningHead(event, name + ", " + MarkedText(r)));
+  sheet.Heading(title, "Combat Session file " + contest::NameText(r.session_file) + ", marked on " +
+                           MarkedText(r));
+  if (folder.rules) {
+    // The rules in two columns of four, under the heading.
+    const std::vector<std::string> lines = RulesLines(*folder.rules);
+    const double top = sheet.Room(14 + 11 * 4);
+    sheet.Text(sheet.Left(), top, sheet.Width(), "Rules in force (Rules.dat)", 8.5, true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      sheet.Text(sheet.Left() + (i < 4 ? 0 : sheet.Width() / 2),
+                 top + 12 + 11 * static_cast<double>(i % 4), sheet.Width() / 2 - 6, lines[i], 8,
+                 false, Align::Left, false, 0.2);
+    }
+  }
   sheet.Section("Order of merit", 40);
   if (r.pilots.empty()) {
-    sheet.Text(sheet.Left(), sheet.Room(16), kBodyWidth,
+    sheet.Text(sheet.Left(), sheet.Room(16), sheet.Width(),
                "No pilot was ranked: every unit was omitted from the collection.", 10);
-    return sheet.Finish(path, error);
+    return sheet.Finish(error);
   }
   std::vector<std::vector<Cell>> rows;
   for (const contest::ReportPilot& p : r.pilots) {
     rows.push_back({{std::to_string(p.place)},
-                    {platform::Cp437ToUtf8(p.name)},
+                    {contest::NameText(p.name)},
                     {std::to_string(p.hits_made)},
                     {std::to_string(p.hits_against)},
                     {AmmoText(p)}});
+  }
+  for (const std::string& o : r.omitted) {
+    rows.push_back({{kOmittedText, true},
+                    {contest::NameText(o), true},
+                    {kNotCollectedText, true},
+                    {kNotCollectedText, true},
+                    {kNotCollectedText, true}});
   }
   sheet.Table({{"Place", 45, Align::Right},
                {"Pilot", 200, Align::Left},
@@ -276,52 +424,136 @@ bool WriteResultsSheet(const contest::ResultsReport& r, const std::string& name,
                {"Hits against", 85, Align::Right},
                {"Ammunition used", 100, Align::Right}},
               rows);
+  if (!folder.teams.empty()) {
+    TeamTable(sheet, contest::ContestTeams(r, folder.scoring, folder.teams, folder.team_size),
+              folder.team_size);
+  }
   HitMatrix(sheet, HitGridOf(r));
   Chart(sheet, r);
-  return sheet.Finish(path, error);
+  return sheet.Finish(error);
 }
 
-bool WriteSeasonSheet(const contest::SeasonStandings& s, const std::string& path,
-                      std::string* error) {
-  Sheet sheet;
-  sheet.Heading(
-      "Season standings",
+std::string LargeSheetPdf(const contest::ResultsReport& r, const std::string& name,
+                          const FolderInfo& folder, std::string* error) {
+  const contest::EventInfo& event = folder.event;
+  const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Results of " + name;
+  Sheet sheet(title, RunningHead(event, name + ", " + MarkedText(r)), true);
+  const double top = sheet.Room(56);
+  sheet.Text(sheet.Left(), top, sheet.Width(), title, 26, true);
+  sheet.Text(sheet.Left(), top + 32, sheet.Width(), "Marked on " + MarkedText(r), 14, false,
+             Align::Left, false, 0.2);
+  std::vector<std::vector<Cell>> rows;
+  for (const contest::ReportPilot& p : r.pilots) {
+    rows.push_back({{std::to_string(p.place)},
+                    {contest::NameText(p.name)},
+                    {std::to_string(p.hits_made)},
+                    {std::to_string(p.hits_against)},
+                    {p.continuous ? "cont." : AmmoText(p)}});
+  }
+  for (const std::string& o : r.omitted) {
+    rows.push_back({{"om.", true},
+                    {contest::NameText(o), true},
+                    {"\u2013", true},
+                    {"\u2013", true},
+                    {"\u2013", true}});
+  }
+  if (rows.empty()) {
+    sheet.Text(sheet.Left(), sheet.Room(24), sheet.Width(),
+               "No pilot was ranked: every unit was omitted from the collection.", 16);
+    return sheet.Finish(error);
+  }
+  constexpr double kSize = 16;
+  constexpr size_t kOneColumn = 16;  // rows of 16-point type a landscape page holds
+  if (rows.size() <= kOneColumn) {
+    sheet.Table({{"Place", 70, Align::Right},
+                 {"Pilot", 330, Align::Left},
+                 {"Hits made", 110, Align::Right},
+                 {"Hits against", 120, Align::Right},
+                 {"Ammunition", 130, Align::Right}},
+                rows, kSize);
+    return sheet.Finish(error);
+  }
+  // Two tables side by side, the first half of the ranking on the left.
+  const size_t half = (rows.size() + 1) / 2;
+  const double column = sheet.Width() / 2;
+  const std::vector<Column> columns = {{"Place", 46, Align::Right},
+                                       {"Pilot", column - 46 - 50 - 58 - 58 - 8, Align::Left},
+                                       {"Made", 50, Align::Right},
+                                       {"Against", 58, Align::Right},
+                                       {"Ammo", 58, Align::Right}};
+  const double start = sheet.Top();
+  sheet.Table(columns, {rows.begin(), rows.begin() + static_cast<long>(half)}, kSize);
+  sheet.SetTop(start);
+  sheet.Table(columns, {rows.begin() + static_cast<long>(half), rows.end()}, kSize,
+              sheet.Left() + column + 8);
+  return sheet.Finish(error);
+}
+
+std::string SeasonSheetPdf(const contest::SeasonStandings& s, const FolderInfo& folder,
+                           std::string* error) {
+  const contest::EventInfo& event = folder.event;
+  const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Season standings";
+  const std::string span =
       std::to_string(s.contests.size()) + " contests: " +
-          (s.contests.empty() ? std::string() : s.contests.front() + " to " + s.contests.back()));
+      (s.contests.empty() ? std::string()
+                          : s.contests.front().date + " (" + s.contests.front().name + ") to " +
+                                s.contests.back().date + " (" + s.contests.back().name + ")");
+  Sheet sheet(title, RunningHead(event, "Season standings, " + span));
+  sheet.Heading(title, span);
   // The contests' columns in groups that fit across the page, each with the pilots again.
   constexpr double kContest = 52;
-  const size_t per_table = static_cast<size_t>((kBodyWidth - 40 - 170 - 45) / kContest);
+  const size_t per_table = static_cast<size_t>((sheet.Width() - 40 - 170 - 45) / kContest);
   size_t first = 0;
   do {
     const size_t last = std::min(s.contests.size(), first + per_table);
     std::vector<Column> columns = {
         {"Place", 40, Align::Right}, {"Pilot", 170, Align::Left}, {"Total", 45, Align::Right}};
-    for (size_t c = first; c < last; ++c)
-      columns.push_back({s.contests[c], kContest, Align::Right});
+    for (size_t c = first; c < last; ++c) {
+      // "1 May", "2026", "ZOL0003": three short lines fit the column.
+      std::string date = s.contests[c].date;
+      const size_t year = date.find_last_of(' ');
+      if (year != std::string::npos) date[year] = '\n';
+      columns.push_back({date + "\n" + s.contests[c].name, kContest, Align::Right});
+    }
     std::vector<std::vector<Cell>> rows;
     for (const contest::SeasonPilot& p : s.pilots) {
       std::vector<Cell> row = {{std::to_string(p.place)}, {p.name}, {std::to_string(p.total)}};
       for (size_t c = first; c < last; ++c) {
         const contest::SeasonResult& r = p.results[c];
-        row.push_back({r.flew ? std::to_string(r.points) : "", r.flew && !r.counted});
+        row.push_back({!r.flew     ? std::string()
+                       : r.counted ? std::to_string(r.points)
+                                   : "(" + std::to_string(r.points) + ")"});
       }
       rows.push_back(row);
     }
     sheet.Section(s.contests.size() <= per_table
                       ? "Standings"
-                      : "Standings, " + s.contests[first] + " to " + s.contests[last - 1],
+                      : "Standings, " + s.contests[first].name + " to " + s.contests[last - 1].name,
                   40);
     sheet.Table(columns, rows);
     first = last;
   } while (first < s.contests.size());
+  if (!folder.teams.empty()) {
+    TeamTable(sheet, contest::SeasonTeams(s, folder.teams, folder.team_size), folder.team_size);
+  }
   sheet.Skip(10);
-  for (const std::string& line : contest::kSeasonRule) {
+  for (const std::string& line : s.rule) {
     const double top = sheet.Room(22);  // room for two lines
     const double height =
-        sheet.Text(sheet.Left(), top, kBodyWidth, line, 8, false, Align::Left, false, 0.2, true);
+        sheet.Text(sheet.Left(), top, sheet.Width(), line, 8, false, Align::Left, false, 0.2, true);
     sheet.Skip(height + 5 - 22);
   }
-  return sheet.Finish(path, error);
+  return sheet.Finish(error);
+}
+
+bool WriteResultsSheet(const contest::ResultsReport& report, const std::string& name,
+                       const std::string& path, std::string* error) {
+  return SaveSheet(ResultsSheetPdf(report, name, {}, error), path, error);
+}
+
+bool WriteSeasonSheet(const contest::SeasonStandings& standings, const std::string& path,
+                      std::string* error) {
+  return SaveSheet(SeasonSheetPdf(standings, {}, error), path, error);
 }
 
 // Drops pango's font map and what it holds. Fontconfig's own configuration stays to the end

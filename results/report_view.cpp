@@ -3,37 +3,74 @@
 #include <map>
 
 #include "contest/results_layout.h"
-#include "platform/cp437.h"
+#include "records/rules_display.h"
 
 namespace results {
 
 HitGrid HitGridOf(const contest::ResultsReport& report) {
   HitGrid g;
-  std::map<std::string, size_t> index;  // by the name's bytes
-  auto index_of = [&](const std::string& raw) {
-    auto it = index.find(raw);
-    if (it != index.end()) return it->second;
-    index.emplace(raw, g.names.size());
-    g.names.push_back(platform::Cp437ToUtf8(raw));
-    for (auto& row : g.hits) row.push_back(0);
-    g.hits.emplace_back(g.names.size(), 0);
-    return g.names.size() - 1;
-  };
-  for (const contest::ReportPilot& p : report.pilots) index_of(p.name);
-  g.ranked = static_cast<int>(g.names.size());
-  for (const contest::ReportPilot& p : report.pilots) {
-    for (const contest::ReportHit& h : p.hits_on) {
-      const size_t s = index_of(p.name), t = index_of(h.pilot);
-      g.hits[s][t] = h.hits;
+  const std::vector<contest::ReportPilot>& ranked = report.pilots;
+  const size_t n = ranked.size() + report.omitted.size();
+  for (const contest::ReportPilot& p : ranked) g.names.push_back(contest::NameText(p.name));
+  for (const std::string& name : report.omitted) g.names.push_back(contest::NameText(name));
+  g.ranked = static_cast<int>(ranked.size());
+  g.hits.assign(n, std::vector<int>(n, 0));
+
+  // taken[t][k]: target t's k-th "Hit by" line is accounted for by a ranked shooter.
+  std::vector<std::vector<bool>> taken(ranked.size());
+  for (size_t t = 0; t < ranked.size(); ++t) taken[t].assign(ranked[t].hit_by.size(), false);
+  for (size_t s = 0; s < ranked.size(); ++s) {
+    for (const contest::ReportHit& h : ranked[s].hits_on) {
+      for (size_t t = 0; t < ranked.size(); ++t) {
+        if (t == s || ranked[t].name != h.pilot || g.hits[s][t] != 0) continue;
+        const std::vector<contest::ReportHit>& by = ranked[t].hit_by;
+        size_t k = 0;
+        while (k < by.size() &&
+               (taken[t][k] || by[k].pilot != ranked[s].name || by[k].hits != h.hits)) {
+          ++k;
+        }
+        if (k == by.size()) continue;
+        taken[t][k] = true;
+        g.hits[s][t] = h.hits;
+        break;
+      }
     }
   }
-  for (const contest::ReportPilot& p : report.pilots) {
-    for (const contest::ReportHit& h : p.hit_by) {
-      const size_t s = index_of(h.pilot), t = index_of(p.name);
-      if (static_cast<int>(s) >= g.ranked) g.hits[s][t] = h.hits;
+  // What is left of each target's "Hit by" lines came from omitted pilots: the j-th such line
+  // naming X in a block is the j-th omitted pilot named X.
+  for (size_t t = 0; t < ranked.size(); ++t) {
+    std::map<std::string, size_t> seen;
+    for (size_t k = 0; k < ranked[t].hit_by.size(); ++k) {
+      if (taken[t][k]) continue;
+      const contest::ReportHit& h = ranked[t].hit_by[k];
+      size_t j = seen[h.pilot]++;
+      for (size_t o = 0; o < report.omitted.size(); ++o) {
+        if (report.omitted[o] != h.pilot) continue;
+        if (j-- == 0) {
+          g.hits[ranked.size() + o][t] = h.hits;
+          break;
+        }
+      }
     }
   }
   return g;
+}
+
+std::vector<std::string> RulesLines(const records::RulesRecord& rules) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < records::kRulesFieldCount; ++i) {
+    lines.push_back(std::string(records::kRulesFields[i].label) + " " +
+                    records::RulesFieldText(rules, i));
+  }
+  return lines;
+}
+
+std::string CountedText(const contest::TeamStanding& team) {
+  std::string out;
+  for (const contest::TeamMember& m : team.counted) {
+    out += (out.empty() ? "" : ", ") + m.pilot + " (" + std::to_string(m.score) + ")";
+  }
+  return out;
 }
 
 std::string MarkedText(const contest::ResultsReport& r) {

@@ -24,6 +24,8 @@ if [ "${1:-}" = "--test" ]; then
   # kstx-results' sheet and page are looked at through poppler (pdftotext, pdftoppm, pdfinfo)
   # and headless Chromium.
   packages+=(poppler-utils chromium)
+  # Its CSV is read back by a real spreadsheet program (Gnumeric's ssconvert).
+  packages+=(gnumeric)
 fi
 # --cross: the arm64 cross build and its tests under qemu-user (tools/test_arm64.sh), and the
 # arm64 package (dpkg-buildpackage -a arm64): Debian's cross compilers, the arm64 -dev packages

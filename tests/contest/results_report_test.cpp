@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "contest/collection_figures.h"
 #include "contest/contest_record.h"
 #include "contest/order_of_merit.h"
 #include "contest/results_file.h"
@@ -14,13 +15,33 @@
 
 namespace {
 
-// The fixture contest (23 ranked pilots, omitted ones, continuous fire, hits from ident 0 and
-// on omitted pilots) written and read back: every figure of every ranked pilot returns.
+// The fixture contest (23 ranked pilots, an omitted one, continuous fire, hits from ident 0)
+// written and read back: every figure of every ranked pilot returns. The fixture's omitted
+// pilot keeps figures of an earlier collection, which the report lists as hits on him though
+// they are in no total: that report is refused where it names him; cleared as the collection
+// clears an omitted pilot, it reads back.
 TEST(ResultsReport, WhatTheWriterWritesReadsBackAsTheRecord) {
   const std::string bytes = ReadFileBytes(ContestFixture("results_fixture.zol"));
   contest::CurrentContest =
       contest::DecodeContestRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
   contest::OrderOfMerit();
+  {
+    contest::ReportProblem problem;
+    EXPECT_FALSE(contest::ParseResultsReport(
+        contest::ResultsReportText(contest::CurrentContest, "ZOL0007.txt",
+                                   platform::DateTime{2024, 3, 9, 6, 9, 5, 0, 0}),
+        &problem));
+    EXPECT_EQ(problem.line, 37);
+    EXPECT_NE(problem.what.find("\"Dave\": no pilot of that name is in the ranking"),
+              std::string::npos)
+        << problem.what;
+  }
+  for (int p = 1; p <= contest::ListedPilotCount(contest::CurrentContest); ++p) {
+    if (contest::CurrentContest.OmittedFlags[p] != 0) {
+      contest::TakeOmission(contest::CurrentContest, static_cast<int16_t>(p));
+    }
+  }
+  contest::BuildHitMatrix(contest::CurrentContest);
   const contest::ContestRecord& r = contest::CurrentContest;
   const std::string text =
       contest::ResultsReportText(r, "ZOL0007.txt", platform::DateTime{2024, 3, 9, 6, 9, 5, 0, 0});

@@ -73,7 +73,9 @@ grep -qx 'Name=Results sheet of the last contest' "$launcher" || say_fail "the a
 mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "$1" >"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
-cp "$src/tests/contest/data/results_fixture.txt" "$work/home/KSTX/ZOL0007.txt"
+# A report as a real collection writes it (the results fixture lists an omitted pilot's
+# leftover figures, which kstx-results refuses).
+cp "$src/docs/example_results.txt" "$work/home/KSTX/ZOL0007.txt"
 printf 7 >"$work/home/KSTX/TFile.num"
 (cd "$work/elsewhere" && HOME="$work/home" PATH="$work/bin:$PATH" \
   "$build/kstx-results" "--dir=~/KSTX" --open sheet >"$work/out.txt" 2>&1) ||

@@ -12,6 +12,7 @@
 
 #include "contest/contest_record.h"
 #include "contest/results_file.h"
+#include "platform/cp437.h"
 #include "results/results_support.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(ResultsCsv, ThirtyPilotsAndTheirHitsAsKstxCollectedThem) {
 // --- Hand-made files in the report's byte layout --------------------------------------------
 
 // Two pilots with names in the PC character set (0x82 e acute, 0x8A e grave, 0x81 u umlaut),
-// a name of digits and blanks, a figure wider than its column, continuous fire.
+// a name of digits and blanks, continuous fire.
 std::vector<std::string> HandMadeLines() {
   return {"Combat Session file ZOL0005.txt",
           "Session marked on 3 July 1999 at 0:07",
@@ -125,12 +126,12 @@ std::vector<std::string> HandMadeLines() {
           "",
           "RANKING  NAME                  HITS    HITS      AMMO",
           "                               MADE   AGAINST    USED",
-          "    1   Ren\x82 Lef\x8avre          12345       2        17",
-          "    2   M\x81ller 2 Team 9          1       0    CONTINUOUS",
+          "    1   Ren\x82 Lef\x8avre             3       2        17",
+          "    2   M\x81ller 2 Team 9          1       3    CONTINUOUS",
           "*******************************************",
           "DETAILS FOR: Ren\x82 Lef\x8avre",
           "RANKED:       1st",
-          "HITS MADE: 12345",
+          "HITS MADE: 3",
           "           3 hits on M\x81ller 2 Team 9",
           "",
           "HITS SUFFERED: 2",
@@ -143,7 +144,8 @@ std::vector<std::string> HandMadeLines() {
           "HITS MADE: 1",
           "           1 hit on Ren\x82 Lef\x8avre",
           "",
-          "HITS SUFFERED: 0",
+          "HITS SUFFERED: 3",
+          "           Hit by Ren\x82 Lef\x8avre 3 times",
           "CONTINUOUS FIRE USED",
           ""};
 }
@@ -155,9 +157,8 @@ TEST(ResultsCsv, HandMadeFilesOfTheOlderInstallationBecomeUtf8) {
     std::string csv, hits;
   };
   const Case cases[] = {
-      {"accented names, digits in a name, a wide figure, continuous fire", Crlf(HandMadeLines()),
-       kHead +
-           "1,Ren\xc3\xa9 Lef\xc3\xa8vre,12345,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,0,continuous\r\n",
+      {"accented names, digits in a name, continuous fire", Crlf(HandMadeLines()),
+       kHead + "1,Ren\xc3\xa9 Lef\xc3\xa8vre,3,2,17\r\n2,M\xc3\xbcller 2 Team 9,1,3,continuous\r\n",
        "shooter,target,hits\r\nRen\xc3\xa9 Lef\xc3\xa8vre,M\xc3\xbcller 2 Team 9,3\r\n"
        "M\xc3\xbcller 2 Team 9,Ren\xc3\xa9 Lef\xc3\xa8vre,1\r\n"},
       {"a name ending in blanks keeps them; an omitted pilot's hit shows by his name",
@@ -198,7 +199,7 @@ TEST(ResultsRefusal, FilesThatAreNotWholeReportsAreRefusedWithTheirLine) {
   std::vector<std::string> shuffled = good;
   std::rotate(shuffled.begin() + 9, shuffled.begin() + 19, shuffled.end());  // block 2 first
   std::vector<std::string> contradicted = good;
-  contradicted[12] = "HITS MADE: 12344";
+  contradicted[12] = "HITS MADE: 4";
   std::vector<std::string> other_ammo = good;
   other_ammo[17] = "AMMO USED: 18";
   std::vector<std::string> other_name = good;
@@ -223,7 +224,7 @@ TEST(ResultsRefusal, FilesThatAreNotWholeReportsAreRefusedWithTheirLine) {
       {"a report with bare line feeds", lf_only, 1},
       {"an empty file", "", 1},
       {"a folder", "<folder>", 1},
-      {"a report followed by 10 MB more", big, 29},
+      {"a report followed by 10 MB more", big, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +305,7 @@ std::string ReportOf(const std::vector<Standing>& ranked, const std::string& fil
 
 TEST(Season, StandingsFollowTheRule) {
   using Contests = std::vector<std::vector<Standing>>;
-  const Contests missed_and_case = {{{"Ann", 2}, {"Bob", 1}, {"Cy", 0}}, {{"bob", 3}, {"ANN", 0}}};
+  const Contests missed_and_case = {{{"Ann", 0}, {"Bob", 4}, {"Cy", 5}}, {{"bob", 0}, {"ANN", 1}}};
   const Contests countback = {{{"Zed", 0}, {"X", 0}, {"Y", 0}, {"W", 0}},
                               {{"X", 0}, {"Abe", 0}, {"Y", 0}},
                               {{"Y", 0}, {"Abe", 0}, {"X", 0}}};
@@ -318,25 +319,30 @@ TEST(Season, StandingsFollowTheRule) {
   const Case cases[] = {
       {"a pilot who missed a contest; names differing in case; countback to hits against",
        missed_and_case, "", "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,4,3,1\r\n2,Bob,4,2,2\r\n3,Cy,1,1,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 "
+       "(2026-06-01)\r\n1,Ann,4,3,1\r\n2,Bob,4,2,2\r\n3,Cy,1,1,\r\n"},
       {"countback: a first place beats two seconds", countback, "", "",
-       "place,pilot,total,ZOL0001,ZOL0002,ZOL0003\r\n1,X,7,3,3,1\r\n2,Y,6,2,1,3\r\n"
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01),ZOL0003 "
+       "(2026-06-01)\r\n1,X,7,3,3,1\r\n2,Y,6,2,1,3\r\n"
        "3,Zed,4,4,,\r\n4,Abe,4,,2,2\r\n5,W,1,1,,\r\n"},
       {"drop scores: the best contest only", countback, "--best=1", "",
-       "place,pilot,total,ZOL0001,ZOL0002,ZOL0003\r\n1,Zed,4,4,,\r\n2,Y,3,2,1,3\r\n"
-       "3,X,3,3,3,1\r\n4,Abe,2,,2,2\r\n5,W,1,1,,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01),ZOL0003 "
+       "(2026-06-01)\r\n1,Zed,4,4,,\r\n2,Y,3,(2),(1),3\r\n"
+       "3,X,3,3,(3),(1)\r\n4,Abe,2,,2,(2)\r\n5,W,1,1,,\r\n"},
       {"a fixed points list; places past it score 0", missed_and_case, "--points=10,8", "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 "
+       "(2026-06-01)\r\n1,Ann,18,10,8\r\n2,Bob,18,8,10\r\n3,Cy,0,0,\r\n"},
       {"an alias, and a name with trailing blanks",
        {{{"Jon Smith", 0}, {"Kim", 0}}, {{"J. Smith", 0}, {"Kim  ", 0}}},
        "--alias=names.txt",
        "# other spellings\r\nj. smith = Jon Smith\r\n",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,Jon Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01)\r\n1,Jon "
+       "Smith,4,2,2\r\n2,Kim,2,1,1\r\n"},
       {"a tie in everything shares the place",
        {{{"P", 1}, {"Q", 1}}, {{"Q", 1}, {"P", 1}}},
        "",
        "",
-       "place,pilot,total,ZOL0001,ZOL0002\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
+       "place,pilot,total,ZOL0001 (2026-06-01),ZOL0002 (2026-06-01)\r\n1,P,3,2,1\r\n1,Q,3,1,2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,7 +359,7 @@ TEST(Season, StandingsFollowTheRule) {
     EXPECT_NE(r.out.find("fewer hits against"), std::string::npos) << "the rule under the table";
     const std::string html = ReadFile(f.Path("Season.html"));
     EXPECT_NE(html.find("fewer hits against"), std::string::npos);
-    EXPECT_EQ(html.find("<s>") != std::string::npos, c.options == "--best=1") << html;
+    EXPECT_EQ(html.find("dropped\">(") != std::string::npos, c.options == "--best=1") << html;
   }
 }
 
@@ -540,5 +546,158 @@ TEST(ResultsPictures, SheetAndPageFor4And30Pilots) {
       std::error_code ec;
       std::filesystem::remove_all(socket_dir, ec);
     }
+  }
+}
+
+namespace render {
+
+// Chromium with a short socket folder of its own; args are added to the usual ones.
+kstx_test::RunResult Chromium(const ContestFolder& f, const std::string& args) {
+  std::string socket_dir = "/tmp/kstx-chromium-XXXXXX";
+  if (::mkdtemp(socket_dir.data()) == nullptr) return {};
+  const auto r = RunCommand(
+      "TMPDIR=" + Quote(socket_dir) +
+      " chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+      "--disable-component-update --disable-sync --hide-scrollbars " +
+      (::geteuid() == 0 ? "--no-sandbox " : "") +
+      "--user-data-dir=" + Quote(f.Path("chromium-profile")) + " " + args + " 2>/dev/null");
+  std::error_code ec;
+  std::filesystem::remove_all(socket_dir, ec);
+  return r;
+}
+
+}  // namespace render
+
+// A season of two 30-pilot contests with an event, omitted pilots and --best: the sheets, the
+// pages, the index and Season.pdf as pictures in build/results-shots, and the pages' widths at
+// 390 pixels measured by a page that holds each in a frame of a phone's width.
+TEST(ResultsPictures, ASeasonWithAnEventOmittedPilotsAndDroppedResults) {
+  const bool poppler = render::Need("pdftoppm") && render::Need("pdfinfo");
+  const bool chromium = render::Need("chromium");
+  if (!poppler && !chromium) GTEST_SKIP() << "neither poppler-utils nor chromium is installed";
+  const std::string shots = render::ShotsDir();
+  ContestFolder f;
+  std::vector<Flight> flights = render::Flights(30);
+  flights[6].omitted = flights[20].omitted = true;
+  FlyContest(f, flights, render::Names(30));
+  {
+    ContestFolder second;
+    std::rotate(flights.begin(), flights.begin() + 7, flights.end());
+    FlyContest(second, flights, render::Names(30));
+    std::string report = ReadFile(second.Path("ZOL0001.txt"));
+    report.replace(report.find("ZOL0001.txt"), 11, "ZOL0002.txt");
+    WriteFile(f.Path("ZOL0002.txt"), report);
+  }
+  WriteFile(f.Path("TFile.num"), "2");
+  WriteFile(f.Path("Event.txt"),
+            "# the club's spring meeting\ntitle = Spring Cup 2026\nvenue = Long Field\n"
+            "director = Jo Bloggs\nclass = Open\n");
+  std::string teams = "# clubs\n";
+  const std::vector<std::string> names = render::Names(30);
+  for (size_t p = 0; p < names.size(); ++p) {
+    teams += platform::Cp437ToUtf8(names[p]) + " = Club " + std::string(1, 'A' + p % 5) + "\n";
+  }
+  WriteFile(f.Path("teams.txt"), teams);
+  for (const std::string args :
+       {"--teams=teams.txt sheet ZOL0001.txt ZOL0002.txt", "sheet --large ZOL0001.txt",
+        "--teams=teams.txt --team-size=4 season --best=1 --pdf --html",
+        "--teams=teams.txt html ZOL0001.txt ZOL0002.txt"}) {
+    const auto r = Results(f, args);
+    ASSERT_EQ(r.exit_code, 0) << args << ": " << r.err;
+  }
+  const std::string index = ReadFile(f.Path("index.html"));
+  EXPECT_NE(index.find("<title>Spring Cup 2026: Results</title>"), std::string::npos) << index;
+  EXPECT_LT(index.find("ZOL0002.html"), index.find("ZOL0001.html")) << "newest first";
+  EXPECT_NE(index.find("Season.html"), std::string::npos);
+  const std::string page = ReadFile(f.Path("ZOL0001.html"));
+  EXPECT_NE(page.find("<title>Spring Cup 2026: Results of ZOL0001</title>"), std::string::npos);
+  EXPECT_NE(page.find("Spring Cup 2026, Long Field, director Jo Bloggs, class Open"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h2>Teams (best 3 pilots)</h2>"), std::string::npos);
+  EXPECT_NE(ReadFile(f.Path("Season.html")).find("<h2>Teams (best 4 pilots)</h2>"),
+            std::string::npos);
+  if (poppler) {
+    for (const char* pdf : {"ZOL0001", "Season", "ZOL0001-large"}) {
+      const auto info = RunCommand("pdfinfo " + Quote(f.Path(std::string(pdf) + ".pdf")));
+      EXPECT_NE(info.out.find("Title:           Spring Cup 2026: "), std::string::npos) << info.out;
+      EXPECT_EQ(RunCommand("pdftoppm -r 70 -png " + Quote(f.Path(std::string(pdf) + ".pdf")) + " " +
+                           Quote(shots + "/season_" + pdf))
+                    .exit_code,
+                0);
+      // Every page carries the event, the contest or the season, and its number.
+      const auto text =
+          RunCommand("pdftotext -layout " + Quote(f.Path(std::string(pdf) + ".pdf")) + " -");
+      const size_t pages = std::stoul(info.out.substr(info.out.find("Pages:") + 6));
+      size_t at = 0;
+      for (size_t p = 1; p <= pages; ++p) {
+        const size_t head = text.out.find("Spring Cup 2026, Long Field", at);
+        const size_t number =
+            text.out.find("page " + std::to_string(p) + " of " + std::to_string(pages), at);
+        EXPECT_NE(head, std::string::npos) << pdf << " page " << p;
+        ASSERT_NE(number, std::string::npos) << pdf << " page " << p << "\n" << text.out;
+        at = number + 1;
+      }
+      if (std::string(pdf) == "ZOL0001-large") {
+        EXPECT_NE(info.out.find("841.89 x 595.276"), std::string::npos) << "landscape A4";
+        EXPECT_EQ(pages, 1u);
+        // The ranking's type: pdffonts cannot tell sizes, pdftotext -bbox gives each word's box.
+        const auto boxes =
+            RunCommand("pdftotext -bbox " + Quote(f.Path("ZOL0001-large.pdf")) + " -");
+        const size_t word = boxes.out.find(">Pilot</word>", boxes.out.find(">Pilot</word>") + 1);
+        ASSERT_NE(word, std::string::npos) << boxes.out;
+        const size_t tag = boxes.out.rfind("<word", word);
+        double y0 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(boxes.out.c_str() + boxes.out.find("yMin=", tag),
+                              "yMin=\"%lf\" xMax=\"%*f\" yMax=\"%lf\"", &y0, &y1),
+                  2);
+        EXPECT_GE(y1 - y0, 16 * 0.9) << "a name of the ranking in type of at least 16 points";
+      } else if (std::string(pdf) == "Season") {
+        EXPECT_NE(text.out.find("best 1 contest count"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("1 May 2026"), std::string::npos) << "columns by date";
+        EXPECT_NE(text.out.find("("), std::string::npos) << "a dropped result in brackets";
+      } else {
+        EXPECT_NE(text.out.find("omitted"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("not collected"), std::string::npos) << text.out;
+      }
+    }
+  }
+  if (chromium) {
+    for (const char* html : {"ZOL0001", "Season", "index"}) {
+      for (const int width : {1280, 390}) {
+        const std::string png =
+            shots + "/season_" + html + "_page_" + std::to_string(width) + ".png";
+        const auto r = render::Chromium(
+            f, "--window-size=" + std::to_string(width) + ",1600 --screenshot=" + Quote(png) + " " +
+                   Quote("file://" + f.Path(std::string(html) + ".html")));
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+      }
+    }
+    // At 390 pixels the ranking fits, and the season's place, pilot and total end inside it.
+    WriteFile(f.Path("measure.html"),
+              "<!DOCTYPE html><html><body style=\"margin:0\">"
+              "<iframe id=\"c\" src=\"ZOL0001.html\" width=\"390\" height=\"800\"></iframe>"
+              "<iframe id=\"s\" src=\"Season.html\" width=\"390\" height=\"800\"></iframe>"
+              "<pre id=\"out\"></pre><script>"
+              "window.onload=function(){"
+              "var c=document.getElementById('c').contentDocument,"
+              "s=document.getElementById('s').contentDocument;"
+              "var t=c.querySelector('table.ranking'),h=s.querySelector('table.season tr');"
+              "document.getElementById('out').textContent='ranking='+t.getBoundingClientRect()"
+              ".right+' total='+h.children[2].getBoundingClientRect().right+' page='+"
+              "c.documentElement.scrollWidth;};</script></body></html>");
+    const auto r = render::Chromium(f,
+                                    "--allow-file-access-from-files --virtual-time-budget=3000"
+                                    " --dump-dom " +
+                                        Quote("file://" + f.Path("measure.html")));
+    const size_t at = r.out.find("ranking=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    double ranking = 0, total = 0, width = 0;
+    ASSERT_EQ(
+        std::sscanf(r.out.c_str() + at, "ranking=%lf total=%lf page=%lf", &ranking, &total, &width),
+        3)
+        << r.out.substr(at, 80);
+    EXPECT_LE(ranking, 390) << "the ranking table needs a sideways scroll";
+    EXPECT_LE(total, 390) << "the season's total is off the screen";
+    EXPECT_LE(width, 390) << "the contest page scrolls sideways";
   }
 }
