@@ -217,10 +217,7 @@ void HeadlessBackend::LogSound(int hz) {
   if (hz == current_hz_) return;
   current_hz_ = hz;
   sounds_.push_back({now_ms_, hz});
-  if (config_.sound_log) {
-    config_.sound_log->Write(std::to_string(now_ms_) + " " + std::to_string(hz) + "\n");
-    config_.sound_log->Flush();  // each line at once: a run that is killed keeps them
-  }
+  if (config_.sound_log) files::LogSoundChange(*config_.sound_log, now_ms_, hz);
 }
 
 void HeadlessBackend::Sound(int hz) {

@@ -41,10 +41,7 @@ void SdlSpeaker::SetTone(int hz, uint64_t program_ms) {
   }
   if (hz <= 0) silent_since_ = SDL_GetTicks64();
   if (tone_hz_.exchange(hz) == hz) return;
-  if (log_) {
-    log_->Write(std::to_string(program_ms) + " " + std::to_string(hz) + "\n");
-    log_->Flush();
-  }
+  if (log_) files::LogSoundChange(*log_, program_ms, hz);
 }
 
 void SdlSpeaker::CloseWhenSilent() {

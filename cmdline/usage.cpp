@@ -1,5 +1,6 @@
 #include "cmdline/usage.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace cmdline {
@@ -45,6 +46,15 @@ std::string ExpandHome(const std::string& path) {
   const char* home = std::getenv("HOME");
   if (home && *home && (path == "~" || path.rfind("~/", 0) == 0)) return home + path.substr(1);
   return path;
+}
+
+bool ParseWholeNumber(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0) return false;
+  *value = v;
+  return true;
 }
 
 }  // namespace cmdline

@@ -10,6 +10,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <string>
 
 namespace cmdline {
@@ -29,6 +30,10 @@ void ResetGetopt();
 // "unknown option '--bogus'", "option '--script' needs a value", "option '--help' takes no
 // value".
 std::string OptionProblem(int returned, char* const* argv, const ::option* long_options);
+
+// A whole number of 0 or more as an option's value (--seed, --scale): decimal digits only, no
+// sign or blank, and within 64 bits.
+bool ParseWholeNumber(const std::string& text, uint64_t* value);
 
 // A leading ~ stands for the home folder ($HOME): a desktop launcher passes its options as
 // written.

@@ -5,6 +5,7 @@
 
 #include "files/files.h"
 #include "records/little_endian.h"
+#include "runtime/system.h"
 
 namespace contest {
 
@@ -101,6 +102,10 @@ void LoadContestRecord() {
 void SaveContestRecord() {
   const ContestRecordBytes bytes = EncodeContestRecord(CurrentContest);
   files::WriteWholeFile(kContestFileName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+int16_t DrawSessionCode() {
+  return static_cast<int16_t>(runtime::Random(kSessionCodeCount) + kSessionCodeMin);
 }
 
 int16_t ListedPilotCount(const ContestRecord& record) {

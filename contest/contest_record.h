@@ -82,6 +82,12 @@ void LoadContestRecord();
 // Replaces "Active.zol" with CurrentContest (written atomically; a failure ends the program).
 void SaveContestRecord();
 
+// A fresh session code, drawn at random from -32767 to 32765 (65533 values): a new pilot list's,
+// and the one a collection gives the units it resets.
+constexpr int16_t kSessionCodeMin = -32767;
+constexpr int kSessionCodeCount = 65533;
+int16_t DrawSessionCode();
+
 // PilotCount held to 0..30: the pilots 1 to this number are the list a screen may walk.
 int16_t ListedPilotCount(const ContestRecord& record);
 // OmittedCount held to 0..30.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "contest/results_layout.h"
+#include "platform/cp437.h"
 
 namespace contest {
 
@@ -28,23 +29,7 @@ std::vector<uint32_t> Decode(const std::string& s) {
 
 std::string Encode(const std::vector<uint32_t>& cps) {
   std::string out;
-  for (const uint32_t u : cps) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (const uint32_t u : cps) platform::AppendUtf8(out, u);
   return out;
 }
 

@@ -10,6 +10,8 @@
 #include "maintenance/connection_report.h"
 #include "maintenance/pilot_name.h"
 #include "maintenance/rules_editor.h"
+#include "records/little_endian.h"
+#include "records/settings.h"
 #include "records/unit_map.h"
 #include "runtime/system.h"
 #include "screen/frame.h"
@@ -20,7 +22,11 @@ namespace contest_screens {
 
 namespace {
 
-// Working state of one registration run (never stored).
+// A registration that does not read back is written again this many times in all before the
+// user is told, as the collection's reset is.
+constexpr int kRegistrationAttempts = 3;
+
+// Working state of one registration run (never stored), passed to the steps of the run.
 struct RegistrationRecord {
   int16_t ListCount = 0;   // pilots in the list so far; the next one gets ListCount + 1
   int16_t SavedCount = 0;  // the pilots the contest file holds
@@ -29,12 +35,6 @@ struct RegistrationRecord {
   bool NameOk = false;  // the connected unit holds a pilot name
   int16_t UnitNumber = 0;
 };
-RegistrationRecord Registration;
-
-// Session codes run from -32767 to 32765 (65533 values).
-int16_t DrawSessionCode() {
-  return static_cast<int16_t>(runtime::Random(65533) - 32767);
-}
 
 uint8_t ReadKeyUpper() {
   return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
@@ -73,21 +73,21 @@ void StoreListedName(int p) {
 
 // Pilots registered since the list was last saved would be lost by quitting: a quit request
 // waits until the list is closed.
-void HoldQuit() {
-  runtime::HoldQuitRequests(Registration.ListCount != Registration.SavedCount);
+void HoldQuit(const RegistrationRecord& registration) {
+  runtime::HoldQuitRequests(registration.ListCount != registration.SavedCount);
 }
 
 // Closes the list with its count and saves the contest file.
-void SaveClosedList() {
-  contest::CurrentContest.PilotCount = Registration.ListCount;
+void SaveClosedList(RegistrationRecord& registration) {
+  contest::CurrentContest.PilotCount = registration.ListCount;
   contest::SaveContestRecord();
-  Registration.SavedCount = Registration.ListCount;
-  Registration.Closed = true;
-  HoldQuit();
+  registration.SavedCount = registration.ListCount;
+  registration.Closed = true;
+  HoldQuit(registration);
 }
 
-void CloseList() {
-  SaveClosedList();
+void CloseList(RegistrationRecord& registration) {
+  SaveClosedList(registration);
   MessageBand(10, 0);
   CentredText(320, 60, "PILOT LIST CLOSED AND SAVED");
   DrawCycleReminder();
@@ -96,10 +96,10 @@ void CloseList() {
   screen::AcknowledgeSignal();
 }
 
-void CloseFullList(RegistrationMode mode) {
-  SaveClosedList();
+void CloseFullList(RegistrationRecord& registration) {
+  SaveClosedList(registration);
   MessageBand(14, 0);
-  if (mode == RegistrationMode::New) {
+  if (registration.Mode == RegistrationMode::New) {
     CentredText(320, 60, "PILOT LIST FULL");
     DrawCycleReminder();
     CentredText(320, 88, "Press Esc. to continue");
@@ -110,40 +110,78 @@ void CloseFullList(RegistrationMode mode) {
   WaitForEsc();
 }
 
-enum class Outcome { Registered, Abandoned, Lost };
+enum class Outcome { Registered, Abandoned, Lost, NotTaken };
 
-// The unit still answers and holds the ident, session code and name registration gave it.
-bool UnitHoldsRegistration(unit_link::UnitLink& link, int16_t p) {
-  if (!unit_link::UnitIdentityOk(link)) return false;
-  uint8_t ident = 0;
-  int16_t code = 0;
-  ident = unit_link::ReadIdent(link);
-  code = unit_link::ReadSessionCode(link);
+// What the connected unit reads back of its registration as pilot p.
+enum class ReadBack {
+  Held,      // all registration wrote: the session code, the ident, the counters cleared, the
+             // rules and the pilot name
+  NotTaken,  // the unit answers but lost some of it
+  Gone,      // the unit no longer answers
+};
+
+ReadBack ReadRegistrationBack(unit_link::UnitLink& link, int16_t p, bool& nameHeld) {
+  if (!unit_link::UnitIdentityOk(link)) return ReadBack::Gone;
+  records::SetupBlock block{};
+  block = unit_link::ReadSetupBlock(link);
   const records::PilotName given = unit_link::UnitPilotName;
   bool named = false;
   named = unit_link::ReadPilotName(link);
-  const bool sameName = named && unit_link::UnitPilotName.Text() == given.Text();
+  nameHeld = named && unit_link::UnitPilotName.Text() == given.Text();
   unit_link::UnitPilotName = given;
-  return ident == p && code == contest::CurrentContest.SessionCode && sameName;
+
+  bool cleared = true;
+  for (int a = 0; a <= records::kCountersLast; ++a) {
+    if (block[static_cast<size_t>(a)] != 0) cleared = false;
+  }
+  const records::UnitRulesBytes rules = records::EncodeUnitRules(records::CurrentRules);
+  const bool rulesHeld =
+      std::equal(rules.begin(), rules.end(), block.begin() + records::unit_addr::kRulesBlock);
+  const auto code =
+      static_cast<int16_t>(records::GetLe16(&block[records::unit_addr::kSessionCode]));
+  const bool held = nameHeld && cleared && rulesHeld && block[records::unit_addr::kIdent] == p &&
+                    code == contest::CurrentContest.SessionCode;
+  return held ? ReadBack::Held : ReadBack::NotTaken;
+}
+
+// Writes pilot p's registration into the unit and reads it back, writing it again while the
+// unit lost some of it: a write lost now and then (a poor contact) is made good by the next
+// try, a unit that keeps no write fails every one. The session code is written before the name
+// screen, so it is written here only again.
+ReadBack WriteRegistration(unit_link::UnitLink& link, int16_t p) {
+  bool nameHeld = true;
+  ReadBack back = ReadBack::NotTaken;
+  for (int attempt = 0; attempt < kRegistrationAttempts && back == ReadBack::NotTaken; ++attempt) {
+    if (attempt > 0) {
+      unit_link::WriteSessionCode(link, contest::CurrentContest.SessionCode);
+      if (!nameHeld) unit_link::WritePilotName(link);
+    }
+    unit_link::WriteIdent(link, static_cast<uint8_t>(p));
+    unit_link::ClearDataArea(link, records::kCountersLast);
+    unit_link::WriteRulesBlock(link);
+    back = ReadRegistrationBack(link, p, nameHeld);
+  }
+  return back;
 }
 
 // Registers the connected unit as the next pilot. Abandoned when the connection check was
 // given up: nothing registered. Lost when the unit stopped answering before its registration
-// was written: the pilot is not counted and his list entry is as it was.
-Outcome TryRegisterConnectedUnit(unit_link::UnitLink& link) {
+// was written and read back, NotTaken when it answers but did not keep it: the pilot is not
+// counted and his list entry is as it was.
+Outcome TryRegisterConnectedUnit(unit_link::UnitLink& link, RegistrationRecord& registration) {
   surface::SetFillStyleSolid(7);
   surface::Bar(1, 100, 639, 479);
   bool ok = false;
   ok = maintenance::CheckConnection(link);
   if (!ok) return Outcome::Abandoned;
 
-  const int16_t p = ++Registration.ListCount;
+  const int16_t p = ++registration.ListCount;
   const auto entry = static_cast<size_t>(p);
   const records::PilotName oldName = contest::CurrentContest.PilotNames[entry];
   const int16_t oldNumber = contest::CurrentContest.UnitNumbers[entry];
   const uint8_t oldPlaced = contest::CurrentContest.PlacedFlags[entry];
   contest::CurrentContest.PlacedFlags[entry] = 0;
-  HoldQuit();
+  HoldQuit(registration);
 
   surface::SetFillStyleSolid(2);
   surface::Bar(28, 115 + 10 * p, 380, 125 + 10 * p);
@@ -151,43 +189,46 @@ Outcome TryRegisterConnectedUnit(unit_link::UnitLink& link) {
   surface::SetColor(0);
   surface::OutTextXY(30, 120 + 10 * p, "COMMUNICATING WITH KESTRIX UNIT..Please wait");
 
-  Registration.NameOk = unit_link::ReadPilotName(link);
-  Registration.UnitNumber = unit_link::ReadUnitNumber(link);
+  registration.NameOk = unit_link::ReadPilotName(link);
+  registration.UnitNumber = unit_link::ReadUnitNumber(link);
   unit_link::WriteSessionCode(link, contest::CurrentContest.SessionCode);
   // A unit is never registered without a name: the name screen comes back until one is stored,
   // unless the unit has gone.
-  bool lost = false;
-  while (!Registration.NameOk && !lost) {
-    maintenance::PilotNameScreen(link, Registration.NameOk);
-    lost = !Registration.NameOk && !unit_link::UnitIdentityOk(link);
+  ReadBack back = ReadBack::NotTaken;
+  while (!registration.NameOk && back != ReadBack::Gone) {
+    maintenance::PilotNameScreen(link, registration.NameOk);
+    if (!registration.NameOk && !unit_link::UnitIdentityOk(link)) back = ReadBack::Gone;
   }
 
-  if (!lost) {
+  if (back != ReadBack::Gone) {
     StoreListedName(p);
-    contest::CurrentContest.UnitNumbers[entry] = Registration.UnitNumber;
-    unit_link::WriteIdent(link, static_cast<uint8_t>(p));
-    unit_link::ClearDataArea(link, records::kCountersLast);
-    unit_link::WriteRulesBlock(link);
-    lost = !UnitHoldsRegistration(link, p);
+    contest::CurrentContest.UnitNumbers[entry] = registration.UnitNumber;
+    back = WriteRegistration(link, p);
   }
-  if (!lost) return Outcome::Registered;
+  if (back == ReadBack::Held) return Outcome::Registered;
 
   contest::CurrentContest.PilotNames[entry] = oldName;
   contest::CurrentContest.UnitNumbers[entry] = oldNumber;
   contest::CurrentContest.PlacedFlags[entry] = oldPlaced;
-  --Registration.ListCount;
-  HoldQuit();
-  return Outcome::Lost;
+  --registration.ListCount;
+  HoldQuit(registration);
+  return back == ReadBack::Gone ? Outcome::Lost : Outcome::NotTaken;
 }
 
-// The unit stopped answering: the user may plug it back and try again (Enter), or go on
+// The unit was not registered: the user may plug it back and try again (Enter), or go on
 // without it (Esc). True for another try.
-bool RetryLostUnit() {
-  DrawRegistrationScreen(Registration.Mode, Registration.ListCount);
+bool RetryRefusedUnit(const RegistrationRecord& registration, Outcome outcome) {
+  DrawRegistrationScreen(registration.Mode, registration.ListCount);
   MessageBand(4, 0);
-  CentredText(319, 60, "NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED");
-  CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
-  CentredText(319, 88, "or press Esc. to return to the pilot list");
+  if (outcome == Outcome::Lost) {
+    CentredText(319, 60, "NO RESPONSE FROM KESTRIX UNIT - PILOT NOT REGISTERED");
+    CentredText(319, 74, "Reconnect the unit and press ENTER to try again");
+    CentredText(319, 88, "or press Esc. to return to the pilot list");
+  } else {
+    CentredText(319, 60, "COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS REGISTRATION");
+    CentredText(319, 74, "The pilot is not registered. Reconnect the unit and press ENTER");
+    CentredText(319, 88, "to try again, or press Esc. to return to the pilot list");
+  }
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   screen::FailureSignal();
   uint8_t key = 0;
@@ -200,11 +241,13 @@ bool RetryLostUnit() {
 
 // Registers the connected unit, trying again while the user asks to. False when nothing was
 // registered.
-bool RegisterConnectedUnit(unit_link::UnitLink& link) {
+bool RegisterConnectedUnit(unit_link::UnitLink& link, RegistrationRecord& registration) {
   for (;;) {
-    const Outcome outcome = TryRegisterConnectedUnit(link);
-    if (outcome != Outcome::Lost) return outcome == Outcome::Registered;
-    if (!RetryLostUnit()) return false;
+    const Outcome outcome = TryRegisterConnectedUnit(link, registration);
+    if (outcome == Outcome::Registered || outcome == Outcome::Abandoned) {
+      return outcome == Outcome::Registered;
+    }
+    if (!RetryRefusedUnit(registration, outcome)) return false;
   }
 }
 
@@ -261,27 +304,27 @@ void DrawRegistrationScreen(RegistrationMode mode, int16_t listCount) {
 
 void RegisterPilots(unit_link::UnitLink& link, RegistrationMode mode) {
   if (RefuseUnsavableContestFile(mode)) return;
-  Registration = RegistrationRecord{};
-  Registration.Mode = mode;
+  RegistrationRecord registration;
+  registration.Mode = mode;
   if (mode == RegistrationMode::New) {
-    contest::CurrentContest.SessionCode = DrawSessionCode();
+    contest::CurrentContest.SessionCode = contest::DrawSessionCode();
     contest::CurrentContest.PlacedFlags.fill(1);
-    Registration.ListCount = 0;
+    registration.ListCount = 0;
   } else {
     contest::LoadContestRecord();
     // A damaged count is held to the list's 30 places.
-    Registration.ListCount = contest::ListedPilotCount(contest::CurrentContest);
+    registration.ListCount = contest::ListedPilotCount(contest::CurrentContest);
   }
-  Registration.SavedCount = Registration.ListCount;
-  DrawRegistrationScreen(mode, Registration.ListCount);
+  registration.SavedCount = registration.ListCount;
+  DrawRegistrationScreen(mode, registration.ListCount);
 
   // A list that is already full takes nobody more: it is closed at once, no unit touched.
-  if (Registration.ListCount >= contest::kMaxPilots) {
-    CloseFullList(mode);
+  if (registration.ListCount >= contest::kMaxPilots) {
+    CloseFullList(registration);
     return;
   }
 
-  while (!Registration.Closed) {
+  while (!registration.Closed) {
     uint8_t key = 0;
     do {
       key = ReadKeyUpper();
@@ -289,12 +332,12 @@ void RegisterPilots(unit_link::UnitLink& link, RegistrationMode mode) {
     screen::AcknowledgeSignal();
 
     if (key == platform::kKeyEsc) {
-      CloseList();
-    } else if (!RegisterConnectedUnit(link)) {
-      DrawRegistrationScreen(mode, Registration.ListCount);
+      CloseList(registration);
+    } else if (!RegisterConnectedUnit(link, registration)) {
+      DrawRegistrationScreen(mode, registration.ListCount);
     } else {
-      DrawRegistrationScreen(mode, Registration.ListCount);
-      if (Registration.ListCount >= contest::kMaxPilots) CloseFullList(mode);
+      DrawRegistrationScreen(mode, registration.ListCount);
+      if (registration.ListCount >= contest::kMaxPilots) CloseFullList(registration);
     }
   }
 }

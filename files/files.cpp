@@ -22,12 +22,11 @@ constexpr const char* kSavePrefix = ".kstx-save-";
 constexpr size_t kSaveSuffixLength = 6;  // the XXXXXX of mkstemp
 constexpr int kMaxLinks = 40;            // as the kernel follows at most 40 links in a path
 
-FileCalls RealFileCalls;
-
 struct FileRecord {
   int pending_code = 0;
   std::string pending_file;
-  FileCalls* calls = &RealFileCalls;
+  FileCalls real_calls;              // the system's own calls
+  FileCalls* calls = &real_calls;    // those in use: a test's seam, or the real ones
   std::vector<int> folder_lock_fds;  // held open (and locked) until the program ends
 };
 
@@ -505,8 +504,8 @@ FileCalls& CurrentFileCalls() {
 }
 
 FileCalls* SetFileCalls(FileCalls* calls) {
-  FileCalls* before = Files.calls == &RealFileCalls ? nullptr : Files.calls;
-  Files.calls = calls ? calls : &RealFileCalls;
+  FileCalls* before = Files.calls == &Files.real_calls ? nullptr : Files.calls;
+  Files.calls = calls ? calls : &Files.real_calls;
   return before;
 }
 

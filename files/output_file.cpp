@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "runtime/system.h"
 
@@ -86,6 +87,11 @@ bool WriteOutput(const std::string& path, const std::string& bytes, std::string*
   if (regular) ::unlink(path.c_str());  // never a device or a pipe
   if (error) *error = "cannot write " + path + ": " + std::strerror(err);
   return false;
+}
+
+void LogSoundChange(OutputFile& log, uint64_t ms, int hz) {
+  log.Write(std::to_string(ms) + " " + std::to_string(hz) + "\n");
+  log.Flush();
 }
 
 }  // namespace files

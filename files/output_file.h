@@ -4,6 +4,7 @@
 // the file and exit status 1 (FailOutput), and nothing more is written to it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ class OutputFile {
   std::string buffer_;
   bool failed_ = false;
 };
+
+// One line of the sound log, "<ms> <Hz>" (0 Hz is silence), on the disk at once: a run that is
+// killed keeps every line before its end.
+void LogSoundChange(OutputFile& log, uint64_t ms, int hz);
 
 // Writes a whole output file (a screenshot, a text inventory) at once. On a failure it sets
 // error to "cannot write PATH: reason" and removes what was written of it.

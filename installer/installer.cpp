@@ -27,8 +27,8 @@ struct InstallerRecord {
   // The backup folders of earlier runs that did not reach their closing page (killed or
   // aborted): they hold the user's files too, and every later page that ends a run names them.
   std::vector<std::string> Unfinished;
-  // InstallDir holds the journal of a collection that has not finished: the contest file and
-  // the counter are left alone, so that kstx can take the collection up again.
+  // InstallDir holds the journal of a collection that has not finished: the contest file, the
+  // counter and the rules are left alone, so that kstx can take the collection up again.
   bool CollectionUnderWay = false;
 };
 
@@ -290,11 +290,12 @@ std::optional<Failure> CopyOneFile(const std::string& source, const std::string&
 }
 
 // The files kstx needs to take an unfinished collection up again: the contest file it began
-// from and the counter that numbers its results file.
+// from, the counter that numbers its results file, and the rules it writes into every unit it
+// resets (the units reset after an install must get the rules the others got).
 bool CollectionFile(const std::string& name) {
   std::string upper;
   for (const char c : name) upper.push_back(static_cast<char>(UpperCaseKey(c)));
-  return upper == "ACTIVE.ZOL" || upper == "TFILE.NUM";
+  return upper == "ACTIVE.ZOL" || upper == "TFILE.NUM" || upper == "RULES.DAT";
 }
 
 std::optional<Failure> CopyAllFiles() {
@@ -541,8 +542,8 @@ std::optional<Failure> ExistingFolder() {
   Console().LineEnd();
   if (Installer.CollectionUnderWay) {
     WriteAt(20, 11, "A collection of results in it is not finished: kstx will");
-    WriteAt(20, 12, "take it up again. Active.zol and TFile.num are left as");
-    WriteAt(20, 13, "they are; the other files can be replaced.");
+    WriteAt(20, 12, "take it up again. Active.zol, TFile.num and Rules.dat");
+    WriteAt(20, 13, "are left as they are; the other files can be replaced.");
   }
   Question(20, 9, "Do you want to overwrite existing files (Y/N)?");
   if (WaitForKey() != 'Y') return std::nullopt;

@@ -32,13 +32,8 @@ void DrawPrompt() {
 // ENTER or ESC; every other key is ignored (a cursor or function key with its scan code).
 int ReadEnterOrEsc() {
   for (;;) {
-    const int k = runtime::ReadKey();
-    if (k == 0) {
-      runtime::ReadKey();
-      continue;
-    }
-    const int u = std::toupper(k);
-    if (u == platform::kKeyEnter || u == platform::kKeyEsc) return u;
+    const int k = screen::ReadUpperKey();
+    if (k == platform::kKeyEnter || k == platform::kKeyEsc) return k;
   }
 }
 

@@ -23,58 +23,48 @@ struct HitsViewRecord {
   int16_t Shots = 0;
 };
 
-HitsViewRecord HitsView;
-
-// Reads one key, upper-cased; a cursor or function key comes back as 0 with its scan code read.
-int ReadUpperKey() {
-  const int k = runtime::ReadKey();
-  if (k == 0) {
-    runtime::ReadKey();
-    return 0;
-  }
-  return std::toupper(k);
-}
-
-void ReadUnitCounters(unit_link::UnitLink& link) {
-  HitsView.Shots = unit_link::ReadShotCount(link);
-  HitsView.Hits = unit_link::ReadHitTable(link);
+HitsViewRecord ReadUnitCounters(unit_link::UnitLink& link) {
+  HitsViewRecord view;
+  view.Shots = unit_link::ReadShotCount(link);
+  view.Hits = unit_link::ReadHitTable(link);
   int16_t total = 0;
-  for (uint8_t h : HitsView.Hits) total = static_cast<int16_t>(total + h);
-  HitsView.Total = total;
+  for (uint8_t h : view.Hits) total = static_cast<int16_t>(total + h);
+  view.Total = total;
+  return view;
 }
 
-bool ContinuousFire() {
-  return HitsView.Shots > records::kContinuousFire;
+bool ContinuousFire(const HitsViewRecord& view) {
+  return view.Shots > records::kContinuousFire;
 }
 
-void DrawNoHits() {
+void DrawNoHits(const HitsViewRecord& view) {
   surface::SetColor(0);
   surface::OutTextXY(250, 110, "NO HITS RECORDED");
-  if (ContinuousFire()) {
+  if (ContinuousFire(view)) {
     surface::OutTextXY(220, 130, "CONTINUOUS FIRE MODE USED");
   } else {
-    surface::OutTextXY(250, 130, "SHOTS FIRED: " + std::to_string(HitsView.Shots));
+    surface::OutTextXY(250, 130, "SHOTS FIRED: " + std::to_string(view.Shots));
   }
 }
 
-void DrawHitRows() {
+void DrawHitRows(const HitsViewRecord& view) {
   surface::SetColor(0);
   surface::OutTextXY(250, 110, "UNIT  HITS");
   surface::OutTextXY(250, 118, " ID");
   surface::SetTextJustify(surface::HorizJustify::Right, surface::VertJustify::Centre);
   int y = 120;
-  for (size_t s = 0; s < HitsView.Hits.size(); ++s) {
-    if (HitsView.Hits[s] == 0) continue;
+  for (size_t s = 0; s < view.Hits.size(); ++s) {
+    if (view.Hits[s] == 0) continue;
     y += 10;
     surface::OutTextXY(273, y, std::to_string(s));
-    surface::OutTextXY(317, y, std::to_string(HitsView.Hits[s]));
+    surface::OutTextXY(317, y, std::to_string(view.Hits[s]));
   }
   surface::Line(100, y + 13, 325, y + 13);
-  surface::OutTextXY(317, y + 20, "TOTAL HITS SUFFERED:" + screen::RightAligned(HitsView.Total, 6));
-  if (ContinuousFire()) {
+  surface::OutTextXY(317, y + 20, "TOTAL HITS SUFFERED:" + screen::RightAligned(view.Total, 6));
+  if (ContinuousFire(view)) {
     surface::OutTextXY(220, y + 30, "CONTINUOUS FIRE MODE USED");
   } else {
-    surface::OutTextXY(317, y + 32, "SHOTS FIRED:" + screen::RightAligned(HitsView.Shots, 6));
+    surface::OutTextXY(317, y + 32, "SHOTS FIRED:" + screen::RightAligned(view.Shots, 6));
   }
 }
 
@@ -88,16 +78,14 @@ void ViewHits(unit_link::UnitLink& link) {
   surface::OutTextXY(320, 90, "Press Esc. to return to main menu");
   surface::SetViewPort(0, 0, surface::GetMaxX(), surface::GetMaxY(), true);
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
-  HitsView = HitsViewRecord{};
-  ReadUnitCounters(link);
-  if (HitsView.Total == 0) {
-    DrawNoHits();
+  const HitsViewRecord view = ReadUnitCounters(link);
+  if (view.Total == 0) {
+    DrawNoHits(view);
   } else {
-    DrawHitRows();
+    DrawHitRows(view);
   }
-  while (ReadUpperKey() != platform::kKeyEsc) {
+  while (screen::ReadUpperKey() != platform::kKeyEsc) {
   }
-  HitsView = HitsViewRecord{};
 }
 
 void ClearHits(unit_link::UnitLink& link) {
@@ -108,7 +96,7 @@ void ClearHits(unit_link::UnitLink& link) {
   surface::OutTextXY(320, 70, "Press ENTER to proceed or Esc. to abort");
   int key = 0;
   do {
-    key = ReadUpperKey();
+    key = screen::ReadUpperKey();
   } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
   if (key == platform::kKeyEsc) return;
   screen::DrawCentredBox(320, 140, 250, 20, 4, 0);

@@ -8,16 +8,6 @@ namespace maintenance {
 
 namespace {
 
-struct RulesEditorRecord {
-  records::RulesRecord
-      Editing;  // the copy the form edits, so that CANCEL leaves CurrentRules alone
-};
-RulesEditorRecord RulesEditor;
-
-}  // namespace
-
-namespace {
-
 // A numeric field of the two rules-style forms, anchored at text-cell column 54.
 screen::FormField NumberField(uint8_t kind, const char* label, const char* unit, float step,
                               float min, float max, float scale, int16_t row, int16_t width,
@@ -96,14 +86,15 @@ void FillRulesForm(records::RulesRecord& r) {
 
 void EditContestRules() {
   records::LoadRules();
-  RulesEditor.Editing = records::CurrentRules;
-  FillRulesForm(RulesEditor.Editing);
+  // The form edits a copy, so that CANCEL leaves CurrentRules alone.
+  records::RulesRecord editing = records::CurrentRules;
+  FillRulesForm(editing);
   bool ok = false;
   bool changed = false;
   screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;
   // OK always saves, whether or not anything was changed.
-  records::SaveRules(RulesEditor.Editing);
+  records::SaveRules(editing);
 }
 
 }  // namespace maintenance

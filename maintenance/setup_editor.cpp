@@ -15,12 +15,11 @@ namespace maintenance {
 
 namespace {
 
+// What the setup editor works on while its screen is up.
 struct SetupEditorRecord {
-  records::SetupBlock Block{};     // unit addresses 0 to 47 as read, then as to be written
-  records::SetupBlock ReadBack{};  // what the unit gave back after a write pass
-  records::SetupValues Values;     // what the form edits
+  records::SetupBlock Block{};  // unit addresses 0 to 47 as read, then as to be written
+  records::SetupValues Values;  // what the form edits
 };
-SetupEditorRecord SetupEditor;
 
 // The panel at the bottom left on which the write pass reports.
 void WritePanel(int colour) {
@@ -38,17 +37,6 @@ void WritePanelWithShadow(int colour) {
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);
 }
 
-// A key as the failure prompt reads it: upper-cased; a cursor or function key's scan code is
-// taken with its zero so that it cannot pass for another key.
-int ReadPromptKey() {
-  const int k = runtime::ReadKey();
-  if (k == 0) {
-    runtime::ReadKey();
-    return 0;
-  }
-  return std::toupper(k);
-}
-
 }  // namespace
 
 void FillSetupForm(records::SetupValues& v) {
@@ -64,11 +52,12 @@ bool WriteSetupBlock(unit_link::UnitLink& link, const records::SetupBlock& block
     verified = true;
     for (size_t a = 0; a < block.size(); ++a)
       link.WriteMemoryByte(static_cast<int16_t>(a), block[a]);
+    records::SetupBlock readBack{};  // what the unit gives back after the write pass
     for (size_t a = 0; a < block.size(); ++a) {
-      SetupEditor.ReadBack[a] = link.ReadMemoryByte(static_cast<int16_t>(a));
+      readBack[a] = link.ReadMemoryByte(static_cast<int16_t>(a));
     }
     for (size_t a = 0; a < block.size(); ++a) {
-      if (SetupEditor.ReadBack[a] != block[a]) verified = false;
+      if (readBack[a] != block[a]) verified = false;
     }
   }
   return verified;
@@ -87,20 +76,21 @@ void SetUpUnit(unit_link::UnitLink& link) {
   surface::SetTextJustify(surface::HorizJustify::Centre, surface::VertJustify::Centre);
   surface::OutTextXY(319, 239, "READING CURRENT SET_UP DATA FROM UNIT");
 
-  SetupEditor.Block = unit_link::ReadSetupBlock(link);
-  SetupEditor.Values = records::DecodeSetupBlock(SetupEditor.Block);
-  FillSetupForm(SetupEditor.Values);
+  SetupEditorRecord editor;
+  editor.Block = unit_link::ReadSetupBlock(link);
+  editor.Values = records::DecodeSetupBlock(editor.Block);
+  FillSetupForm(editor.Values);
   bool ok = false;
   bool changed = false;
   screen::RunFieldForm(screen::FieldForm, ok, changed);
   if (!ok) return;  // nothing has been written
   // OK always writes, whether or not anything was changed.
-  records::EncodeSetupBlock(SetupEditor.Values, SetupEditor.Block);
+  records::EncodeSetupBlock(editor.Values, editor.Block);
 
   WritePanelWithShadow(2);
   surface::OutTextXY(20, 410, "WRITING TO UNIT...Please wait.");
   for (;;) {
-    if (WriteSetupBlock(link, SetupEditor.Block)) return;
+    if (WriteSetupBlock(link, editor.Block)) return;
     WritePanelWithShadow(4);
     surface::OutTextXY(10, 410, "FAILURE IN DATA WRITE TO UNIT. Check connection to gyro");
     surface::OutTextXY(10, 430, "Press ENTER to retry or ESCAPE to return to main menu ");
@@ -110,7 +100,7 @@ void SetUpUnit(unit_link::UnitLink& link) {
     // Only ENTER and ESC decide; the prompt waits for one of them.
     int k = 0;
     do {
-      k = ReadPromptKey();
+      k = screen::ReadUpperKey();
     } while (k != platform::kKeyEnter && k != platform::kKeyEsc);
     WritePanel(4);
     surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Top);

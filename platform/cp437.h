@@ -35,5 +35,7 @@ inline constexpr uint16_t kCp437[256] = {
 
 // bytes read as code page 437, written as UTF-8.
 std::string Cp437ToUtf8(const std::string& bytes);
+// Appends one Unicode code point (below 0x110000) as UTF-8.
+void AppendUtf8(std::string& out, uint32_t codepoint);
 
 }  // namespace platform

@@ -12,7 +12,6 @@
 namespace screen {
 
 FieldFormRecord FieldForm;
-FieldFormStateRecord FieldFormState;
 
 namespace {
 
@@ -408,7 +407,6 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
   pointer::HidePointer();
   FormState state;
   state.layout = FormLayoutOf(form);
-  FieldFormState.CurrentField = state.current;
   pointer::HidePointer();
   DrawForm(form, state.layout.count, state.current);
 
@@ -434,7 +432,6 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
     }
     FormStepResult step = FormStep(state, input);
     state = step.state;
-    FieldFormState.CurrentField = state.current;
     if (!active) continue;
     Apply(form, step.effects);
     WholeScreenViewport();

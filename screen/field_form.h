@@ -55,12 +55,6 @@ struct FieldFormRecord {
 // The one form record the screens that adjust values fill before each run.
 extern FieldFormRecord FieldForm;
 
-// The module's own state.
-struct FieldFormStateRecord {
-  uint8_t CurrentField = 1;  // the highlighted field, 1 to FieldCount
-};
-extern FieldFormStateRecord FieldFormState;
-
 // The form as its loop sees it: where each field and button lies. Fields 1 to count are used.
 struct FormCell {
   int16_t column = 0, row = 0;  // a text cell

@@ -143,6 +143,15 @@ void FlushTypeAhead() {
   runtime::DiscardKeys();
 }
 
+int ReadUpperKey() {
+  const int k = runtime::ReadKey();
+  if (k == 0) {
+    runtime::ReadKey();
+    return 0;
+  }
+  return UpCase(k);
+}
+
 int UpCase(int c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }

@@ -32,6 +32,10 @@ void ForceShowPointer();
 int16_t PointerCellX();
 int16_t PointerCellY();
 void FlushTypeAhead();
+// Reads one key, upper-cased as UpCase does; a cursor or function key is one key press, read
+// with its scan code and given as 0, so that its scan code cannot pass for another key.
+int ReadUpperKey();
+
 // A key as the dialogs compare it: a to z as A to Z, every other code as it is.
 int UpCase(int c);
 

@@ -1,6 +1,5 @@
 #include "shell/options.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "cmdline/usage.h"
@@ -9,16 +8,9 @@
 namespace shell {
 namespace {
 
-bool ParseUnsigned(const std::string& s, uint64_t& v) {
-  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  v = std::strtoull(s.c_str(), nullptr, 10);
-  return errno == 0;
-}
-
 bool ParseLpt(const std::string& s, int& lpt) {
   uint64_t v = 0;
-  if (!ParseUnsigned(s, v) || v < 1 || v > 3) return false;
+  if (!cmdline::ParseWholeNumber(s, &v) || v < 1 || v > 3) return false;
   lpt = static_cast<int>(v);
   return true;
 }
@@ -141,7 +133,7 @@ std::string ReadEnvironment(Options& o) {
   if (const char* v = Env("KSTX_HEADLESS")) o.headless = std::string(v) == "1";
   if (const char* v = Env("KSTX_CLOCK")) o.clock = v;
   if (const char* v = Env("KSTX_SEED")) {
-    if (!ParseUnsigned(v, o.seed)) return "KSTX_SEED must be a whole number";
+    if (!cmdline::ParseWholeNumber(v, &o.seed)) return "KSTX_SEED must be a whole number";
     o.have_seed = true;
   }
   return "";
@@ -198,7 +190,7 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       break;
     case kScale: {
       uint64_t s = 0;
-      if (!ParseUnsigned(value, s) || s < 1 || s > 16) return "--scale takes 1 to 16";
+      if (!cmdline::ParseWholeNumber(value, &s) || s < 1 || s > 16) return "--scale takes 1 to 16";
       o.scale = static_cast<int>(s);
       break;
     }
@@ -207,7 +199,7 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       sources.clock = "--clock";
       break;
     case kSeed:
-      if (!ParseUnsigned(value, o.seed)) return "--seed takes a whole number";
+      if (!cmdline::ParseWholeNumber(value, &o.seed)) return "--seed takes a whole number";
       o.have_seed = true;
       break;
     default:

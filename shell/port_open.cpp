@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
 #include "backends/i2c_port.h"
 #include "files/files.h"
 #include "platform/lpt.h"
+#include "records/settings.h"
 #include "sim/sim_port.h"
 
 namespace shell {
@@ -17,16 +17,8 @@ namespace shell {
 int PeekPortNumber() {
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!files::ReadFileUnchecked("Port.num", bytes, 64, &err)) return 0;
-  size_t i = 0;
-  while (i < bytes.size() && std::isspace(bytes[i])) ++i;
-  int n = 0;
-  bool digits = false;
-  while (i < bytes.size() && std::isdigit(bytes[i]) && n < 1000) {
-    n = n * 10 + (bytes[i++] - '0');
-    digits = true;
-  }
-  return digits ? n : 0;
+  if (!files::ReadFileUnchecked(records::kPortFile, bytes, 64, &err)) return 0;
+  return files::ParseTextInteger(bytes).value_or(0);
 }
 
 namespace {

@@ -29,7 +29,7 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     const std::string& root = "");
 
 // The port number "Port.num" in the current directory names, read without any check: 0 when
-// the file is missing or holds no number.
+// the file is missing or holds no number the settings would read.
 int PeekPortNumber();
 
 }  // namespace shell

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +19,9 @@ struct UsageError {
   std::string message;
 };
 
+// Numbers on the command line are decimal or 0x hexadecimal.
 bool ParseNumber(const std::string& text, long min, long max, long* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  // Decimal, or hexadecimal after 0x; a leading zero is still decimal, never octal.
-  const size_t sign = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  const bool hex = text.size() > sign + 2 && text[sign] == '0' &&
-                   (text[sign + 1] == 'x' || text[sign + 1] == 'X');
-  const long v = std::strtol(text.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
-  *out = v;
-  return true;
+  return sim::ParseNumber(text, min, max, out, true);
 }
 
 std::string Hex4(uint16_t v) {
@@ -327,6 +317,11 @@ int CmdFault(const UnitsFolder& folder, const std::vector<std::string>& args, st
     return kCliFailed;
   }
   out << "unit " << args[0] << ": fault " << FaultText(fault) << "\n";
+  if (FaultActsFromPowerUp(fault) && folder.PluggedName() == args[0]) {
+    out << "unit " << args[0] << " is plugged in: " << FaultText(fault)
+        << " shows only from its next power-up (kstx-sim unplug, then kstx-sim plug " << args[0]
+        << ")\n";
+  }
   return kCliOk;
 }
 
@@ -336,14 +331,9 @@ int CmdFly(const UnitsFolder& folder, const std::vector<std::string>& args,
   uint64_t seed = 0;
   const bool have_seed = seed_option.has_value();
   if (have_seed) {
-    const std::string& s = *seed_option;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (s.empty() || s[0] == '-' || errno != 0 || *end != '\0') {
+    if (!cmdline::ParseWholeNumber(*seed_option, &seed)) {
       throw UsageError{"--seed takes a whole number of 0 or more"};
     }
-    seed = v;
   }
   if (!have_seed) {
     seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^

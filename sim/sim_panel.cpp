@@ -46,10 +46,6 @@ bool SameRow(const SimPanel::Row& a, const SimPanel::Row& b) {
          a.ident == b.ident && a.named == b.named && a.pilot == b.pilot && a.plugged == b.plugged;
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // What the folder holds that the panel shows: every unit image, fault file and the plugged
 // file, each with its size, time and file number (a file written through a rename gets a new
 // one). A missing folder has the empty signature. *recent tells whether a file was written

@@ -46,22 +46,25 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin + 1);
 }
 
+}  // namespace
+
 bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() &&
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool ParseInt(const std::string& text, long min, long max, long* out) {
+bool ParseNumber(const std::string& text, long min, long max, long* out, bool hex) {
   if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
+  const size_t sign = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const bool is_hex = hex && text.size() > sign + 2 && text[sign] == '0' &&
+                      (text[sign + 1] == 'x' || text[sign + 1] == 'X');
+  const long v = std::strtol(text.c_str(), &end, is_hex ? 16 : 10);
   if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
   *out = v;
   return true;
 }
-
-}  // namespace
 
 // --- Faults -------------------------------------------------------------------------------------
 
@@ -88,14 +91,14 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
   } else if (name == "clock-open" && !has_arg) {
     f.kind = FaultKind::ClockOpen;
   } else if (name == "flaky-writes") {
-    if (!ParseInt(arg, 1, 1000000, &v)) {
+    if (!ParseNumber(arg, 1, 1000000, &v)) {
       if (error) *error = "flaky-writes=N needs a whole number N of 1 or more";
       return false;
     }
     f.kind = FaultKind::FlakyWrites;
     f.value = static_cast<int>(v);
   } else if (name == "wrong-type") {
-    if (!ParseInt(arg, -32768, 32767, &v)) {
+    if (!ParseNumber(arg, -32768, 32767, &v)) {
       if (error) *error = "wrong-type=T needs a type number T from -32768 to 32767";
       return false;
     }
@@ -168,6 +171,10 @@ Image FactoryImage(int16_t unit_number) {
                static_cast<uint16_t>(records::kUnitTypeNumber));
   SetImageWord(image, records::unit_addr::kCheckWord, records::kCheckWordValue);
   return image;
+}
+
+bool FaultActsFromPowerUp(const Fault& fault) {
+  return fault.kind == FaultKind::BadResponse;
 }
 
 void PowerUp(Image& image, const Fault& fault) {

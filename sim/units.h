@@ -51,6 +51,9 @@ struct Fault {
 // (-32768 to 32767), "bad-check", "no-pull-up", "data-stuck-low", "clock-open".
 bool ParseFault(const std::string& text, Fault* fault, std::string* error);
 std::string FaultText(const Fault& fault);
+// Whether the fault acts only from the unit's next power-up (the firmware's work at power-up),
+// so that on a unit already plugged in it shows only once it is plugged in again.
+bool FaultActsFromPowerUp(const Fault& fault);
 
 // --- Image fields -------------------------------------------------------------------------------
 
@@ -70,6 +73,10 @@ void PowerUp(Image& image, const Fault& fault);
 
 // Names in natural order: runs of digits compare as numbers, so P2 comes before P10.
 bool NaturalLess(const std::string& a, const std::string& b);
+bool EndsWith(const std::string& s, const std::string& suffix);
+// A whole number from min to max, decimal (a leading zero is still decimal, never octal) or,
+// with hex, also hexadecimal after 0x; nothing else in the text.
+bool ParseNumber(const std::string& text, long min, long max, long* out, bool hex = false);
 
 class UnitsFolder {
  public:

@@ -258,3 +258,65 @@ TEST(Registration, AUnitLostAtTheNameScreenIsNotCountedAndCanBeTriedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Registration reads back what it wrote (the session code, the ident, the counters cleared, the
+// rules, the name) and writes it again while the unit lost some of it: a unit with a poor
+// contact is registered with no old figure left, and one that keeps no write is not registered
+// at all, with the user told.
+TEST(Registration, AUnitIsRegisteredOnlyOnceItReadsBackWhatWasWritten) {
+  struct Case {
+    std::string what;
+    std::string fault;
+    bool registered;
+  };
+  const Case cases[] = {
+      {"a poor contact", "flaky-writes=5", true},
+      {"a unit that keeps no write", "stuck-writes", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    flow::MakeUnits(f, 1);
+    // Old figures from an earlier contest: hits from pilots 2 and 3, shots and powerings.
+    Image old = flow::LoadUnit(f, "u1");
+    for (size_t a = 0; a <= 35; ++a) old.at(a) = static_cast<char>(a + 1);
+    flow::SaveUnit(f, "u1", old);
+    ASSERT_EQ(f.Sim("fault u1 " + c.fault).exit_code, 0);
+
+    Script s;
+    s.NewList().Plug("u1").Key("ENTER").Text("after.txt").Shot("registration_not_taken.png");
+    if (!c.registered) s.Key("ESC");
+    const auto r = f.Kstx(s.CloseList().Quit());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    const std::string after = ReadFile(f.Shot("after.txt"));
+    const size_t refusals =
+        InventoryLines(after, "\"COMMUNICATIONS PROBLEM: THE UNIT HAS NOT TAKEN ITS REGISTRATION\"")
+            .size();
+    const Contest contest = flow::LoadContest(f);
+    const Image u = flow::LoadUnit(f, "u1");
+    if (c.registered) {
+      EXPECT_EQ(refusals, 0u) << after;
+      ASSERT_EQ(contest.PilotCount(), 1);
+      EXPECT_EQ(contest.Name(1), "Pilot 1");
+      for (size_t a = 0; a <= 35; ++a) EXPECT_EQ(flow::Byte(u, a), 0) << "address " << a;
+      EXPECT_EQ(flow::Word(u, 36), contest.SessionCode());
+      EXPECT_EQ(flow::Byte(u, 38), 1);
+      EXPECT_EQ(flow::RulesBlockOf(u), flow::RulesBlockFor(ReadFile(f.Path("Rules.dat"))));
+      EXPECT_EQ(flow::UnitName(u), "Pilot 1");
+    } else {
+      EXPECT_EQ(refusals, 1u) << after;
+      EXPECT_EQ(InventoryLines(after, "\"to try again, or press Esc. to return to the pilot list\"")
+                    .size(),
+                1u);
+      EXPECT_EQ(contest.PilotCount(), 0);
+      EXPECT_EQ(contest.Placed(1), 1);  // as the fresh list left it
+      EXPECT_EQ(u.substr(0, 34), old.substr(0, 34));  // the hit table and shot count kept
+      flow::KeepShot(f, "registration_not_taken.png", "registration_not_taken.png");
+    }
+  }
+}
+
+}  // namespace

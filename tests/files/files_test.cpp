@@ -64,6 +64,11 @@ TEST_F(Files, TextIntegerReadsLikeDosTextInput) {
   for (const auto& c : cases) {
     Put("Port.num", c.content);
     EXPECT_EQ(files::ReadTextInteger("Port.num"), c.value) << '"' << c.content << '"';
+    // The unchecked reading (kstx's look at Port.num before start-up) reads the same.
+    const std::string text = c.content;
+    EXPECT_EQ(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end())),
+              std::optional<int16_t>(c.value))
+        << '"' << c.content << '"';
   }
 }
 
@@ -73,6 +78,8 @@ TEST_F(Files, TextIntegerErrors) {
     EXPECT_EXIT(files::ReadTextInteger("TFile.num"), ::testing::ExitedWithCode(106),
                 "Runtime error 106.*TFile.num")
         << bad;
+    const std::string text = bad;
+    EXPECT_FALSE(files::ParseTextInteger(std::vector<uint8_t>(text.begin(), text.end()))) << bad;
   }
   EXPECT_EXIT(files::ReadTextInteger("Missing.num"), ::testing::ExitedWithCode(2),
               "Runtime error 2 .*Missing.num");

@@ -502,42 +502,54 @@ TEST_F(Installer, EveryPageThatEndsARunNamesTheBackupsOfUnfinishedRuns) {
 }
 
 // While a collection's journal is in the folder, the contest file and the counter it began
-// from stay as they are, and the page that asks to overwrite says why.
-TEST_F(Installer, AnUnfinishedCollectionKeepsItsContestFileAndCounter) {
+// from and the rules it writes into the units stay as they are, and the page that asks to
+// overwrite says why.
+TEST_F(Installer, AnUnfinishedCollectionKeepsItsContestFileCounterAndRules) {
   fs::create_directory(c_ / "KSTX");
   const std::string contest = Pattern(3078, 4);
   WriteBytes(c_ / "KSTX" / "Active.zol", contest);
   WriteBytes(c_ / "KSTX" / "TFile.num", "7");
   WriteBytes(c_ / "KSTX" / "ACTIVE.JNL", "journal");
   WriteBytes(c_ / "KSTX" / "Rules.dat", "old rules");
+  WriteBytes(c_ / "KSTX" / "Port.num", "1");
   WriteBytes(a_ / "ACTIVE.ZOL", std::string(3078, '\0'));
   WriteBytes(a_ / "TFILE.NUM", "0");
   WriteBytes(a_ / "RULES.DAT", "new rules");
+  WriteBytes(a_ / "PORT.NUM", "2");
   ASSERT_EQ(Run("CAYYx"), 0);
 
   Page exists = BannerPage();
   exists.Put(20, 7, "Directory \" C:\\KSTX \"  already exists", kPageAttribute)
       .Put(20, 9, "Do you want to overwrite existing files (Y/N)?", kQuestionAttribute)
       .Put(20, 11, "A collection of results in it is not finished: kstx will", kPageAttribute)
-      .Put(20, 12, "take it up again. Active.zol and TFile.num are left as", kPageAttribute)
-      .Put(20, 13, "they are; the other files can be replaced.", kPageAttribute);
+      .Put(20, 12, "take it up again. Active.zol, TFile.num and Rules.dat", kPageAttribute)
+      .Put(20, 13, "are left as they are; the other files can be replaced.", kPageAttribute);
   EXPECT_TRUE(SamePage(console_->key_pages.at(3), exists));
   EXPECT_EQ(console_->key_pages.at(3).CursorRow(), 9);  // the cursor waits behind the question
-  EXPECT_EQ(CopyPage().RowText(8),
-            Row(kIndent + "Keeping C:\\KSTX\\ACTIVE.ZOL: a collection is not finished"));
-  EXPECT_EQ(CopyPage().RowText(10),
-            Row(kIndent + "Keeping C:\\KSTX\\TFILE.NUM: a collection is not finished"));
+  // The copy page says, in the order the files are found, which it keeps.
+  std::vector<std::string> kept;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = CopyPage().RowText(row);
+    if (text.find("Keeping") != std::string::npos) kept.push_back(text);
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      Row(kIndent + "Keeping C:\\KSTX\\ACTIVE.ZOL: a collection is not finished"),
+                      Row(kIndent + "Keeping C:\\KSTX\\RULES.DAT: a collection is not finished"),
+                      Row(kIndent + "Keeping C:\\KSTX\\TFILE.NUM: a collection is not finished")}));
   EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Active.zol"), contest);
   EXPECT_EQ(ReadBytes(c_ / "KSTX" / "TFile.num"), "7");
   EXPECT_EQ(ReadBytes(c_ / "KSTX" / "ACTIVE.JNL"), "journal");
-  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Rules.dat"), "new rules");
-  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"), std::set<std::string>{"RULES.DAT"});
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Rules.dat"), "old rules");
+  // Any other file is replaced, its old contents kept.
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Port.num"), "2");
+  EXPECT_EQ(Names(c_ / "KSTX" / "BACKUP.001"), std::set<std::string>{"PORT.NUM"});
 
   // Without the journal they are replaced as any other file.
   fs::remove(c_ / "KSTX" / "ACTIVE.JNL");
   ASSERT_EQ(Run("CAYYx"), 0);
   EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Active.zol"), std::string(3078, '\0'));
   EXPECT_EQ(ReadBytes(c_ / "KSTX" / "BACKUP.002" / "ACTIVE.ZOL"), contest);
+  EXPECT_EQ(ReadBytes(c_ / "KSTX" / "Rules.dat"), "new rules");
 }
 
 // 0 when the folder's lock can be taken (and then it is dropped again), else the error.

@@ -99,9 +99,11 @@ class Reinstall : public ::testing::Test {
                       seed);
   }
 
-  // A fresh install, five units registered and a round flown.
-  void InstallAndRegister() {
+  // A fresh install, five units registered and a round flown; with rules, under those contest
+  // rules instead of the distribution's.
+  void InstallAndRegister(const std::string& rules = "") {
     ASSERT_EQ(Install("CAYx"), 0);
+    if (!rules.empty()) installer_test::WriteBytes(Folder() / "Rules.dat", rules);
     fs::create_directories(Folder() / "units");
     for (int i = 1; i <= kPilots; ++i) {
       const std::string unit = "u" + std::to_string(i);
@@ -155,8 +157,13 @@ TEST_F(Reinstall, AfterAContestTheNextReportTakesTheNextFreeNumber) {
   EXPECT_EQ(Read("TFile.num"), "2");
 }
 
+// The install leaves the contest file, the counter and the rules alone: the units reset after it
+// get the contest's rules, as those reset before it did.
 TEST_F(Reinstall, DuringAnInterruptedCollectionTheJournalIsTakenUp) {
-  InstallAndRegister();
+  std::string rules = ReadBytes(floppy_ / "Rules.dat");
+  ASSERT_EQ(rules.size(), 11u);
+  rules[0] = static_cast<char>(rules[0] + 10);  // a longer burst than the distribution's
+  InstallAndRegister(rules);
   const std::string before = Read("Active.zol");
   // The same collection, uninterrupted, in a copy of the folder.
   const fs::path copy = temp_.path() / "copy";
@@ -175,6 +182,7 @@ TEST_F(Reinstall, DuringAnInterruptedCollectionTheJournalIsTakenUp) {
   ASSERT_EQ(Install("CAYYx"), 0);
   EXPECT_EQ(Read("Active.zol"), before) << "the contest file the journal began from";
   EXPECT_EQ(Read("Active.jnl"), journal);
+  EXPECT_EQ(Read("Rules.dat"), rules);
 
   Menu rest;
   rest.Choose(3).Text("band.txt").Key("ENTER").Units(3, kPilots).Key("ESC").Key("ESC");
@@ -183,8 +191,12 @@ TEST_F(Reinstall, DuringAnInterruptedCollectionTheJournalIsTakenUp) {
   EXPECT_NE(ReadBytes(Folder() / "shots" / "band.txt").find("THE LAST COLLECTION WAS INTERRUPTED"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(Folder() / "Active.jnl"));
-  for (const char* name : {"Active.zol", "TFile.num", "ZOL0001.txt"}) {
+  for (const char* name : {"Active.zol", "TFile.num", "ZOL0001.txt", "Rules.dat"}) {
     EXPECT_EQ(Read(name), ReadBytes(copy / name)) << name;
+  }
+  for (int i = 1; i <= kPilots; ++i) {
+    const std::string unit = "units/u" + std::to_string(i) + ".unit";
+    EXPECT_EQ(Read(unit), ReadBytes(copy / unit)) << unit;
   }
 }
 

@@ -7,7 +7,8 @@
 # The record, behaviour_record/, holds one folder for each run, in a form a person can read and
 # diff: standard output and error, the exit status, the sound log, the text inventories, the bus
 # trace decoded into its memory transactions (trace.txt), and each file of the contest folder
-# (its units folder too) that the run changed, as text or as a hex dump (NAME.hex); "before" is
+# (its units folder too) that the run changed, as text or as a hex dump (NAME.hex, od's: the
+# offset, 16 bytes and their characters, "*" for lines repeated); "before" is
 # the folder before the first run. What cannot be read so, the screenshots and the raw traces
 # with their timing, is recorded by its hash in behaviour_record/hashes.sha256. A difference
 # shows as a diff of the readable file (- recorded, + now).
@@ -90,7 +91,7 @@ readable() {
     *.txt | *.num | *.log | */status | */plugged | */.lock) mkdir -p "$(dirname "$out/$name")"
       cp "$file" "$out/$name" ;;
     *) mkdir -p "$(dirname "$out/$name")"
-      xxd -a "$file" >"$out/$name.hex" ;;
+      od -A x -t x1z "$file" >"$out/$name.hex" ;;
   esac
 }
 

@@ -83,6 +83,45 @@ TEST(KstxSim, ShowReadsEachFieldAtTheAddressItNames) {
   }
 }
 
+// A fault the firmware acts on at power-up does not show on a unit already plugged in: kstx-sim
+// says so then, and only then; and the fault shows once the unit is plugged in again.
+TEST(KstxSim, AFaultOfThePowerUpOnAPluggedUnitSaysWhenItShows) {
+  const struct {
+    const char* what;
+    const char* fault;
+    bool plugged;
+    bool told;
+  } cases[] = {
+      {"bad-response, plugged", "bad-response", true, true},
+      {"bad-response, not plugged", "bad-response", false, false},
+      {"stuck-writes, plugged: at once", "stuck-writes", true, false},
+      {"flaky-writes, plugged: at once", "flaky-writes=3", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContestFolder f;
+    ASSERT_EQ(f.Sim("new A").exit_code, 0);
+    if (c.plugged) {
+      ASSERT_EQ(f.Sim("plug A").exit_code, 0);
+    }
+    const RunResult r = f.Sim(std::string("fault A ") + c.fault);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string note = std::string("unit A is plugged in: ") + c.fault +
+                             " shows only from its next power-up (kstx-sim unplug, then "
+                             "kstx-sim plug A)";
+    EXPECT_EQ(r.out.find(note) != std::string::npos, c.told) << r.out;
+  }
+  // What it says: the response word is right until the unit is plugged in again.
+  ContestFolder f;
+  ASSERT_EQ(f.Sim("new A").exit_code, 0);
+  ASSERT_EQ(f.Sim("plug A").exit_code, 0);
+  ASSERT_EQ(f.Sim("fault A bad-response").exit_code, 0);
+  EXPECT_NE(Line(f.Sim("show A").out, "response word").find("(matches"), std::string::npos);
+  ASSERT_EQ(f.Sim("unplug").exit_code, 0);
+  ASSERT_EQ(f.Sim("plug A").exit_code, 0);
+  EXPECT_NE(Line(f.Sim("show A").out, "response word").find("(does not match"), std::string::npos);
+}
+
 TEST(KstxSim, NumbersWithALeadingZeroAreDecimal) {
   ContestFolder f;
   ASSERT_EQ(f.Sim("new A --number=0100").exit_code, 0);
@@ -157,6 +196,10 @@ TEST(KstxSim, ErrorsAreClearAndCarryTheirExitCodes) {
       {"explode", 64, "unknown command"},
       {"", 64, "no command"},
       {"fly --seed=abc", 64, "--seed"},
+      // --seed is read as kstx reads it: digits only.
+      {"fly --seed=+5", 64, "--seed takes a whole number"},
+      {"fly --seed=-1", 64, "--seed takes a whole number"},
+      {"fly --seed=99999999999999999999", 64, "--seed takes a whole number"},
       {"--sim-dir=/nonexistent/units list", 1, "does not exist"},
   };
   for (const Case& c : cases) {
