@@ -31,7 +31,9 @@ bool StartClock(const std::string& clock, int64_t* base_s, std::string* error) {
 
 HeadlessBackend::HeadlessBackend(HeadlessConfig config, std::vector<ScriptCommand> commands,
                                  int64_t clock_base_s)
-    : config_(std::move(config)), commands_(std::move(commands)), clock_base_s_(clock_base_s) {}
+    : config_(std::move(config)), commands_(std::move(commands)), clock_base_s_(clock_base_s) {
+  if (config_.touch) touch_ = std::make_unique<TouchPad>(kTouchStripWidth);
+}
 HeadlessBackend::~HeadlessBackend() {
   NoSound();
 }
@@ -128,7 +130,16 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
       buttons_ = 0;
       mouse_change_unseen_ = true;
       break;
-    case ScriptCommand::Op::Click:
+    case ScriptCommand::Op::Click: {
+      // A click on a touch target types its keys, and one on the strip between them does
+      // nothing: the program's mouse knows nothing of either.
+      std::vector<uint8_t> typed;
+      if (touch_ && touch_->Touch(c.x, c.y, &typed)) {
+        touch_->Release();  // at once: virtual time has no moment to show it pressed
+        keys_.insert(keys_.end(), typed.begin(), typed.end());
+        break;
+      }
+      if (touch_ && c.x >= surface::kWidth) break;
       mouse_.MoveTo(c.x, c.y);
       buttons_ = c.button;
       release_pending_ = true;
@@ -136,6 +147,7 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
       click_checks_ = 0;
       mouse_change_unseen_ = true;
       break;
+    }
     case ScriptCommand::Op::Wait:
       wait_start_ms_ = last_check_ms_ = now_ms_;
       wait_until_ = now_ms_ + c.ms;
@@ -144,9 +156,13 @@ void HeadlessBackend::RunCommand(const ScriptCommand& c) {
     case ScriptCommand::Op::Text: {
       const std::string path = config_.shots_dir + "/" + c.arg;
       std::string error;
-      const bool written = c.op == ScriptCommand::Op::Shot
-                               ? backends::WritePng(path, &error)
-                               : files::WriteOutput(path, surface::TextInventoryDump(), &error);
+      const bool written =
+          c.op == ScriptCommand::Op::Shot
+              ? backends::WritePng(path, &error, touch_.get())
+              : files::WriteOutput(path,
+                                   surface::TextInventoryDump() +
+                                       (touch_ ? touch_->InventoryDump() : std::string()),
+                                   &error);
       if (!written)
         runtime::FailOutput("kstx: " + config_.script_name + ":" + std::to_string(c.line) + ": " +
                             error);
@@ -190,6 +206,10 @@ uint8_t HeadlessBackend::ReadKey() {
 
 void HeadlessBackend::DiscardKeys() {
   keys_.clear();
+}
+
+void HeadlessBackend::OfferKeys(const platform::KeyOffer& offer) {
+  if (touch_) touch_->Offer(offer);
 }
 
 // Reading the mouse is a wait for input while a button is held (the program waits for its

@@ -12,6 +12,7 @@
 
 #include "backends/mouse_driver.h"
 #include "backends/script.h"
+#include "backends/touch_pad.h"
 #include "files/output_file.h"
 #include "platform/script_hooks.h"
 #include "runtime/system.h"
@@ -33,6 +34,10 @@ struct HeadlessConfig {
   std::string clock;                             // YYYY-MM-DDTHH:MM; empty: the system clock
   bool throw_on_script_end = false;              // tests: throw ScriptExhausted instead of exit 125
   bool mouse_driver = true;                      // a mouse driver is installed
+  // Touch targets for the keys each wait takes, in a strip beside the screen as on a 7-inch
+  // 800 x 480 display: screenshots show them, the text inventory lists them, a click on one
+  // types its keys.
+  bool touch = false;
 };
 
 struct SoundEvent {
@@ -51,6 +56,7 @@ class HeadlessBackend : public MouseDriverBackend {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   void DiscardKeys() override;
+  void OfferKeys(const platform::KeyOffer& offer) override;
   bool MouseDriverInstalled() override { return config_.mouse_driver; }
   void MouseRead(int16_t& x, int16_t& y, int16_t& buttons) override;
   void Sound(int hz) override;
@@ -94,6 +100,7 @@ class HeadlessBackend : public MouseDriverBackend {
   int current_hz_ = 0;
   std::vector<SoundEvent> sounds_;
   platform::ScriptHooks hooks_;
+  std::unique_ptr<TouchPad> touch_;  // null without touch targets
 };
 
 }  // namespace backends

@@ -14,6 +14,7 @@
 #include "backends/sdl_speaker.h"
 #include "backends/sdl_video.h"
 #include "backends/stderr_capture.h"
+#include "backends/touch_pad.h"
 #include "backends/window_layout.h"
 #include "surface/graphics.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr int kFallbackRefreshHz = 60;  // when the display does not say
 constexpr uint64_t kQuickPollMs = 2;    // polls this close together: the program is only waiting
 constexpr int kQuickPolls = 4;
+constexpr int kTouchPressedMs = 120;  // a touched target looks pressed this long
 
 // How long a poll of a waiting program may sleep (an input event ends the sleep at once): the
 // longer nothing has happened, the longer.
@@ -44,6 +46,9 @@ class SdlBackend : public MouseDriverBackend {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   void DiscardKeys() override { keys_.clear(); }
+  void OfferKeys(const platform::KeyOffer& offer) override {
+    if (touch_) touch_->Offer(offer);
+  }
   uint16_t MouseReset() override;
   void MouseRead(int16_t& x, int16_t& y, int16_t& buttons) override;
   bool MouseBesideScreen() override { return desktop_pointer_; }
@@ -84,6 +89,8 @@ class SdlBackend : public MouseDriverBackend {
   bool desktop_pointer_ = false;
   bool full_screen_ = false;
   std::unique_ptr<platform::SidePanel> panel_;
+  std::unique_ptr<TouchPad> touch_;  // null without touch targets
+  uint64_t touch_pressed_at_ = 0;    // when the target that looks pressed was touched
 
   uint64_t last_poll_ = 0;
   int quick_polls_ = 0;
@@ -115,9 +122,15 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<platform::SidePan
   // beside it, and the window opens no larger than the display.
   SDL_Rect usable{0, 0, surface::kWidth + panel_w, surface::kHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const bool folded =
-      PanelFolds({surface::kWidth, surface::kHeight}, panel_w, {usable.w, usable.h});
-  const LayoutSize canvas{surface::kWidth + (folded ? 0 : panel_w), surface::kHeight};
+  SDL_Rect display = usable;
+  SDL_GetDisplayBounds(0, &display);
+  if (config.touch.value_or(TouchTargetsWanted(SDL_GetNumTouchDevices(), display.w, display.h))) {
+    touch_ = std::make_unique<TouchPad>(TouchStripWidthFor(usable.w, panel_w));
+  }
+  // The program screen and the touch targets' strip beside it.
+  const int picture_w = touch_ ? touch_->CanvasWidth() : surface::kWidth;
+  const bool folded = PanelFolds({picture_w, surface::kHeight}, panel_w, {usable.w, usable.h});
+  const LayoutSize canvas{picture_w + (folded ? 0 : panel_w), surface::kHeight};
   const int scale = config.scale > 0 ? config.scale : DefaultScale(canvas, {usable.w, usable.h});
   LayoutSize size{canvas.w * scale + (folded ? kTabWidth : 0), canvas.h * scale};
   if (folded && config.scale <= 0) size = {std::min(size.w, usable.w), std::min(size.h, usable.h)};
@@ -149,8 +162,8 @@ bool SdlBackend::Open(const SdlConfig& config, std::unique_ptr<platform::SidePan
       mode.refresh_rate > 0) {
     hz = mode.refresh_rate;
   }
-  presenter_ = std::make_unique<SdlPresenter>(window_, panel_.get(), folded,
-                                              static_cast<uint64_t>((1000 + hz - 1) / hz));
+  presenter_ = std::make_unique<SdlPresenter>(
+      window_, panel_.get(), folded, static_cast<uint64_t>((1000 + hz - 1) / hz), touch_.get());
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
@@ -198,7 +211,7 @@ void SdlBackend::ShowDesktopPointer(bool show) {
 void SdlBackend::HandleMotion(int wx, int wy) {
   int cx = 0, cy = 0;
   const bool inside = presenter_->ToCanvas(wx, wy, &cx, &cy) && !presenter_->OnTab(wx, wy);
-  ShowDesktopPointer(!inside || cx >= surface::kWidth);
+  ShowDesktopPointer(!inside || cx >= surface::kWidth || (touch_ && touch_->Covers(cx, cy)));
   // Over the open panel the program's pointer stays where it was.
   if (cx < surface::kWidth || !presenter_->PanelOpen()) MoveProgramPointer(cx, cy);
 }
@@ -226,10 +239,18 @@ void SdlBackend::HandleButton(const SDL_MouseButtonEvent& e) {
   }
   int cx = 0, cy = 0;
   if (!presenter_->ToCanvas(e.x, e.y, &cx, &cy)) return;  // on the black bars
-  if (cx >= surface::kWidth) {
-    if (panel_ && buttons_.Held() == 0) panel_->Click(cx - surface::kWidth, cy, bit);
+  if (cx >= presenter_->PanelX()) {
+    if (panel_ && buttons_.Held() == 0) panel_->Click(cx - presenter_->PanelX(), cy, bit);
     return;
   }
+  // A touch target types its keys; the program sees no click.
+  std::vector<uint8_t> typed;
+  if (touch_ && bit == 1 && touch_->Touch(cx, cy, &typed)) {
+    keys_.insert(keys_.end(), typed.begin(), typed.end());
+    touch_pressed_at_ = now;
+    return;
+  }
+  if (cx >= surface::kWidth) return;  // the strip between the targets
   MoveProgramPointer(cx, cy);
   buttons_.Change(bit, true, mouse_.X(), mouse_.Y(), now);
   if (touch) buttons_.Change(bit, false, mouse_.X(), mouse_.Y(), now);
@@ -239,7 +260,8 @@ void SdlBackend::HandleWheel(const SDL_MouseWheelEvent& e) {
   if (!panel_) return;
   const int steps = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
   int cx = 0, cy = 0;
-  if (steps != 0 && presenter_->ToCanvas(e.mouseX, e.mouseY, &cx, &cy) && cx >= surface::kWidth) {
+  if (steps != 0 && presenter_->ToCanvas(e.mouseX, e.mouseY, &cx, &cy) &&
+      cx >= presenter_->PanelX()) {
     panel_->Wheel(steps);
   }
 }
@@ -306,6 +328,10 @@ void SdlBackend::Pump() {
         break;
     }
   }
+  // A touched target looks pressed for a moment.
+  if (touch_ && touch_->Pressed() && SDL_GetTicks64() - touch_pressed_at_ >= kTouchPressedMs) {
+    touch_->Release();
+  }
   if (presenter_->PresentOverdue()) last_activity_ = SDL_GetTicks64();
 }
 
@@ -326,6 +352,7 @@ int SdlBackend::SleepLimit(int ms) const {
     ms = std::min<int>(ms, due > now ? static_cast<int>(due - now) : 0);
   }
   if (buttons_.Pending()) ms = std::min<int>(ms, static_cast<int>(ButtonQueue::kMinShownMs / 4));
+  if (touch_ && touch_->Pressed()) ms = std::min<int>(ms, kTouchPressedMs / 4);
   return std::max(ms, 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct SdlConfig {
   // The window's icon: icon_size x icon_size pixels, 0xAARRGGBB, top row first. Empty: none.
   std::vector<uint32_t> icon;
   int icon_size = 0;
+  // Touch targets for the keys each wait takes: on or off; unset: on when the display is a touch
+  // screen or no larger than 800 x 480 (see TouchTargetsWanted).
+  std::optional<bool> touch;
 };
 
 // The window's title; while a quit request waits for a point where quitting loses nothing, the

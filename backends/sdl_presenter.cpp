@@ -23,10 +23,12 @@ inline uint32_t Blend(uint32_t a, uint32_t b, int w) {
 }  // namespace
 
 SdlPresenter::SdlPresenter(SDL_Window* window, platform::SidePanel* panel, bool folded,
-                           uint64_t frame_ms)
+                           uint64_t frame_ms, TouchPad* touch)
     : window_(window),
       panel_(panel),
-      canvas_w_(surface::kWidth + (panel ? panel->Width() : 0)),
+      touch_(touch),
+      panel_x_(touch ? touch->CanvasWidth() : surface::kWidth),
+      canvas_w_(panel_x_ + (panel ? panel->Width() : 0)),
       canvas_(static_cast<size_t>(canvas_w_ * surface::kHeight), 0),
       folded_(folded && panel != nullptr),
       changes_({0, 0, canvas_w_, surface::kHeight}),
@@ -57,10 +59,18 @@ void SdlPresenter::CollectChanges() {
     } else {
       for (const surface::Rect& r : dirty.Rects()) changes_.Add(r);
     }
-    if (panel_ && panel_->Refresh())
-      changes_.Add({surface::kWidth, 0, panel_->Width(), surface::kHeight});
-  } else if (panel_) {
-    panel_->Refresh();  // drawn with the rest
+    if (panel_ && panel_->Refresh()) changes_.Add({panel_x_, 0, panel_->Width(), surface::kHeight});
+    if (touch_) {
+      const surface::RectList touched = touch_->TakeChanges();
+      if (touched.Whole()) {
+        changes_.Add(touched.Area());
+      } else {
+        for (const surface::Rect& r : touched.Rects()) changes_.Add(r);
+      }
+    }
+  } else {
+    if (panel_) panel_->Refresh();  // drawn with the rest
+    if (touch_) touch_->TakeChanges();
   }
   if (ChangesPending() && pending_since_ == kNever) pending_since_ = SDL_GetTicks64();
 }
@@ -120,10 +130,10 @@ bool SdlPresenter::PrepareTarget() {
     target_w_ = window_surface->w;
     target_h_ = window_surface->h;
     target_format_ = window_surface->format->format;
-    layout_ = LayOutWindow({surface::kWidth, surface::kHeight}, canvas_w_ - surface::kWidth,
-                           folded_, {target_w_, target_h_});
+    layout_ = LayOutWindow({panel_x_, surface::kHeight}, canvas_w_ - panel_x_, folded_,
+                           {target_w_, target_h_});
     picture_ = MakeView(layout_.picture, 0);
-    panel_view_ = MakeView(layout_.panel, surface::kWidth);
+    panel_view_ = MakeView(layout_.panel, panel_x_);
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
     if (window_surface->format->BytesPerPixel != 4) {
@@ -147,7 +157,7 @@ bool SdlPresenter::PrepareTarget() {
 }
 
 // Brings a canvas rectangle up to date: program pixels through the palette's lookup table
-// (black in text mode), panel pixels from the panel.
+// (black in text mode), the touch pad's over them and in its strip, panel pixels from the panel.
 void SdlPresenter::Convert(const LayoutRect& r) {
   const SDL_Surface* target = shadow_ ? shadow_ : SDL_GetWindowSurface(window_);
   LayoutRect part;
@@ -160,15 +170,24 @@ void SdlPresenter::Convert(const LayoutRect& r) {
       for (int x = 0; x < part.w; ++x) out[x] = shown_graphics_ ? lut_[in[x]] : black;
     }
   }
-  if (panel_ &&
-      surface::Intersect(r, {surface::kWidth, 0, panel_->Width(), surface::kHeight}, &part)) {
+  const auto map = [&](uint32_t c) {
+    return SDL_MapRGB(target->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                      static_cast<Uint8>(c));
+  };
+  if (touch_ && surface::Intersect(r, {0, 0, panel_x_, surface::kHeight}, &part)) {
+    for (int y = part.y; y < part.y + part.h; ++y) {
+      for (int x = part.x; x < part.x + part.w; ++x) {
+        if (touch_->Covers(x, y))
+          canvas_[static_cast<size_t>(y * canvas_w_ + x)] = map(touch_->Pixel(x, y));
+      }
+    }
+  }
+  if (panel_ && surface::Intersect(r, {panel_x_, 0, panel_->Width(), surface::kHeight}, &part)) {
     const uint32_t* pixels = panel_->Pixels();
     for (int y = part.y; y < part.y + part.h; ++y) {
       for (int x = part.x; x < part.x + part.w; ++x) {
-        const uint32_t c = pixels[static_cast<size_t>(y * panel_->Width() + x - surface::kWidth)];
         canvas_[static_cast<size_t>(y * canvas_w_ + x)] =
-            SDL_MapRGB(target->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                       static_cast<Uint8>(c));
+            map(pixels[static_cast<size_t>(y * panel_->Width() + x - panel_x_)]);
       }
     }
   }
@@ -266,9 +285,8 @@ void SdlPresenter::Draw(const LayoutRect& r, SDL_Surface* target, std::vector<La
   if (surface::Intersect(r, {0, 0, picture_.place.canvas.w, surface::kHeight}, &part)) {
     send(Scale(picture_, part, target, over ? panel_view_.place.dest.x : target_w_));
   }
-  if (over && surface::Intersect(
-                  r, {surface::kWidth, 0, canvas_w_ - surface::kWidth, surface::kHeight}, &part)) {
-    part.x -= surface::kWidth;
+  if (over && surface::Intersect(r, {panel_x_, 0, canvas_w_ - panel_x_, surface::kHeight}, &part)) {
+    part.x -= panel_x_;
     send(Scale(panel_view_, part, target, target_w_));
   }
 }

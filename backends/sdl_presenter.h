@@ -1,14 +1,17 @@
-// The window's picture. The canvas is the program screen with the side panel to its right, in
-// logical pixels, kept converted to the window's pixel format. What the program draws is recorded
-// as changed rectangles (surface::TakeDirty); only those are converted through the palette, scaled
-// into the window's frame buffer and sent to the display, at most once a display frame. Folded,
-// the panel is a tab at the window's right edge and, opened, is drawn over the picture.
+// The window's picture. The canvas is the program screen, the touch pad's strip to its right (when
+// there are touch targets) and the side panel to the right of both, in logical pixels, kept
+// converted to the window's pixel format; the touch targets lie over it. What the program draws is
+// recorded as changed rectangles (surface::TakeDirty); only those are converted through the
+// palette, scaled into the window's frame buffer and sent to the display, at most once a display
+// frame. Folded, the panel is a tab at the window's right edge and, opened, is drawn over the
+// picture.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "backends/touch_pad.h"
 #include "backends/window_layout.h"
 #include "platform/side_panel.h"
 #include "surface/graphics.h"
@@ -20,8 +23,9 @@ namespace backends {
 
 class SdlPresenter {
  public:
-  // The window stays the caller's; the panel (may be null) too.
-  SdlPresenter(SDL_Window* window, platform::SidePanel* panel, bool folded, uint64_t frame_ms);
+  // The window stays the caller's; the panel and the touch pad (either may be null) too.
+  SdlPresenter(SDL_Window* window, platform::SidePanel* panel, bool folded, uint64_t frame_ms,
+               TouchPad* touch = nullptr);
   ~SdlPresenter();
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -43,8 +47,10 @@ class SdlPresenter {
   // The canvas pixel under a window position (window coordinates are points; on a high-density
   // display the frame buffer has more pixels than the window has points). False outside the
   // canvas (the position is then clamped to its nearest pixel).
-  // Over the folded panel, when it is open, canvas columns from surface::kWidth are the panel's.
+  // Over the folded panel, when it is open, canvas columns from PanelX() are the panel's.
   bool ToCanvas(int wx, int wy, int* cx, int* cy);
+  // The canvas column where the panel begins: the program screen's width and the strip's.
+  int PanelX() const { return panel_x_; }
 
   // The folded panel's tab is under a window position.
   bool OnTab(int wx, int wy);
@@ -72,6 +78,8 @@ class SdlPresenter {
 
   SDL_Window* window_;
   platform::SidePanel* panel_;
+  TouchPad* touch_;
+  int panel_x_;
   int canvas_w_;
   std::vector<uint32_t> canvas_;   // canvas_w_ x 480, in the target's pixel format
   SDL_Surface* shadow_ = nullptr;  // a 32-bit copy of a window surface of another depth

@@ -48,12 +48,14 @@ uint8_t ReadKeyUpper() {
 }
 
 void WaitForKey(uint8_t wanted) {
+  const screen::KeysTaken keys({wanted});
   while (ReadKeyUpper() != wanted) {
   }
 }
 
 // Enter or Esc, then the acknowledge signal.
 uint8_t ReadEnterOrEsc() {
+  const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
   uint8_t key = 0;
   do {
     key = ReadKeyUpper();
@@ -103,6 +105,7 @@ enum class Outcome {
 
 // Waits for R (try again) or Esc (omit this competitor).
 Outcome RetryOrOmit() {
+  const screen::KeysTaken keys({'R', platform::kKeyEsc});
   for (;;) {
     const uint8_t key = ReadKeyUpper();
     if (key == 'R') return Outcome::Again;

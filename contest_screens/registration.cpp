@@ -1,7 +1,6 @@
 #include "contest_screens/registration.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "contest/contest_record.h"
@@ -36,13 +35,13 @@ struct RegistrationRecord {
   int16_t UnitNumber = 0;
 };
 
-uint8_t ReadKeyUpper() {
-  return static_cast<uint8_t>(std::toupper(runtime::ReadKey()));
+// Reads keys, upper-cased, until Enter or Esc.
+int ReadEnterOrEsc() {
+  return screen::ReadKeyAmong({platform::kKeyEnter, platform::kKeyEsc});
 }
 
 void WaitForEsc() {
-  while (ReadKeyUpper() != platform::kKeyEsc) {
-  }
+  screen::ReadKeyAmong({platform::kKeyEsc});
 }
 
 const char* TitleFor(RegistrationMode mode) {
@@ -231,10 +230,7 @@ bool RetryRefusedUnit(const RegistrationRecord& registration, Outcome outcome) {
   }
   surface::SetTextJustify(surface::HorizJustify::Left, surface::VertJustify::Centre);
   screen::FailureSignal();
-  uint8_t key = 0;
-  do {
-    key = ReadKeyUpper();
-  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  const int key = ReadEnterOrEsc();
   screen::AcknowledgeSignal();
   return key == platform::kKeyEnter;
 }
@@ -325,10 +321,7 @@ void RegisterPilots(unit_link::UnitLink& link, RegistrationMode mode) {
   }
 
   while (!registration.Closed) {
-    uint8_t key = 0;
-    do {
-      key = ReadKeyUpper();
-    } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+    const int key = ReadEnterOrEsc();
     screen::AcknowledgeSignal();
 
     if (key == platform::kKeyEsc) {
@@ -355,11 +348,7 @@ void NewPilotList(unit_link::UnitLink& link) {
   CentredText(320, 220, "THIS WILL ERASE THE EXISTING PILOT LIST");
   CentredText(320, 240, "Press ENTER to proceed or Esc. to retain current pilot list");
 
-  uint8_t key = 0;
-  do {
-    key = ReadKeyUpper();
-  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
-  if (key == platform::kKeyEnter) RegisterPilots(link, RegistrationMode::New);
+  if (ReadEnterOrEsc() == platform::kKeyEnter) RegisterPilots(link, RegistrationMode::New);
 }
 
 void AddToPilotList(unit_link::UnitLink& link) {

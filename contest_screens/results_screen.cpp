@@ -97,6 +97,7 @@ void ShowResults() {
   const int bottom = ranked > 0 ? kHeadingY + kRowPitch * ranked + 4 : 78;
   for (const int x : kColumnLines) surface::Line(x, kColumnLinesTop, x, bottom);
 
+  const screen::KeysTaken keys({platform::kKeyEsc});
   while (std::toupper(runtime::ReadKey()) != platform::kKeyEsc) {
   }
   screen::AcknowledgeSignal();

@@ -59,6 +59,7 @@ bool CheckConnection(unit_link::UnitLink& link) {
     screen::FailureSignal();
     screen::DrawScreenFrame("ERROR REPORT");
     DrawErrorPanel(found);
+    const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
     while (!runtime::KeyPressed()) {
     }
     const int key = screen::UpCase(runtime::ReadKey());

@@ -31,6 +31,7 @@ void DrawPrompt() {
 
 // ENTER or ESC; every other key is ignored (a cursor or function key with its scan code).
 int ReadEnterOrEsc() {
+  const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
   for (;;) {
     const int k = screen::ReadUpperKey();
     if (k == platform::kKeyEnter || k == platform::kKeyEsc) return k;

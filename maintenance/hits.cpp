@@ -84,6 +84,7 @@ void ViewHits(unit_link::UnitLink& link) {
   } else {
     DrawHitRows(view);
   }
+  const screen::KeysTaken keys({platform::kKeyEsc});
   while (screen::ReadUpperKey() != platform::kKeyEsc) {
   }
 }
@@ -95,9 +96,12 @@ void ClearHits(unit_link::UnitLink& link) {
   surface::SetColor(0);
   surface::OutTextXY(320, 70, "Press ENTER to proceed or Esc. to abort");
   int key = 0;
-  do {
-    key = screen::ReadUpperKey();
-  } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  {
+    const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
+    do {
+      key = screen::ReadUpperKey();
+    } while (key != platform::kKeyEnter && key != platform::kKeyEsc);
+  }
   if (key == platform::kKeyEsc) return;
   screen::DrawCentredBox(320, 140, 250, 20, 4, 0);
   surface::SetColor(0);

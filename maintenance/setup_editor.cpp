@@ -99,6 +99,7 @@ void SetUpUnit(unit_link::UnitLink& link) {
     runtime::NoSound();
     // Only ENTER and ESC decide; the prompt waits for one of them.
     int k = 0;
+    const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
     do {
       k = screen::ReadUpperKey();
     } while (k != platform::kKeyEnter && k != platform::kKeyEsc);

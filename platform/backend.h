@@ -29,6 +29,9 @@ class Backend {
   virtual bool KeyPressed() = 0;   // a key is waiting (polls the input source)
   virtual uint8_t ReadKey() = 0;   // waits for a key and takes it
   virtual void DiscardKeys() = 0;  // drops every waiting key
+  // What the program's wait now takes (an empty offer: the program is not waiting for keys). A
+  // back end with a touch screen shows targets that type those keys; others ignore it.
+  virtual void OfferKeys(const KeyOffer& offer) { (void)offer; }
 
   // Mouse driver. Coordinates are driver coordinates (pixels on the graphics screen).
   virtual bool MouseDriverInstalled() = 0;  // the driver's vector is set

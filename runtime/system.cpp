@@ -27,7 +27,8 @@ struct SystemRecord {
   uint64_t seed = 0;
   int text_colour = 7;
   int text_background = 0;
-  int pending_scan = -1;  // the scan code of a cursor or function key whose zero was read
+  int pending_scan = -1;            // the scan code of a cursor or function key whose zero was read
+  platform::KeyOffer offered_keys;  // what the wait under way takes
   bool quit_held = false;
   bool quit_escape_given = false;
   std::function<void(const std::string&)> fatal_error_notice;
@@ -93,6 +94,7 @@ bool ParseClockText(const std::string& text, int64_t* seconds) {
 void InstallBackend(std::unique_ptr<platform::Backend> backend) {
   System.backend = std::move(backend);
   System.pending_scan = -1;
+  System.offered_keys = {};
 }
 
 platform::Backend& CurrentBackend() {
@@ -145,6 +147,16 @@ uint8_t ReadKey() {
 }
 void DiscardKeys() {
   CurrentBackend().DiscardKeys();
+}
+
+void OfferKeys(const platform::KeyOffer& offer) {
+  if (offer == System.offered_keys) return;
+  System.offered_keys = offer;
+  CurrentBackend().OfferKeys(offer);
+}
+
+const platform::KeyOffer& OfferedKeys() {
+  return System.offered_keys;
 }
 
 void Sound(int hz) {

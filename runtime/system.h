@@ -32,6 +32,9 @@ void ReleaseBackend();
 bool KeyPressed();
 uint8_t ReadKey();
 void DiscardKeys();
+// The keys the wait that begins takes, for a touch screen to offer; an empty offer when it ends.
+void OfferKeys(const platform::KeyOffer& offer);
+const platform::KeyOffer& OfferedKeys();
 
 // --- Speaker, delays, clock ---
 void Sound(int hz);

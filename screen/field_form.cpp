@@ -410,6 +410,8 @@ void RunFieldForm(FieldFormRecord& form, bool& ok, bool& changed) {
   pointer::HidePointer();
   DrawForm(form, state.layout.count, state.current);
 
+  const KeysTaken keys({platform::DosKey::kUp, platform::DosKey::kDown, '+', '-',
+                        platform::kKeyEnter, platform::kKeyEsc});
   for (;;) {
     WholeScreenViewport();
     ForceShowPointer();

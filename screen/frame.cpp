@@ -156,6 +156,25 @@ int UpCase(int c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
+KeysTaken::KeysTaken(std::vector<platform::OfferedKey> keys)
+    : KeysTaken(platform::KeyOffer{std::move(keys)}) {}
+
+KeysTaken::KeysTaken(platform::KeyOffer offer) : outer_(runtime::OfferedKeys()) {
+  runtime::OfferKeys(offer);
+}
+
+KeysTaken::~KeysTaken() {
+  runtime::OfferKeys(outer_);
+}
+
+int ReadKeyAmong(const std::vector<int>& codes) {
+  const KeysTaken keys(std::vector<platform::OfferedKey>(codes.begin(), codes.end()));
+  for (;;) {
+    const int key = ReadUpperKey();
+    if (std::find(codes.begin(), codes.end(), key) != codes.end()) return key;
+  }
+}
+
 namespace {
 
 void Click(int hz) {
@@ -288,6 +307,8 @@ void MenuSelector(int16_t count, bool& ok, int16_t& index) {
   surface::SetTextJustify(HorizJustify::Centre, VertJustify::Centre);
   SelectorView view = StartSelectorView(n, index);
   if (view.scrolling) DrawScrollArrows();
+  const KeysTaken keys(
+      {platform::DosKey::kUp, platform::DosKey::kDown, platform::kKeyEnter, platform::kKeyEsc});
   int key = -1;
   bool accepted = false, cancelled = false;
   do {

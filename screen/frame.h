@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/dos_keys.h"
 
 namespace screen {
 
@@ -38,5 +41,24 @@ int ReadUpperKey();
 
 // A key as the dialogs compare it: a to z as A to Z, every other code as it is.
 int UpCase(int c);
+
+// Reads keys, upper-cased as ReadUpperKey reads them, until one of these codes comes, offering
+// them meanwhile (KeysTaken); returns it.
+int ReadKeyAmong(const std::vector<int>& codes);
+
+// The keys a wait takes, offered (a touch screen shows targets for them) for as long as this
+// lives; then the offer of the wait around it comes back. Declared at the wait:
+//   const screen::KeysTaken keys({platform::kKeyEnter, platform::kKeyEsc});
+class KeysTaken {
+ public:
+  explicit KeysTaken(std::vector<platform::OfferedKey> keys);
+  explicit KeysTaken(platform::KeyOffer offer);
+  ~KeysTaken();
+  KeysTaken(const KeysTaken&) = delete;
+  KeysTaken& operator=(const KeysTaken&) = delete;
+
+ private:
+  platform::KeyOffer outer_;
+};
 
 }  // namespace screen

@@ -50,6 +50,15 @@ std::string UsageText() {
          "                           it can: a fractional, smoothed scale such as 1.6 where\n"
          "                           the largest whole one leaves over a quarter of the width\n"
          "                           unused\n"
+         "  --touch                  touch targets for the keys each screen takes (Enter, Esc,\n"
+         "                           the arrows, ...) and a keyboard for names, in a strip\n"
+         "                           beside the picture; they show by themselves on a touch\n"
+         "                           screen and on a display of 800 x 480 or smaller; headless,\n"
+         "                           shots, the text inventory and clicks have them too\n"
+         "  --no-touch               no touch targets, whatever the display\n"
+         "  --no-panel               with simulated units, no panel of units beside the\n"
+         "                           picture: the window looks as it does with real units\n"
+         "                           (kstx-sim plugs, unplugs and flies them)\n"
          "  --clock=YYYY-MM-DDTHH:MM start the clock at this local time (headless; a date\n"
          "                           from 1980 to 2099)\n"
          "  --seed=N                 seed the random generator with N\n"
@@ -91,6 +100,9 @@ enum : int {
   kSoundLog,
   kNoSound,
   kScale,
+  kTouch,
+  kNoTouch,
+  kNoPanel,
   kClock,
   kSeed,
   kCheckLink,
@@ -110,6 +122,9 @@ const ::option kLongOptions[] = {{"port", required_argument, nullptr, kPort},
                                  {"sound-log", required_argument, nullptr, kSoundLog},
                                  {"no-sound", no_argument, nullptr, kNoSound},
                                  {"scale", required_argument, nullptr, kScale},
+                                 {"touch", no_argument, nullptr, kTouch},
+                                 {"no-touch", no_argument, nullptr, kNoTouch},
+                                 {"no-panel", no_argument, nullptr, kNoPanel},
                                  {"clock", required_argument, nullptr, kClock},
                                  {"seed", required_argument, nullptr, kSeed},
                                  {"check-link", no_argument, nullptr, kCheckLink},
@@ -194,6 +209,15 @@ std::string TakeOption(int c, const std::string& value, Options& o, Sources& sou
       o.scale = static_cast<int>(s);
       break;
     }
+    case kTouch:
+      o.touch = true;
+      break;
+    case kNoTouch:
+      o.touch = false;
+      break;
+    case kNoPanel:
+      o.panel = false;
+      break;
     case kClock:
       o.clock = value;
       sources.clock = "--clock";

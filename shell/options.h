@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cmdline/usage.h"
@@ -22,6 +23,8 @@ struct Options {
   std::string sound_log;
   bool sound = true;  // false: the speaker stays silent
   int scale = 0;
+  std::optional<bool> touch;  // --touch, --no-touch; unset: as the display asks
+  bool panel = true;          // false: no units panel beside the window's picture
   std::string clock;
   bool have_seed = false;
   uint64_t seed = 0;

@@ -178,6 +178,7 @@ std::unique_ptr<backends::HeadlessBackend> MakeHeadless(const shell::Options& op
   config.script_name = options.script;
   config.shots_dir = options.shots;
   config.clock = options.clock;
+  config.touch = options.touch.value_or(false);
   std::string error;
   auto backend = backends::HeadlessBackend::Create(config, &error);
   if (!backend) {
@@ -276,6 +277,7 @@ int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::Unit
   } else {
     backends::SdlConfig config;
     config.scale = options.scale;
+    config.touch = options.touch;
     config.title = WindowTitleForPort(**link);
     config.sound_log = outputs.sound_log;
     config.sound = options.sound;
@@ -283,7 +285,7 @@ int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::Unit
     config.icon = screen::EmblemIcon(config.icon_size);
     // With simulated units the window shows them beside the program screen.
     std::unique_ptr<platform::SidePanel> panel;
-    if ((*link)->Port().Name() == "sim") {
+    if ((*link)->Port().Name() == "sim" && options.panel) {
       panel = std::make_unique<sim::SimPanel>(options.sim_dir);
     }
     std::string error;

@@ -484,23 +484,28 @@ const std::vector<DrawnText>& TextInventory() {
   return Surface.texts;
 }
 
+std::string InventoryQuoted(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out + '"';
+}
+
 std::string TextInventoryDump() {
   std::ostringstream out;
   for (const auto& t : Surface.texts) {
-    out << t.x << ' ' << t.y << ' ' << t.colour << " \"";
-    for (char ch : t.text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '"' || c == '\\') {
-        out << '\\' << ch;
-      } else if (c < 32 || c > 126) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        out << hex;
-      } else {
-        out << ch;
-      }
-    }
-    out << "\"\n";
+    out << t.x << ' ' << t.y << ' ' << t.colour << ' ' << InventoryQuoted(t.text) << '\n';
   }
   return out.str();
 }

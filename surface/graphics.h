@@ -130,5 +130,8 @@ RectList TakeDirty();
 // polygon has covered since.
 const std::vector<DrawnText>& TextInventory();
 std::string TextInventoryDump();
+// A text as the inventory writes it: in double quotes, with " and \ escaped by a backslash and
+// the codes outside 32 to 126 as \xHH.
+std::string InventoryQuoted(const std::string& text);
 
 }  // namespace surface

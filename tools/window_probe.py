@@ -9,6 +9,15 @@
   window_probe.py cursor WINDOW X Y
       moves the pointer to X Y in the window and prints "shown" when the display shows a pointer
       there, "hidden" when the pointer is invisible (XFIXES tells the pointer's image)
+  window_probe.py ready X Y R G B FILE
+      waits until the screen has stopped changing and shows the colour R G B at X Y (a touch
+      target's face), then keeps the screen in FILE
+  window_probe.py changed FILE X Y W H
+      waits until the screen differs from the one kept in FILE outside the box W x H from X Y
+      (a touched target: the program's answer, not the target's own look)
+  window_probe.py fullscreen WINDOW
+      asks the window manager for the window full screen (_NET_WM_STATE_FULLSCREEN), as its
+      own menu would
 
 Input goes through the XTEST extension, as a real device's would; the window is read with
 XGetImage. Only the system's libX11 and libXtst are needed.
@@ -43,6 +52,12 @@ x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                       ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.c_void_p]
 
 
 
@@ -145,6 +160,91 @@ def cursor(window, x, y):
     print("shown" if opaque else "hidden")
 
 
+def screen(display):
+    root = x11.XDefaultRootWindow(display)
+    width = x11.XDisplayWidth(display, 0)
+    height = x11.XDisplayHeight(display, 0)
+    return grab(display, root, 0, 0, width, height), width
+
+
+def pixel(data, width, x, y):
+    at = (y * width + x) * 4  # a 24-bit visual's pixels are 4 bytes, blue first
+    return data[at + 2], data[at + 1], data[at]
+
+
+def wait_until(test, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def ready(x, y, rgb, path):
+    display = open_display()
+    last = [b""]
+
+    def settled():
+        data, width = screen(display)
+        same = data == last[0]
+        last[0] = data
+        if same and pixel(data, width, x, y) == rgb:
+            return True
+        time.sleep(0.2)  # a screen that holds still this long is drawn
+        return False
+
+    if not wait_until(settled):
+        data, width = screen(display)
+        sys.exit(f"window_probe: no target at {x} {y}: the screen shows {pixel(data, width, x, y)}")
+    with open(path, "wb") as out:
+        out.write(last[0])
+
+
+def changed(path, x, y, w, h):
+    display = open_display()
+    with open(path, "rb") as kept:
+        before = bytearray(kept.read())
+
+    def outside(data, width):
+        data = bytearray(data)
+        for row in range(y, y + h):
+            data[(row * width + x) * 4:(row * width + x + w) * 4] = bytes(w * 4)
+        return data
+
+    width = x11.XDisplayWidth(display, 0)
+    before = outside(before, width)
+    if not wait_until(lambda: outside(screen(display)[0], width) != before):
+        sys.exit("window_probe: the screen did not change")
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def fullscreen(window):
+    display = open_display()
+    atom = lambda name: x11.XInternAtom(display, name, 0)
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = atom(b"_NET_WM_STATE")
+    event.xclient.format = 32
+    event.xclient.data[0] = 1  # add
+    event.xclient.data[1] = atom(b"_NET_WM_STATE_FULLSCREEN")
+    event.xclient.data[3] = 1  # from an application
+    mask = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
+    x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, mask, ctypes.byref(event))
+    x11.XSync(display, 0)
+
+
 def main(argv):
     if len(argv) >= 9 and argv[1] == "move":
         move(int(argv[2], 0), float(argv[3]), float(argv[4]), *map(int, argv[5:9]))
@@ -152,6 +252,12 @@ def main(argv):
         cursor(int(argv[2], 0), int(argv[3]), int(argv[4]))
     elif len(argv) >= 10 and argv[1] == "latency":
         latency(int(argv[2], 0), int(argv[3]), *map(int, argv[4:8]), argv[8:])
+    elif len(argv) >= 8 and argv[1] == "ready":
+        ready(int(argv[2]), int(argv[3]), tuple(map(int, argv[4:7])), argv[7])
+    elif len(argv) >= 7 and argv[1] == "changed":
+        changed(argv[2], *map(int, argv[3:7]))
+    elif len(argv) >= 3 and argv[1] == "fullscreen":
+        fullscreen(int(argv[2], 0))
     else:
         sys.exit(__doc__)
 

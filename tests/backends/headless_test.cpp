@@ -12,9 +12,12 @@ namespace {
 
 using backends::HeadlessBackend;
 using backends::HeadlessConfig;
+using platform::DosKey;
 
-std::unique_ptr<HeadlessBackend> Make(const std::string& script, std::string* error = nullptr) {
+std::unique_ptr<HeadlessBackend> Make(const std::string& script, std::string* error = nullptr,
+                                      bool touch = false) {
   HeadlessConfig c;
+  c.touch = touch;
   c.script_text = script;
   c.script_name = "t.script";
   c.throw_on_script_end = true;
@@ -136,6 +139,33 @@ TEST(HeadlessScript, MouseMovesClicksAndHeldButtons) {
   EXPECT_GE(b->Milliseconds() - start, 500u);
   EXPECT_LE(b->Milliseconds() - start, 540u);
   EXPECT_GE(polls, 25);
+}
+
+// With touch targets a click on one types its keys and is no click of the mouse; one on the strip
+// between them does nothing; one on the picture is a click as ever.
+TEST(HeadlessScript, AClickOnATouchTargetTypesItsKeys) {
+  auto b = Make("click 720 32\nclick 641 470\nclick 100 50\n", nullptr, true);
+  ASSERT_TRUE(b);
+  b->MouseSetRangeX(1, 638);
+  b->MouseSetRangeY(1, 478);
+  b->OfferKeys({{DosKey::kUp, platform::kKeyEnter}});  // the up arrow the first row, Enter the next
+  int16_t x, y, buttons;
+  EXPECT_TRUE(b->KeyPressed());
+  EXPECT_EQ(b->ReadKey(), 0);
+  EXPECT_EQ(b->ReadKey(), platform::kScanUp);
+  b->MouseRead(x, y, buttons);
+  EXPECT_EQ(buttons, 0);
+  const int16_t rest_x = x, rest_y = y;
+  EXPECT_FALSE(b->KeyPressed());  // the strip below the targets
+  b->MouseRead(x, y, buttons);
+  EXPECT_EQ(buttons, 0);
+  EXPECT_EQ(x, rest_x);
+  EXPECT_EQ(y, rest_y);
+  EXPECT_FALSE(b->KeyPressed());  // the picture
+  b->MouseRead(x, y, buttons);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
 }
 
 // At the main menu a held button is waited out with reads of the mouse alone; a key the script

@@ -97,7 +97,9 @@ full_screen() {  # GEOMETRY
   wt_wait_for "[ \"\$(wt_geometry)\" = $1 ]" || wt_fail "$screen: full screen is $(wt_geometry), not $1"
 }
 
-wt_start_kstx --port=sim
+# The picture and the panel alone: the touch targets an 800 x 480 screen shows by itself are
+# tests/shell/touch_contest_window_test.sh's.
+wt_start_kstx --port=sim --no-touch
 case $screen in
   1366x768)
     wt_wait_for '[ "$(wt_geometry)" = "840x480+263+144" ]' ||

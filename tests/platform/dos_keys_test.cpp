@@ -47,4 +47,49 @@ TEST(DosKeys, NamesAreReadInAnyCaseAndOthersAreNoKey) {
   }
 }
 
+// What a touch target shows and types for each key a wait may list: a key of the table by its
+// name or by its character, or a character of its own.
+TEST(DosKeys, OfferedKeysShowTheirCapAndTypeTheirCodes) {
+  const struct {
+    const char* name;
+    platform::OfferedKey key;
+    std::string cap;
+    std::vector<uint8_t> codes;
+  } cases[] = {
+      {"Enter by name", DosKey::kEnter, "Enter", {13}},
+      {"Enter by its character", platform::kKeyEnter, "Enter", {13}},
+      {"Esc", platform::kKeyEsc, "Esc", {27}},
+      {"Backspace", platform::kKeyBackspace, "Backspace", {8}},
+      {"the space", ' ', "Space", {' '}},
+      {"up", DosKey::kUp, "\x18", {0, 72}},
+      {"down", DosKey::kDown, "\x19", {0, 80}},
+      {"left", DosKey::kLeft, "\x1B", {0, 75}},
+      {"right", DosKey::kRight, "\x1A", {0, 77}},
+      {"a letter", 'R', "R", {'R'}},
+      {"plus", '+', "+", {'+'}},
+      {"the letter H is no cursor key", 'H', "H", {'H'}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.key.Cap(), c.cap) << c.name;
+    EXPECT_EQ(c.key.Codes(), c.codes) << c.name;
+  }
+  EXPECT_EQ(platform::OfferedKey(platform::kKeyEnter), platform::OfferedKey(DosKey::kEnter));
+  EXPECT_NE(platform::OfferedKey('H'), platform::OfferedKey(DosKey::kUp));
+}
+
+TEST(DosKeys, OffersAreEqualWhenTheyTakeTheSame) {
+  platform::KeyOffer a{{platform::kKeyEnter}}, b{{DosKey::kEnter}};
+  EXPECT_EQ(a, b);
+  b.text_first = 'z';
+  b.text_last = 'a';  // no text either way
+  EXPECT_EQ(a, b);
+  b.text_first = 'a';
+  b.text_last = 'z';
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(b.TakesText());
+  EXPECT_TRUE(b.TakesCharacter('q'));
+  EXPECT_FALSE(b.TakesCharacter('A'));
+  EXPECT_NE(a, platform::KeyOffer{});
+}
+
 }  // namespace
