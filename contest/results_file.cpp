@@ -1,5 +1,7 @@
 #include "contest/results_file.h"
 
+#include <strings.h>
+
 #include "contest/order_of_merit.h"
 #include "contest/results_layout.h"
 #include "files/files.h"
@@ -13,6 +15,19 @@ std::string ResultsFileNameFor(int16_t n) {
   std::string name = "ZOL";
   if (digits.size() < 4) name.append(4 - digits.size(), '0');
   return name + digits + ".txt";
+}
+
+long ResultsFileNumber(const std::string& name) {
+  if (name.size() < 8 || ::strncasecmp(name.c_str(), "ZOL", 3) != 0 ||
+      ::strcasecmp(name.c_str() + name.size() - 4, ".txt") != 0) {
+    return -1;
+  }
+  const std::string digits = name.substr(3, name.size() - 7);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stol(digits);
 }
 
 void RestoreResultsFileName() {

@@ -20,6 +20,10 @@ extern std::string ResultsFileName;
 // The report name for counter value n.
 std::string ResultsFileNameFor(int16_t n);
 
+// The number of a report's name, "ZOL" + decimal digits + ".txt" in any letter case (as a DOS
+// disk gives them), or -1 for any other name.
+long ResultsFileNumber(const std::string& name);
+
 // Reads the counter file and sets ResultsFileName to the name for its number; the counter is not
 // changed. A missing file ends the program with run-time error 2, a file that does not hold a
 // number with 106.

@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "platform/cp437.h"
 #include "results/report_view.h"
+#include "results/sheet_qr.h"
 
 namespace results {
 
@@ -107,6 +108,7 @@ class Sheet {
     StartPage(width, height);
   }
   double Left() const { return kMargin; }
+  cairo_t* Context() const { return cr_; }
   double Width() const { return width_ - 2 * kMargin; }
   double Height() const { return height_; }
   double Top() const { return y_; }
@@ -384,8 +386,10 @@ std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& 
   const contest::EventInfo& event = folder.event;
   const std::string title = (event.title.empty() ? "" : event.title + ": ") + "Results of " + name;
   Sheet sheet(title, RunningHead(event, name + ", " + MarkedText(r)));
+  const double heading_top = sheet.Top();
   sheet.Heading(title, "Combat Session file " + contest::NameText(r.session_file) + ", marked on " +
                            MarkedText(r));
+  DrawSheetQr(sheet.Context(), folder.board, sheet.Left() + sheet.Width(), heading_top - 4);
   if (folder.rules) {
     // The rules in two columns of four, under the heading.
     const std::vector<std::string> lines = RulesLines(*folder.rules);

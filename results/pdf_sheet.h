@@ -13,8 +13,8 @@
 namespace results {
 
 // The sheet's PDF: every page headed by the event, the contest and its date, and numbered
-// "page N of M"; the document's title is the event's and the contest's. Empty with error set
-// when it cannot be made.
+// "page N of M"; the document's title is the event's and the contest's. With the folder's board
+// address, the first page carries its QR code. Empty with error set when it cannot be made.
 std::string ResultsSheetPdf(const contest::ResultsReport& report, const std::string& name,
                             const FolderInfo& folder, std::string* error);
 // For a notice board: the ranking alone on a landscape A4 page in 16-point type (two tables

@@ -21,6 +21,7 @@ struct FolderInfo {
   contest::TeamOf teams;  // empty: no team table
   int team_size = contest::kDefaultTeamSize;
   contest::SeasonRules scoring;  // the points a contest's places give its teams' pilots
+  std::string board;  // the results board's address: its QR code on the sheet; empty for none
 };
 
 // "Ann (10), Bob (8)": a team's counted pilots and their scores.

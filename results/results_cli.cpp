@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -52,13 +53,19 @@ const char* const kUsage =
     "                           (place,pilot,hits_made,hits_against,ammo_used)\n"
     "  season                   print the season's standings; with --pdf, --html or --csv also\n"
     "                           write Season.pdf, Season.html or Season.csv in the folder\n"
+    "  serve                    run the results board: a read-only web server of the folder's\n"
+    "                           results for the phones at the field, live as results arrive\n"
+    "                           (stops on Ctrl-C)\n"
     "\n"
     "Options:\n"
     "  --dir=FOLDER             work in FOLDER (a contest folder) instead of the current\n"
     "                           directory; FILEs are then found there; a leading ~ is the home\n"
     "                           folder\n"
     "  --open                   open what sheet or html wrote with the desktop's viewer\n"
+    "                           (xdg-open); serve: open the board in the desktop's browser\n"
     "                           (xdg-open)\n"
+    "  --board=URL              sheet: print the QR code of the results board at URL (the\n"
+    "                           address serve prints) on the sheet\n"
     "  --large                  sheet: write ZOLnnnn-large.pdf instead, the ranking alone on a\n"
     "                           landscape page in type read from two metres, for a notice\n"
     "                           board\n"
@@ -68,6 +75,9 @@ const char* const kUsage =
     "  --best=N                 season: count each pilot's best N contests only\n"
     "  --alias=FILE             season: lines OLD = NEW giving other spellings of a name\n"
     "  --pdf, --html, --csv     season: also write Season.pdf, Season.html, Season.csv\n"
+    "  --listen=ADDRESS:PORT    serve: where the board listens (default :8080, every address;\n"
+    "                           127.0.0.1:8080 for this machine only); --points, --best and\n"
+    "                           --alias score its season\n"
     "  --teams=FILE             lines PILOT = TEAM: a team table on the sheet, the page and the\n"
     "                           season, each team scoring the sum of its best pilots (the\n"
     "                           season's points in a contest, the totals in a season); csv\n"
@@ -107,13 +117,17 @@ enum Option {
   kClass,
   kTeams,
   kTeamSize,
-  kLarge
+  kLarge,
+  kListen,
+  kBoard
 };
 
 struct Arguments {
-  std::string dir, command, alias, teams;
+  std::string dir, command, alias, teams, listen = ":8080";
   FolderInfo folder;  // the event: the options' values, Event.txt fills in the others
   bool open = false, hits = false, large = false, pdf = false, html = false, csv = false;
+  bool scoring_option = false;  // --points, --best, --alias: season and serve
+  bool listen_option = false;
   bool season_option = false;
   contest::SeasonRules rules;
   std::vector<std::string> files;
@@ -149,6 +163,8 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
                                    {"pdf", no_argument, nullptr, kPdf},
                                    {"html", no_argument, nullptr, kHtml},
                                    {"csv", no_argument, nullptr, kCsv},
+                                   {"listen", required_argument, nullptr, kListen},
+                                   {"board", required_argument, nullptr, kBoard},
                                    {"title", required_argument, nullptr, kTitle},
                                    {"venue", required_argument, nullptr, kVenue},
                                    {"director", required_argument, nullptr, kDirector},
@@ -182,7 +198,7 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         const auto points = contest::ParsePointsList(optarg);
         if (!points) return UsageError("--points needs whole numbers separated by commas");
         a->rules.points = *points;
-        a->season_option = true;
+        a->scoring_option = true;
         break;
       }
       case kBest: {
@@ -192,12 +208,12 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
           return UsageError("--best needs a number of contests from 1");
         }
         a->rules.best = std::stoi(v);
-        a->season_option = true;
+        a->scoring_option = true;
         break;
       }
       case kAlias:
         a->alias = optarg;
-        a->season_option = true;
+        a->scoring_option = true;
         break;
       case kPdf:
         a->pdf = a->season_option = true;
@@ -207,6 +223,13 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         break;
       case kCsv:
         a->csv = a->season_option = true;
+        break;
+      case kListen:
+        a->listen = optarg;
+        a->listen_option = true;
+        break;
+      case kBoard:
+        a->folder.board = optarg;
         break;
       case kTitle:
         a->folder.event.title = optarg;
@@ -239,45 +262,40 @@ int ParseArguments(int argc, char** argv, Arguments* a, bool* done) {
         return UsageError(cmdline::OptionProblem(c, argv, kLong));
     }
   }
-  if (optind >= argc) return UsageError("no command (sheet, html, csv or season)");
+  if (optind >= argc) return UsageError("no command (sheet, html, csv, season or serve)");
   a->command = argv[optind++];
   if (a->command != "sheet" && a->command != "html" && a->command != "csv" &&
-      a->command != "season") {
+      a->command != "season" && a->command != "serve") {
     return UsageError("unknown command '" + a->command + "'");
   }
   if (a->hits && a->command != "csv") return UsageError("--hits goes with csv only");
   if (a->large && a->command != "sheet") return UsageError("--large goes with sheet only");
   if (a->season_option && a->command != "season") {
-    return UsageError("--points, --best, --alias, --pdf, --html and --csv go with season only");
+    return UsageError("--pdf, --html and --csv go with season only");
   }
-  if (a->open && a->command != "sheet" && a->command != "html") {
-    return UsageError("--open goes with sheet and html only");
+  if (a->scoring_option && a->command != "season" && a->command != "serve") {
+    return UsageError("--points, --best and --alias go with season and serve only");
+  }
+  if (a->listen_option && a->command != "serve") return UsageError("--listen goes with serve only");
+  if (!a->folder.board.empty() && a->command != "sheet") {
+    return UsageError("--board goes with sheet only");
+  }
+  if (a->command == "serve" && optind < argc) {
+    return UsageError("serve takes no FILE: it serves every results file of the folder");
+  }
+  if (a->open && a->command != "sheet" && a->command != "html" && a->command != "serve") {
+    return UsageError("--open goes with sheet, html and serve only");
   }
   for (int i = optind; i < argc; ++i) a->files.push_back(argv[i]);
   a->folder.scoring = a->rules;
   return 0;
 }
 
-// The number of a name "ZOL" + decimal digits + ".txt" (in any letter case, as a DOS disk
-// gives them), or -1.
-long ReportNumber(const std::string& name) {
-  if (name.size() < 8 || ::strncasecmp(name.c_str(), "ZOL", 3) != 0 ||
-      ::strcasecmp(name.c_str() + name.size() - 4, ".txt") != 0) {
-    return -1;
-  }
-  const std::string digits = name.substr(3, name.size() - 7);
-  if (digits.empty() || digits.size() > 9 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
-  return std::stol(digits);
-}
-
 std::vector<std::string> EveryReport() {
   std::vector<std::pair<long, std::string>> found;
   if (DIR* d = ::opendir(".")) {
     while (const dirent* e = ::readdir(d)) {
-      const long n = ReportNumber(e->d_name);
+      const long n = contest::ResultsFileNumber(e->d_name);
       if (n >= 0) found.emplace_back(n, e->d_name);
     }
     ::closedir(d);
@@ -311,16 +329,6 @@ bool Save(const std::string& path, const std::string& bytes) {
   std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, path.c_str(),
                std::strerror(failure.system_error));
   return false;
-}
-
-// Starts the desktop's viewer on the file and does not wait for it.
-void Open(const std::string& path) {
-  const char* const args[] = {"xdg-open", path.c_str(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args), environ) !=
-      0) {
-    std::fprintf(stderr, "%s: cannot start xdg-open to show %s\n", kProgram, path.c_str());
-  }
 }
 
 int WriteSeason(const Arguments& a, const std::vector<contest::SeasonContest>& contests) {
@@ -367,15 +375,8 @@ int ReadLinesFile(const std::string& path, const char* what,
                  files::DescribeReadFailure(why).c_str());
     return kExitNoInput;
   }
-  const std::string text(bytes.begin(), bytes.end());
-  const char* end = nullptr;
   contest::ReportProblem problem;
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
-    problem = {1 + static_cast<int>(std::count(text.data(), end, '\n')),
-               "not UTF-8 text: save the file as UTF-8"};
-  } else if (parse(text, &problem)) {
-    return 0;
-  }
+  if (ParseUserText(std::string(bytes.begin(), bytes.end()), parse, &problem)) return 0;
   std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), problem.line,
                problem.what.c_str());
   return kExitRefused;
@@ -420,7 +421,7 @@ bool WriteIndex(const contest::EventInfo& event) {
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
       if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
-        const long n = ReportNumber(name.substr(0, name.size() - 5) + ".txt");
+        const long n = contest::ResultsFileNumber(name.substr(0, name.size() - 5) + ".txt");
         if (n >= 0) pages.emplace_back(n, name);
       }
     }
@@ -439,16 +440,48 @@ bool WriteIndex(const contest::EventInfo& event) {
 
 }  // namespace
 
-int RunResults(int argc, char** argv) {
+bool ParseUserText(const std::string& text,
+                   const std::function<bool(const std::string&, contest::ReportProblem*)>& parse,
+                   contest::ReportProblem* problem) {
+  const char* end = nullptr;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+    *problem = {1 + static_cast<int>(std::count(text.data(), end, '\n')),
+                "not UTF-8 text: save the file as UTF-8"};
+    return false;
+  }
+  return parse(text, problem);
+}
+
+void Open(const std::string& path) {
+  const char* const args[] = {"xdg-open", path.c_str(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(args), environ) !=
+      0) {
+    std::fprintf(stderr, "%s: cannot start xdg-open to show %s\n", kProgram, path.c_str());
+  }
+}
+
+int RunResults(int argc, char** argv, ServeCommand serve) {
   Arguments a;
   bool done = false;
   if (const int code = ParseArguments(argc, argv, &a, &done); code != 0 || done) return code;
+  if (a.command == "serve" && !serve) return UsageError("this kstx-results has no board");
+  std::string folder = a.dir.empty() ? std::string(".") : cmdline::ExpandHome(a.dir);
+  if (!folder.empty() && folder.front() != '/') {
+    char* here = ::getcwd(nullptr, 0);
+    if (here) folder = std::string(here) + "/" + folder;
+    std::free(here);
+  }
   if (!a.dir.empty() && ::chdir(cmdline::ExpandHome(a.dir).c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot work in the folder %s: %s\n", kProgram, a.dir.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  if (const int code = ReadEvent(&a.folder.event); code != 0) return code;
+  // The board reads Event.txt itself, each time the folder changes.
+  const contest::EventInfo given = a.folder.event;
+  if (a.command != "serve") {
+    if (const int code = ReadEvent(&a.folder.event); code != 0) return code;
+  }
   if (!a.teams.empty()) {
     const int code =
         ReadLinesFile(a.teams, "the teams file", [&a](const std::string& text, auto* problem) {
@@ -463,6 +496,12 @@ int RunResults(int argc, char** argv) {
           return contest::ParseAliases(text, &a.rules, problem);
         });
     if (code != 0) return code;
+  }
+  if (a.command == "serve") {
+    FolderInfo info = a.folder;
+    info.event = given;
+    info.scoring = a.rules;
+    return serve({folder, a.listen, info, a.open});
   }
   if (a.files.empty()) {
     if (a.command == "season") {

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           libbenchmark-dev libncurses-dev console-setup-linux xvfb xauth xfonts-base xdotool x11-apps
-          libcairo2-dev libfontconfig-dev libpango1.0-dev fonts-dejavu-core)
+          libcairo2-dev libfontconfig-dev libpango1.0-dev fonts-dejavu-core libmicrohttpd-dev
+          libqrencode-dev)
 # The VM tests (tests/vm) boot Debian's own kernel under QEMU's software CPU and build a test
 # module against that kernel's headers.
 vm_packages=(linux-image-amd64 linux-headers-amd64)
@@ -26,6 +27,14 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(poppler-utils chromium)
   # Its CSV is read back by a real spreadsheet program (Gnumeric's ssconvert).
   packages+=(gnumeric)
+  # The results board's QR codes are read back (on the screen, the sheet and the terminal) by
+  # zbarimg.
+  packages+=(zbar-tools)
+fi
+# --bench: what benchmarks/board_load.sh drives the results board with, and the static server
+# it compares the board with.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(wrk nginx curl)
 fi
 # --cross: the arm64 cross build and its tests under qemu-user (tools/test_arm64.sh), and the
 # arm64 package (dpkg-buildpackage -a arm64): Debian's cross compilers, the arm64 -dev packages
@@ -34,7 +43,8 @@ fi
 if [ "${1:-}" = "--cross" ]; then
   packages+=(crossbuild-essential-arm64 pkgconf:arm64 libsdl2-dev:arm64 libpng-dev:arm64
              zlib1g-dev:arm64 libncurses-dev:arm64 libgtest-dev:arm64 libcairo2-dev:arm64
-             libfontconfig-dev:arm64 libpango1.0-dev:arm64 qemu-user qemu-user-binfmt
+             libfontconfig-dev:arm64 libpango1.0-dev:arm64 libmicrohttpd-dev:arm64
+             libqrencode-dev:arm64 qemu-user qemu-user-binfmt
              binfmt-support file dpkg-dev build-essential debhelper lintian)
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     if [ "$(id -u)" -ne 0 ]; then

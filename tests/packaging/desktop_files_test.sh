@@ -84,4 +84,38 @@ for _ in $(seq 50); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
 [ -s "$work/home/KSTX/ZOL0007.pdf" ] || say_fail "the action made no ZOL0007.pdf in ~/KSTX"
 [ "$(cat "$work/opened.txt" 2>/dev/null)" = ZOL0007.pdf ] ||
   say_fail "xdg-open was given '$(cat "$work/opened.txt" 2>/dev/null)', not ZOL0007.pdf"
+
+# The board's systemd user unit: installed where systemd looks for packages' user units, running
+# the installed kstx-results on ~/KSTX; systemd-analyze, where there is one, finds nothing wrong
+# in it (but the manual page, which this install does not put where man looks).
+unit="$work/usr/lib/systemd/user/kstx-board.service"
+[ -f "$unit" ] || say_fail "no kstx-board.service in lib/systemd/user"
+# (the prefix is the one the build was configured with: /usr in the package)
+grep -qx "ExecStart=/.*/bin/kstx-results --dir=%h/KSTX serve" "$unit" ||
+  say_fail "the unit runs $(grep ExecStart "$unit")"
+if command -v systemd-analyze >/dev/null; then
+  sed "s#^ExecStart=[^ ]*#ExecStart=$build/kstx-results#" "$unit" >"$work/kstx-board.service"
+  systemd-analyze verify "$work/kstx-board.service" 2>&1 | grep -v "Command 'man kstx-results(1)' failed" |
+    grep . && say_fail "systemd-analyze verify finds fault with the unit"
+fi
+
+# The action "Results board": the board of ~/KSTX, opened in the desktop's browser. Run as the
+# desktop runs it, on a free loopback port (the action's own is 8080, which this machine may be
+# using), and stopped as a logout stops it.
+action=$(sed -n '/^\[Desktop Action results-board\]/,/^\[/s/^Exec=//p' "$launcher")
+[ "$action" = 'kstx-results "--dir=~/KSTX" --open serve' ] ||
+  say_fail "the results board action runs '$action'"
+grep -qx 'Name=Results board' "$launcher" || say_fail "the board action's name"
+rm -f "$work/opened.txt"
+(cd "$work/elsewhere" && HOME="$work/home" PATH="$work/bin:$PATH" \
+  exec "$build/kstx-results" "--dir=~/KSTX" --open serve --listen=127.0.0.1:0 \
+  >"$work/board.txt" 2>&1) &
+board=$!
+for _ in $(seq 100); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
+opened=$(cat "$work/opened.txt" 2>/dev/null)
+[[ "$opened" =~ ^http://127\.0\.0\.1:[0-9]+/$ ]] || say_fail "the board action opened '$opened'"
+command -v curl >/dev/null && { curl -s "$opened" | grep -q 'results of ZOL0007' ||
+  say_fail "the board does not show ZOL0007: $(cat "$work/board.txt")"; }
+kill -TERM "$board"
+wait "$board" || say_fail "the board did not stop cleanly: $(cat "$work/board.txt")"
 exit $fail

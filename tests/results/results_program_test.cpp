@@ -264,7 +264,7 @@ TEST(ResultsUsage, CommandLineFollowsTheOtherPrograms) {
       {"season --points", 64, "option '--points' needs a value"},
       {"season --points=10,x", 64, "--points"},
       {"season --best=0", 64, "--best"},
-      {"sheet --best 2", 64, "season only"},
+      {"sheet --best 2", 64, "season and serve only"},
       {"html --hits", 64, "csv only"},
       {"csv ZOL0042.txt", 65, "ZOL0042.txt:1: cannot be read"},
       {"season", 66, "no results file"},
