@@ -83,13 +83,13 @@ TracePort::~TracePort() {
   Finish();
 }
 
-void TracePort::Record() {
+void TracePort::Record(uint64_t at) {
   const bool sda = pc_data_ && memory_released_;
   if (scl_ == scl_next_ && sda == sda_ && en_ == en_next_) return;
   std::string lines;
-  if (now_us_ != last_stamp_) {
-    lines += "#" + std::to_string(now_us_) + "\n";
-    last_stamp_ = now_us_;
+  if (at != last_stamp_) {
+    lines += "#" + std::to_string(at) + "\n";
+    last_stamp_ = at;
   }
   if (scl_next_ != scl_) lines += scl_next_ ? "1!\n" : "0!\n";
   if (sda != sda_) lines += sda ? "1\"\n" : "0\"\n";
@@ -100,26 +100,42 @@ void TracePort::Record() {
   en_ = en_next_;
 }
 
+void TracePort::Settle() {
+  if (!changed_) return;
+  changed_ = false;
+  if (!finished_) Record(changed_at_);
+}
+
 void TracePort::WriteData(uint16_t data_port, uint8_t value) {
   if (inner_) inner_->WriteData(data_port, value);
   ++now_us_;
+  Settle();
   pc_data_ = (value & kDataBit) != 0;
   scl_next_ = (value & kClockBits) != 0;
   en_next_ = (value & kEnableBit) != 0;
-  if (!finished_) Record();
+  changed_ = true;
+  changed_at_ = now_us_;
 }
 
+// The memory answers a change of the lines at once (it pulls the data line low for its
+// acknowledge as the clock falls, and lets it go as the PC releases it), but the PC sees what it
+// did only at its next status read: the level read there dates from the change.
 uint8_t TracePort::ReadStatus(uint16_t status_port) {
   const uint8_t status = inner_ ? inner_->ReadStatus(status_port) : 0xFF;
   ++now_us_;
   // While the PC lets its data line go high the input shows what the memory does with it.
   if (pc_data_) memory_released_ = (status & kStatusDataIn) != 0;
-  if (!finished_) Record();
+  if (changed_) {
+    Settle();
+  } else if (!finished_) {
+    Record(now_us_);  // the memory changed the line by itself
+  }
   return status;
 }
 
 void TracePort::Pause(int ms) {
   if (inner_) inner_->Pause(ms);
+  Settle();
   if (ms > 0) now_us_ += static_cast<uint64_t>(ms) * 1000;
 }
 
@@ -135,7 +151,7 @@ void TracePort::Draw(bool scl, bool pc_data, bool memory_released) {
   scl_next_ = scl;
   pc_data_ = pc_data;
   memory_released_ = memory_released;
-  if (!finished_) Record();
+  if (!finished_) Record(now_us_);
 }
 
 // assert: scl is low, or both lines are high (idle after a stop)
@@ -192,6 +208,7 @@ void TracePort::DrawMessages(const platform::I2cMessage* messages, int count, bo
 
 void TracePort::Finish() {
   if (finished_) return;
+  Settle();
   finished_ = true;
   file_->Write("#" + std::to_string((now_us_ > last_stamp_ ? now_us_ : last_stamp_) + 1) + "\n");
   file_->Close();

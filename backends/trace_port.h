@@ -1,7 +1,10 @@
 // A printer-port back end that records the bus lines while it passes every access on to the
 // port it wraps: a Value Change Dump with the wires SCL, SDA (the line as the memory sees it,
 // the wired-AND of the PC's data line and the memory's output) and EN. Every port access counts
-// as 1 us of bus time and a pause as its length.
+// as 1 us of bus time and a pause as its length. The memory's output is what the status reads
+// show; the memory answers a change of the lines at once, so the level the first read after a
+// change shows is drawn from the change on (an acknowledge is low from the falling clock on,
+// also where the PC releases the data line in it).
 //
 // A port whose adapter makes the transfers (an I2C adapter) has no lines to record: each transfer
 // it is asked for is drawn instead, plain messages and SMBus transfers alike, each byte on SCL
@@ -43,7 +46,10 @@ class TracePort : public platform::PortBackend {
 
  private:
   class DrawnAdapter;
-  void Record();
+  // Writes the lines' levels that differ from those in the file, dated at.
+  void Record(uint64_t at);
+  // Writes a line change of the PC that still waits for the memory's answer, as it stands.
+  void Settle();
   void Finish();
   // Drawing a transaction: each step lets half a clock period pass and then sets the lines.
   void Draw(bool scl, bool pc_data, bool memory_released = true);
@@ -63,6 +69,8 @@ class TracePort : public platform::PortBackend {
   bool memory_released_ = true;                  // as the status reads last showed it
   bool scl_next_ = false, en_next_ = false;      // as the PC drives them now
   bool scl_ = false, sda_ = false, en_ = false;  // as written to the file
+  bool changed_ = false;  // the PC changed its lines at changed_at_; not yet written
+  uint64_t changed_at_ = 0;
   bool finished_ = false;
 };
 

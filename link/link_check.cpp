@@ -159,22 +159,26 @@ CheckStep CheckAcknowledge(UnitLink& unit, Link link) {
     case Link::PrinterPort:
       return Fault("unit",
                    "no memory acknowledges its control byte 0xA0, though the unit's lead joins "
-                   "the data line: the clock line (pins 6 to 9) is open, or the unit's memory "
-                   "has no power",
-                   "check the clock wire in the lead and connector, and that the unit is "
-                   "powered up (its receiver battery)");
+                   "the data line: the clock line (pins 6 to 9) is open, the enable line (pin 4) "
+                   "is open, which stops a unit answering, or the unit's memory has no power",
+                   "check the clock and enable wires in the lead and connector, and that the "
+                   "unit is powered up (its receiver battery)");
     case Link::OwnLines:
       return Fault("unit",
                    "no memory acknowledges its control byte 0xA0: no unit is connected, it has "
-                   "no power, or its clock line is open",
-                   "connect and power the unit, and check the clock wire");
+                   "no power, its clock line is open, or its enable line does not reach it, "
+                   "which stops a unit answering",
+                   "connect and power the unit, and check the clock and enable wires");
     case Link::Adapter:
       break;
   }
   return Fault("unit",
                "no memory acknowledges at address 0x50: no unit is connected to the adapter, it "
-               "has no power, or SDA and SCL are swapped or open",
-               "connect the unit (SDA, SCL and ground) and power it up");
+               "has no power, its enable line is low or open (an adapter does not drive it, and "
+               "a unit whose enable line is not high may not answer), or SDA and SCL are "
+               "swapped or open",
+               "connect the unit (SDA, SCL and ground), tie its enable line high (to the supply "
+               "of the unit's interface), and power it up");
 }
 
 // The words that say which unit this is and whether it belongs to its contest.
@@ -200,9 +204,9 @@ Identity ReadIdentity(UnitLink& link) {
   return id;
 }
 
-CheckStep CheckIdentity(UnitLink& link) {
-  const Identity id = ReadIdentity(link);
-  const Identity again = ReadIdentity(link);
+CheckStep CheckIdentity(UnitLink& unit, Link link) {
+  const Identity id = ReadIdentity(unit);
+  const Identity again = ReadIdentity(unit);
   if (!(id == again)) {
     return Fault("identity",
                  "two reads of the same words differ (check word " + Hex4(id.check) + " then " +
@@ -212,11 +216,31 @@ CheckStep CheckIdentity(UnitLink& link) {
                  "transmitter and motor wires");
   }
   if (id.check != records::kCheckWordValue) {
-    return Fault("identity",
-                 "the check word reads " + Hex4(id.check) + ", not " +
-                     Hex4(records::kCheckWordValue) +
-                     ": the memory answers but does not hold a Kestrix unit's identity",
-                 "RESTORE DEFAULT SETTINGS (main menu) writes it; that also clears the unit");
+    const std::string check_word =
+        "the check word reads " + Hex4(id.check) + ", not " + Hex4(records::kCheckWordValue);
+    // Only a unit's own type number says that the memory is a unit's: writing a memory that
+    // is not would destroy what it holds for its owner.
+    if (id.type == records::kUnitTypeNumber) {
+      return Fault("identity",
+                   check_word + ", though its type number is " +
+                       std::to_string(records::kUnitTypeNumber) +
+                       ": a Kestrix unit's memory whose check word is damaged",
+                   "RESTORE DEFAULT SETTINGS (main menu) writes it; that also clears the unit");
+    }
+    const std::string what = check_word + ", and the type number " + std::to_string(id.type) +
+                             ", not " + std::to_string(records::kUnitTypeNumber) +
+                             ": the memory that answers is not a Kestrix unit's memory";
+    const std::string keep_off =
+        "do not write it: RESTORE DEFAULT SETTINGS, or any screen that writes a unit, would "
+        "overwrite it, which can damage what it belongs to. ";
+    if (link == Link::Adapter) {
+      return Fault("identity",
+                   what + " (on a PC's own SMBus a memory module's SPD EEPROM answers at 0x50)",
+                   keep_off +
+                       "Connect the unit to an adapter of its own and name that one "
+                       "(\"i2cdetect -l\" lists the adapters)");
+    }
+    return Fault("identity", what, keep_off + "Check that the lead goes to a Kestrix unit");
   }
   if (id.type != records::kUnitTypeNumber) {
     return Fault("identity",
@@ -322,7 +346,7 @@ bool RunLinkCheck(UnitLink& unit, const LinkCheckOptions& options,
     });
   }
   steps.emplace_back([&unit, link] { return CheckAcknowledge(unit, link); });
-  steps.emplace_back([&unit] { return CheckIdentity(unit); });
+  steps.emplace_back([&unit, link] { return CheckIdentity(unit, link); });
   steps.emplace_back([&unit, &options] { return CheckWrite(unit, options.write_test); });
   steps.emplace_back([&unit, link] { return CheckTiming(unit, link); });
   bool ok = true;

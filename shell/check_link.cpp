@@ -26,8 +26,9 @@ void Print(const std::string& name, unit_link::CheckResult result, const std::st
 // The port back end, with the printer port to check opened and claimed now; *what names what
 // was found. Null with *error set when it cannot be had.
 std::unique_ptr<platform::PortBackend> OpenToCheck(const shell::Options& options, int lpt,
-                                                   std::string* what, std::string* error) {
-  auto port = OpenPortBackend(options.port, options.sim_dir, error, options.sim_lpt);
+                                                   const std::string& root, std::string* what,
+                                                   std::string* error) {
+  auto port = OpenPortBackend(options.port, options.sim_dir, error, options.sim_lpt, root);
   if (!port) return nullptr;
   const std::string on = "LPT" + std::to_string(lpt);
   if (auto* ppdev = dynamic_cast<backends::PpdevPort*>(port.get())) {
@@ -58,7 +59,9 @@ std::unique_ptr<platform::PortBackend> OpenToCheck(const shell::Options& options
 
 }  // namespace
 
-int CheckLink(const shell::Options& options) {
+bool RunCheckLink(const shell::Options& options,
+                  const std::function<void(const unit_link::CheckStep&)>& report,
+                  const std::string& root) {
   // The port the settings name, as a run would use it; LPT1 when they name none.
   int lpt = PeekPortNumber();
   std::string note;
@@ -68,20 +71,24 @@ int CheckLink(const shell::Options& options) {
   }
   std::string what;
   std::string error;
-  auto port = OpenToCheck(options, lpt, &what, &error);
+  auto port = OpenToCheck(options, lpt, root, &what, &error);
   if (!port) {
-    Print("port", unit_link::CheckResult::Fault, error);
-    return 1;
+    report({"port", unit_link::CheckResult::Fault, error});
+    return false;
   }
-  Print("port", unit_link::CheckResult::Ok, what + note);
+  report({"port", unit_link::CheckResult::Ok, what + note});
   unit_link::UnitLink link(std::move(port));
   link.SelectPort(static_cast<int16_t>(lpt));
   unit_link::LinkCheckOptions check;
   check.write_test = options.write_test;
-  const bool ok = RunLinkCheck(link, check, [](const unit_link::CheckStep& step) {
-    Print(step.name, step.result, step.text);
-  });
+  const bool ok = RunLinkCheck(link, check, report);
   link.Release();
+  return ok;
+}
+
+int CheckLink(const shell::Options& options) {
+  const bool ok = RunCheckLink(
+      options, [](const unit_link::CheckStep& step) { Print(step.name, step.result, step.text); });
   return ok ? 0 : 1;
 }
 

@@ -1,5 +1,8 @@
 #include "shell/port_open.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -38,12 +41,58 @@ std::string UsbPrinterNote(backends::PpdevSystem& system) {
          kWhatDrivesAUnit;
 }
 
-std::unique_ptr<platform::PortBackend> OpenI2c(const std::string& device, std::string* error) {
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The board the device tree names ("Raspberry Pi 4 Model B Rev 1.4"); "" on a PC.
+std::string BoardModel(const std::string& root) {
+  for (const char* file : {"/sys/firmware/devicetree/base/model", "/proc/device-tree/model"}) {
+    std::vector<uint8_t> bytes;
+    int why = 0;
+    if (!files::ReadRegularFile(root + file, bytes, 256, &why)) continue;
+    const std::string model(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\0'));
+    if (!model.empty()) return model;
+  }
+  return "";
+}
+
+// On a Raspberry Pi whose header I2C is turned off, what to do about it: the device tree names
+// a Raspberry Pi, the device named does not exist, and neither does the header's adapter,
+// i2c-1 (the HDMI outputs' adapters may). "" when that is not so.
+std::string PiHeaderI2cOff(const std::string& device, const std::string& root) {
+  const std::string model = BoardModel(root);
+  if (model.find("Raspberry Pi") == std::string::npos) return "";
+  if (Exists(root + device) || Exists(root + "/dev/i2c-1") ||
+      Exists(root + "/sys/bus/i2c/devices/i2c-1")) {
+    return "";
+  }
+  std::string others;
+  for (const auto& a : backends::MakeKernelI2cDevSystem(root)->ListAdapters()) {
+    others += (others.empty() ? "" : ", ") + std::string("/dev/i2c-") + std::to_string(a.number);
+  }
+  return device + " does not exist: the I2C pins of this " + model +
+         " (GPIO 2 and 3, header pins 3 and 5) are turned off, so it has no /dev/i2c-1" +
+         (others.empty() ? std::string() : " (only " + others + ", which are not the pins')") +
+         ". Turn them on with \"sudo raspi-config nonint do_i2c 0\" (or in raspi-config: "
+         "Interface Options, I2C), or add the line dtparam=i2c_arm=on to "
+         "/boot/firmware/config.txt (/boot/config.txt on older systems) and i2c-dev to "
+         "/etc/modules; then reboot, and start kstx with --port=i2c:/dev/i2c-1.";
+}
+
+std::unique_ptr<platform::PortBackend> OpenI2c(const std::string& device, const std::string& root,
+                                               std::string* error) {
   if (device.empty()) {
     if (error) *error = "--port=i2c: needs the adapter's device, for example --port=i2c:/dev/i2c-1";
     return nullptr;
   }
-  auto port = std::make_unique<backends::I2cPort>(backends::MakeKernelI2cDevSystem(), device);
+  if (std::string advice = PiHeaderI2cOff(device, root); !advice.empty()) {
+    if (error) *error = std::move(advice);
+    return nullptr;
+  }
+  auto port =
+      std::make_unique<backends::I2cPort>(backends::MakeKernelI2cDevSystem(root), root + device);
   if (!port->Open(error)) return nullptr;
   return port;
 }
@@ -52,8 +101,9 @@ std::unique_ptr<platform::PortBackend> OpenI2c(const std::string& device, std::s
 
 std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
     const std::string& kind, const std::string& sim_dir,
-    std::unique_ptr<backends::PpdevSystem> system, std::string* error, int sim_lpt) {
-  if (kind.rfind("i2c:", 0) == 0) return OpenI2c(kind.substr(4), error);
+    std::unique_ptr<backends::PpdevSystem> system, std::string* error, int sim_lpt,
+    const std::string& root) {
+  if (kind.rfind("i2c:", 0) == 0) return OpenI2c(kind.substr(4), root, error);
   std::string chosen = kind;
   if (chosen == "auto" && system->ListPorts().empty()) {
     chosen = "sim";
@@ -98,8 +148,10 @@ std::unique_ptr<platform::PortBackend> OpenPortBackendWith(
 
 std::unique_ptr<platform::PortBackend> OpenPortBackend(const std::string& kind,
                                                        const std::string& sim_dir,
-                                                       std::string* error, int sim_lpt) {
-  return OpenPortBackendWith(kind, sim_dir, backends::MakeKernelPpdevSystem(), error, sim_lpt);
+                                                       std::string* error, int sim_lpt,
+                                                       const std::string& root) {
+  return OpenPortBackendWith(kind, sim_dir, backends::MakeKernelPpdevSystem(), error, sim_lpt,
+                             root);
 }
 
 }  // namespace shell

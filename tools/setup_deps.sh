@@ -11,7 +11,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-d
 vm_packages=(linux-image-amd64 linux-headers-amd64)
 if [ "${1:-}" = "--test" ]; then
   packages+=(file dpkg-dev tmux imagemagick qemu-system-x86 busybox-static cpio kmod gcc)
-  # The behaviour record (tests/shell/behaviour_record_test.sh) decodes its bus traces.
+  # The behaviour record (tests/shell/behaviour_record_test.sh) decodes its bus traces, and
+  # tests/backends/trace_decoder_test.sh reads one as the user guide says.
   packages+=(sigrok-cli)
   packages+=("${vm_packages[@]}")
   # The package test builds the Debian package (dpkg-buildpackage wants build-essential) and

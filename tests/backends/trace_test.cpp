@@ -185,6 +185,116 @@ TEST_F(Trace, HeaderAndTimingFollowTheBus) {
   EXPECT_GT(vcd.end_time, vcd.changes.back().time);
 }
 
+// Levels of SCL and SDA before and after each timestamp of a trace: step(time, scl, sda,
+// new_scl, new_sda) for each, in order.
+template <typename Step>
+void ForEachTimestamp(const Vcd& vcd, Step step) {
+  bool scl = false, sda = false;
+  size_t i = 0;
+  while (i < vcd.changes.size()) {
+    const uint64_t t = vcd.changes[i].time;
+    bool new_scl = scl, new_sda = sda;
+    for (; i < vcd.changes.size() && vcd.changes[i].time == t; ++i) {
+      if (vcd.changes[i].wire == 'C') new_scl = vcd.changes[i].level;
+      if (vcd.changes[i].wire == 'D') new_sda = vcd.changes[i].level;
+    }
+    step(t, scl, sda, new_scl, new_sda);
+    scl = new_scl;
+    sda = new_sda;
+  }
+}
+
+// Where SDA does not stay low through an acknowledge the memory gives (to a control byte, and
+// to each byte the PC writes): from the falling clock after the eighth bit, when the memory
+// pulls the line low, to the falling clock after the ninth, when it lets it go. One line for
+// each acknowledge that rises or starts late, with its time.
+std::vector<std::string> AcknowledgesNotHeldLow(const Vcd& vcd) {
+  std::vector<std::string> faults;
+  bool in_transfer = false;
+  int falls = 0;  // falling clocks in the byte now on the bus (-1: the start's own still to come)
+  int byte_in_transfer = 0;
+  uint8_t shift = 0;
+  bool pc_writes = false;  // the control byte asked for a write
+  bool watching = false;
+  uint64_t from = 0;
+  ForEachTimestamp(vcd, [&](uint64_t t, bool scl, bool sda, bool new_scl, bool new_sda) {
+    if (scl && new_scl && sda != new_sda) {  // a start (data falls) or a stop (data rises)
+      in_transfer = !new_sda;
+      falls = -1;
+      byte_in_transfer = 0;
+      shift = 0;
+      watching = false;
+    } else if (in_transfer) {
+      if (watching && !sda && new_sda && !(scl && !new_scl)) {
+        faults.push_back("the acknowledge from #" + std::to_string(from) + " rises at #" +
+                         std::to_string(t));
+        watching = false;
+      }
+      if (!scl && new_scl && falls >= 0 && falls < 8)
+        shift = static_cast<uint8_t>((shift << 1) | new_sda);
+      if (scl && !new_scl) {
+        ++falls;
+        if (falls == 8) {
+          if (byte_in_transfer == 0) pc_writes = (shift & 1) == 0;
+          if (byte_in_transfer == 0 || pc_writes) {
+            watching = true;
+            from = t;
+            if (new_sda) faults.push_back("the acknowledge at #" + std::to_string(t) + " is high");
+          }
+        } else if (falls == 9) {
+          watching = false;
+          falls = 0;
+          shift = 0;
+          ++byte_in_transfer;
+        }
+      }
+    }
+  });
+  return faults;
+}
+
+// The user guide's sigrok command skips the start of every printer-port trace up to a time:
+// the start-up sequence (two starts, three stops) must be over by then and the first transfer
+// not yet begun, whatever the decoder is (sigrok's reads a stop after a start as an address
+// bit).
+TEST_F(Trace, TheStartUpSequenceEndsBeforeTheTimeTheGuideSkips) {
+  std::ifstream guide(std::string(KSTX_SOURCE_DIR) + "/docs/user-guide.md");
+  std::stringstream text;
+  text << guide.rdbuf();
+  const std::string marker = "sigrok-cli -I vcd:skip=";
+  const size_t at = text.str().find(marker);
+  ASSERT_NE(at, std::string::npos) << "the guide gives no skip";
+  const uint64_t skip = std::stoull(text.str().substr(at + marker.size()));
+
+  Link().SelectPort(1);
+  Link().ResetBus();
+  Link().ReadMemoryWord(126);
+  Link().ReleaseBus();
+  const Vcd vcd = Finish();
+  std::vector<uint64_t> starts, stops;
+  ForEachTimestamp(vcd, [&](uint64_t t, bool scl, bool sda, bool new_scl, bool new_sda) {
+    if (scl && new_scl && sda != new_sda) (new_sda ? stops : starts).push_back(t);
+  });
+  ASSERT_GE(starts.size(), 3u);
+  ASSERT_GE(stops.size(), 3u);
+  EXPECT_LT(stops[2], skip) << "the start-up sequence's last stop";
+  EXPECT_GT(starts[2], skip) << "the first transfer's start";
+}
+
+TEST_F(Trace, ShowsEachAcknowledgeAtTheLevelTheMemoryDrives) {
+  Link().SelectPort(1);
+  Link().ResetBus();
+  // Bytes that end in a one bit (the PC's line is high when the memory takes it) and in a zero
+  // bit (the PC releases it in the acknowledge).
+  Link().WriteMemoryWord(37, 0x1235);
+  EXPECT_EQ(Link().ReadMemoryByte(37), 0x35);
+  EXPECT_EQ(Link().ReadMemoryWord(36), 0x3500 | Link().ReadMemoryByte(36));
+  Link().ReleaseBus();
+  const Vcd vcd = Finish();
+  EXPECT_EQ(vcd.problems, "");
+  EXPECT_EQ(AcknowledgesNotHeldLow(vcd), std::vector<std::string>{});
+}
+
 // The trace of an adapter that makes the transfers (the memory behind it absent for the last
 // read), with what it was asked to do in each of its modes.
 Vcd TraceOfAdapter(uint32_t functionality) {

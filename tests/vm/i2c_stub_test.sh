@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# kstx --port=i2c: on the kernel's own i2c-dev and i2c-stub in the test VM: factory restore,
-# unit setup, pilot name, a registration and a collection leave the unit memory, the contest
-# file and the results file byte for byte as the same scripts leave them on a simulated unit
-# here; and kstx refuses to start without the i2c-dev module, on a missing adapter, for a user
-# without permission and on an adapter that can read the unit's memory but not write it (SMBus
-# byte reads alone). The VM case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails
-# the test with the reason.
+# kstx --port=i2c: on the kernel's own i2c-dev in the test VM, once for each way an adapter may
+# carry the unit memory's transfers: SMBus I2C-block and byte-data transfers on i2c-stub (told
+# by its functionality mask what to offer), and word-data transfers on the PC's own SMBus
+# (QEMU's PIIX4 with its EEPROM model at 0x50, driven by Debian's i2c-piix4). In each, factory
+# restore, unit setup, pilot name, a registration and a collection leave the unit memory, the
+# contest file and the results file byte for byte as the same scripts leave them on a simulated
+# unit here, and the link check names the way the adapter is used; and kstx refuses to start
+# without the i2c-dev module, on a missing adapter, for a user without permission and on an
+# adapter that can read the unit's memory but not write it (SMBus byte reads alone). The VM
+# case is tests/vm/i2c_stub/case.sh; a VM that cannot be built or booted fails the test with
+# the reason.
 #   i2c_stub_test.sh BUILD SRC [arm64 ARM64_BUILD]
 # With arm64 the VM is the arm64 one (vm_run.sh --arch arm64) with ARM64_BUILD's programs, and
-# the adapter the test module kstx_24c02 (plain I2C messages to a 24C02) in place of i2c-stub;
-# the simulated run, the reference, is BUILD's (tests/vm/i2c_arm64_test.sh).
+# the adapter the test module kstx_24c02 (plain I2C messages to a 24C02) in place of i2c-stub
+# and the PIIX4; the simulated run, the reference, is BUILD's (tests/vm/i2c_arm64_test.sh).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -19,20 +23,22 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 vm_arch=amd64
 vm_build=$build
-adapter_name="SMBus stub driver"
-# How kstx speaks to the adapter: i2c-stub offers SMBus block transfers only, the test module
-# plain I2C messages.
-adapter_transfers="SMBus I2C-block transfers"
+# Each run: its name (the VM case's), the adapter's name as its driver gives it, and how kstx
+# speaks to it.
+runs=("i2c-block|SMBus stub driver|SMBus I2C-block transfers"
+  "byte-data|SMBus stub driver|SMBus byte-data transfers"
+  "word-data|SMBus PIIX4 adapter|SMBus word-data transfers")
 case_dir=$scripts
 if [ "${3:-}" = arm64 ]; then
   vm_arch=arm64
   vm_build=$(cd "$4" && pwd)
-  adapter_name="kstx 24C02 test adapter"
-  adapter_transfers="plain I2C messages"
+  runs=("plain|kstx 24C02 test adapter|plain I2C messages")
   case_dir="$work/case"
   cp -a "$scripts/." "$case_dir/"
   echo kstx_24c02 >"$case_dir/adapter"
 fi
+first_adapter=${runs[0]#*|}
+first_adapter=${first_adapter%%|*}
 
 # The simulated run: a unit whose memory is all zeros, as the stub's is, plugged in without a
 # power-up; the power-up comes before the collection, as in the VM.
@@ -77,51 +83,80 @@ refused() {  # NAME TEXT: the start was refused with exit status 1 and a message
 }
 refused no_i2c_dev "the i2c-dev kernel module is not loaded"
 refused no_adapter "/dev/i2c-9 does not exist"
-refused no_adapter "($adapter_name)"
+refused no_adapter "($first_adapter)"
 refused permission "permission denied. Add your user to the group i2c"
 refused neither "offers no transfer that writes a byte to the unit's memory"
 
-# kstx --check-link on the adapter.
-check_line() {  # NAME STATUS LINE
-  if [ "$(cat "$vm/check_$1.status" 2>/dev/null)" != "$2" ] ||
-     ! grep -qF -- "$3" "$vm/check_$1.out" 2>/dev/null; then
-    echo "FAIL: --check-link $1: not status $2 with the line \"$3\":"
-    cat "$vm/check_$1.out" "$vm/check_$1.err" 2>/dev/null
-    fail=1
-  fi
-}
-check_line blank 1 "identity  FAULT the check word reads 0x0000, not 0x64E6"
-check_line restored 0 "port      ok    the I2C adapter /dev/i2c-"
-check_line restored 0 "($adapter_name) opened, $adapter_transfers"
-check_line restored 0 "lines     skip  not visible: the adapter drives its lines itself"
-check_line restored 0 "unit      ok    a memory acknowledges at address 0x50"
-check_line restored 0 "write     ok    byte 100 written as"
-check_line restored 0 "timing    ok    one byte read takes"
-for name in blank restored; do  # the lines, for the log
-  echo "kstx --check-link, $name:"
-  cat "$vm/check_$name.out" 2>/dev/null
-done
-cmp -s "$vm/powered.hex" "$vm/check_after.hex" ||
-  { echo "FAIL: --check-link --write-test changed the stub's memory"; fail=1; }
+for run in "${runs[@]}"; do
+  IFS='|' read -r mode adapter_name adapter_transfers <<<"$run"
+  out="$vm/$mode"
+  # kstx --check-link on the adapter.
+  check_line() {  # NAME STATUS LINE
+    if [ "$(cat "$out/check_$1.status" 2>/dev/null)" != "$2" ] ||
+       ! grep -qF -- "$3" "$out/check_$1.out" 2>/dev/null; then
+      echo "FAIL: $mode: --check-link $1: not status $2 with the line \"$3\":"
+      cat "$out/check_$1.out" "$out/check_$1.err" 2>/dev/null
+      fail=1
+    fi
+  }
+  check_line blank 1 "identity  FAULT the check word reads 0x0000, not 0x64E6"
+  check_line restored 0 "port      ok    the I2C adapter /dev/i2c-"
+  check_line restored 0 "($adapter_name"
+  check_line restored 0 "opened, $adapter_transfers"
+  check_line restored 0 "lines     skip  not visible: the adapter drives its lines itself"
+  check_line restored 0 "unit      ok    a memory acknowledges at address 0x50"
+  check_line restored 0 "write     ok    byte 100 written as"
+  check_line restored 0 "timing    ok    one byte read takes"
+  for name in blank restored; do  # the lines, for the log
+    echo "kstx --check-link, $mode, $name:"
+    cat "$out/check_$name.out" 2>/dev/null
+  done
+  cmp -s "$out/powered.hex" "$out/check_after.hex" ||
+    { echo "FAIL: $mode: --check-link --write-test changed the memory"; fail=1; }
+  cmp -s "$out/start.hex" <(printf '0x00\n%.0s' $(seq 256)) ||
+    { echo "FAIL: $mode: the memory did not start all zeros"; fail=1; }
 
-for step in 1_factory 2_setup 3_name 4_register 5_collect; do
-  if [ "$(cat "$vm/$step.status" 2>/dev/null)" != 0 ]; then
-    echo "FAIL: $step on i2c-stub ended with status $(cat "$vm/$step.status" 2>/dev/null):"
-    cat "$vm/$step.err" 2>/dev/null
-    fail=1
+  for step in 1_factory 2_setup 3_name 4_register 5_collect; do
+    if [ "$(cat "$out/$step.status" 2>/dev/null)" != 0 ]; then
+      echo "FAIL: $mode: $step ended with status $(cat "$out/$step.status" 2>/dev/null):"
+      cat "$out/$step.err" 2>/dev/null
+      fail=1
+    fi
+    if ! cmp -s "$sim/$step.hex" "$out/$step.hex"; then
+      echo "FAIL: $mode: after $step the $vm_arch VM's memory differs from the simulated unit's:"
+      diff <(nl -v0 "$sim/$step.hex") <(nl -v0 "$out/$step.hex") | head -20
+      fail=1
+    fi
+  done
+  cmp -s "$sim/powered.hex" "$out/powered.hex" ||
+    { echo "FAIL: $mode: the powered-up memory was not written back into the memory"; fail=1; }
+  # The factory restore wrote the check word, so the unit answered every screen after it.
+  grep -q '^0x01$' <(sed -n 125p "$out/1_factory.hex") ||
+    { echo "FAIL: $mode: no type number 1 after the factory restore"; fail=1; }
+  for file in Active.zol ZOL0001.txt; do
+    cmp "$sim/$file" "$out/$file" || { echo "FAIL: $mode: $file differs"; fail=1; }
+  done
+  # The collection's trace, read by sigrok's decoder where it is installed: an adapter's trace
+  # has no start-up sequence, and it begins with the check word's read as the adapter was asked
+  # for it: one transfer of two bytes, or with byte data alone one for each byte.
+  if command -v sigrok-cli >/dev/null; then
+    read_of() {  # WORD_ADDRESS BYTE...: the annotations, one a line
+      local a=$1
+      shift
+      printf '%s\n' Start Write "Address write: 50" ACK "Data write: $a" ACK "Start repeat" Read \
+        "Address read: 50" ACK
+      while [ $# -gt 1 ]; do printf '%s\n' "Data read: $1" ACK; shift; done
+      printf '%s\n' "Data read: $1" NACK Stop
+    }
+    if [ "$mode" = byte-data ]; then
+      want=$(read_of 7E E6; read_of 7F 64)
+    else
+      want=$(read_of 7E E6 64)
+    fi
+    first=$(sigrok-cli -I vcd -i "$out/collect.vcd" -P i2c:scl=SCL:sda=SDA -A i2c=addr-data \
+      2>&1 | sed 's/^i2c-1: //' | head -n "$(wc -l <<<"$want")")
+    [ "$first" = "$want" ] ||
+      { echo "FAIL: $mode: sigrok reads the collection's first transfers as:" $first; fail=1; }
   fi
-  if ! cmp -s "$sim/$step.hex" "$vm/$step.hex"; then
-    echo "FAIL: after $step the $vm_arch VM's memory differs from the simulated unit's:"
-    diff <(nl -v0 "$sim/$step.hex") <(nl -v0 "$vm/$step.hex") | head -20
-    fail=1
-  fi
-done
-cmp -s "$sim/powered.hex" "$vm/powered.hex" ||
-  { echo "FAIL: the powered-up memory was not written back into the VM's memory"; fail=1; }
-# The factory restore wrote the check word, so the unit answered every screen after it.
-grep -q '^0x01$' <(sed -n 125p "$vm/1_factory.hex") ||
-  { echo "FAIL: no type number 1 after the factory restore"; fail=1; }
-for file in Active.zol ZOL0001.txt; do
-  cmp "$sim/$file" "$vm/$file" || { echo "FAIL: $file differs"; fail=1; }
 done
 exit $fail

@@ -49,7 +49,7 @@ case "$arch" in
     cc=cc
     make_args=()
     test_module=kstx_unit
-    modules=(parport parport_pc ppdev lp i2c-dev i2c-stub virtio_pci virtio_blk)
+    modules=(parport parport_pc ppdev lp i2c-dev i2c-stub i2c-piix4 virtio_pci virtio_blk)
     ;;
   arm64)
     command -v aarch64-linux-gnu-gcc >/dev/null ||

@@ -3,7 +3,8 @@
 # initramfs of vm_image.sh, and the case's folder as /case. The VM runs /case/case.sh as root
 # with the kstx programs on its PATH (also kstx-sim and hold_port), the delivered data files in
 # /kstx/data and the kernel's modules ready for modprobe (parport, parport_pc, ppdev, lp, i2c-dev,
-# i2c-stub, and the test module kstx_unit for insmod /lib/modules/*/extra/kstx_unit.ko).
+# i2c-stub, i2c-piix4 for the PC's SMBus, and the test module kstx_unit for insmod
+# /lib/modules/*/extra/kstx_unit.ko).
 # Whatever the case leaves in /out comes back into OUT_DIR, with
 #   status       the case script's exit status (124: it ran out of time)
 #   case.log     its stdout and stderr
