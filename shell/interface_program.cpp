@@ -1,5 +1,6 @@
 #include "shell/interface_program.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,6 @@
 #include "surface/graphics.h"
 
 namespace shell {
-
-ShellStateRecord ShellState;
 
 namespace {
 
@@ -81,16 +80,16 @@ static_assert(kQuitChoice != 0, "the main menu has a Quit entry");
 
 // The glyph file is read without a check of its own: a missing or short file leaves its error
 // waiting for the next checked file operation.
-void LoadGlyphFile() {
+void LoadGlyphFile(GlyphBuffer& glyphs) {
   std::vector<uint8_t> bytes;
   int err = 0;
-  if (!files::ReadFileUnchecked(kGlyphFile, bytes, ShellState.GlyphBuffer.size(), &err)) {
+  if (!files::ReadFileUnchecked(kGlyphFile, bytes, glyphs.size(), &err)) {
     files::SetPendingFileError(err, kGlyphFile);
-  } else if (bytes.size() < ShellState.GlyphBuffer.size()) {
+  } else if (bytes.size() < glyphs.size()) {
     files::SetPendingFileError(files::kErrDiskRead, kGlyphFile);
   }
-  std::copy(bytes.begin(), bytes.end(), ShellState.GlyphBuffer.begin());
-  surface::SetUpperGlyphTable(ShellState.GlyphBuffer.data() + 1024);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), glyphs.size()), glyphs.begin());
+  surface::SetUpperGlyphTable(glyphs.data() + 1024);
   // The table must not outlive the buffer.
   runtime::AtProgramEnd([] { surface::SetUpperGlyphTable(nullptr); });
 }
@@ -131,14 +130,14 @@ void RunMenuChoice(unit_link::UnitLink& link, int16_t choice) {
   if (entry.run) entry.run(link);
 }
 
-void StartUp(unit_link::UnitLink& link) {
+void StartUp(unit_link::UnitLink& link, GlyphBuffer& glyphs) {
   pointer::PointerModuleStart();
   runtime::TextClear();
   records::LoadRules();
   contest::LoadContestRecord();
   contest::RestoreResultsFileName();
   runtime::Randomize();
-  LoadGlyphFile();
+  LoadGlyphFile(glyphs);
   StartGraphics();
   runtime::TextColour(14);
   runtime::TextClear();
@@ -146,22 +145,22 @@ void StartUp(unit_link::UnitLink& link) {
   pointer::PreparePointer();
   link.SelectPort(records::LoadPortNumber());
   link.ResetBus();
-  ShellState.StartedUp = true;
 }
 
 void MainMenu(unit_link::UnitLink& link) {
+  int16_t confirmed = 1;  // the last confirmed choice, where the selector starts
   do {
     DrawMainMenu(link);
     bool ok = false;
-    int16_t choice = ShellState.MenuChoice;
+    int16_t choice = confirmed;
     screen::MenuSelector(kMenuCount, ok, choice);
     if (runtime::QuitRequested()) break;  // a close of the window while the menu waited
     if (ok) {
-      ShellState.MenuChoice = choice;
+      confirmed = choice;
       screen::AcknowledgeSignal();
       RunMenuChoice(link, choice);
     }
-  } while (ShellState.MenuChoice != kQuitChoice);
+  } while (confirmed != kQuitChoice);
 }
 
 void ShutDown(unit_link::UnitLink& link) {
@@ -174,8 +173,11 @@ void ShutDown(unit_link::UnitLink& link) {
   runtime::ProgramExit(0);
 }
 
-void RunInterfaceProgram(unit_link::UnitLink& link) {
-  StartUp(link);
+void RunInterfaceProgram(unit_link::UnitLink& link, const std::function<void()>& started) {
+  // Lives to the program's end: the program ends by exiting from inside this call.
+  GlyphBuffer glyphs{};
+  StartUp(link, glyphs);
+  if (started) started();
   // A quit request is honoured at the first look for input where quitting loses nothing: in
   // the main menu, or in any screen that holds no unsaved contest state.
   runtime::SetQuitHandler([&link] { ShutDown(link); });

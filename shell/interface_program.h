@@ -3,25 +3,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "link/unit_link.h"
 
 namespace shell {
 
-struct ShellStateRecord {
-  int16_t MenuChoice = 1;                   // the last confirmed main-menu choice
-  std::array<uint8_t, 2048> GlyphBuffer{};  // FNTIMG.DAT; codes 128 to 255 from its second half
-  bool StartedUp = false;                   // every file start-up reads has been read
-};
+// FNTIMG.DAT, read at start-up: the glyphs of codes 128 to 255 are its second half, and the
+// graphics surface draws them from it until the program ends.
+using GlyphBuffer = std::array<uint8_t, 2048>;
 
-extern ShellStateRecord ShellState;
+// Runs the whole program on the unit link; started (when set) is called once start-up has read
+// every file it reads. It ends through runtime::ProgramExit and does not return.
+[[noreturn]] void RunInterfaceProgram(unit_link::UnitLink& link,
+                                      const std::function<void()>& started = {});
 
-// Runs the whole program on the unit link; it ends through runtime::ProgramExit and does not
-// return.
-[[noreturn]] void RunInterfaceProgram(unit_link::UnitLink& link);
-
-// The parts of it, for tests.
-void StartUp(unit_link::UnitLink& link);
+// The parts of it, for tests. glyphs must last until the program ends.
+void StartUp(unit_link::UnitLink& link, GlyphBuffer& glyphs);
 void MainMenu(unit_link::UnitLink& link);
 [[noreturn]] void ShutDown(unit_link::UnitLink& link);
 void RunMenuChoice(unit_link::UnitLink& link, int16_t choice);

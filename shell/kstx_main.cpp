@@ -1,5 +1,6 @@
 // kstx: the Kestrix combat unit interface.
 #include <cstdio>
+#include <functional>
 
 #include "cmdline/usage.h"
 #include "runtime/system.h"
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   if (const int code = EnterContestFolder(options)) return code;
   if (const int code = LockContestFolder(options)) return code;
   std::shared_ptr<unit_link::UnitLink> link;
-  const int code = SetUpPlatform(options, &link);
+  std::function<void()> start_up_ended;
+  const int code = SetUpPlatform(options, &link, &start_up_ended);
   if (code != 0) return code;
-  shell::RunInterfaceProgram(*link);
+  shell::RunInterfaceProgram(*link, start_up_ended);
 }

@@ -58,8 +58,8 @@ std::string CurrentFolder() {
 // Start-up reads only the files a contest folder is made with: when the one a run-time error
 // names is missing, the folder is not a contest folder, and the next step is to make one or to
 // name one. "" when the error is another.
-std::string MissingFileAdvice(const std::string& report) {
-  if (ShellState.StartedUp) return "";
+std::string MissingFileAdvice(const std::string& report, bool starting) {
+  if (!starting) return "";
   const size_t colon = report.rfind(": ");
   if (colon == std::string::npos) return "";
   const std::string file = report.substr(colon + 2);
@@ -71,8 +71,8 @@ std::string MissingFileAdvice(const std::string& report) {
 
 // A run-time error at start-up that comes from a missing file says what to do, on stderr after
 // the report and, with a window, in the message box with it.
-void AddAdviceToFatalError(const std::string& report, bool window) {
-  const std::string advice = MissingFileAdvice(report);
+void AddAdviceToFatalError(const std::string& report, bool starting, bool window) {
+  const std::string advice = MissingFileAdvice(report, starting);
   if (!advice.empty()) std::fprintf(stderr, "kstx: %s\n", advice.c_str());
   if (window) backends::ShowErrorBox("KSTX", advice.empty() ? report : report + "\n\n" + advice);
 }
@@ -254,7 +254,11 @@ int LockContestFolder(const shell::Options& options) {
   return 0;
 }
 
-int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::UnitLink>* link) {
+int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::UnitLink>* link,
+                  std::function<void()>* start_up_ended) {
+  // Whether start-up is still reading the folder's files, for the advice of a fatal error.
+  const auto starting = std::make_shared<bool>(true);
+  *start_up_ended = [starting] { *starting = false; };
   if (options.have_seed) runtime::SetRandomSeed(options.seed);
   int code = 0;
   std::unique_ptr<backends::HeadlessBackend> headless;
@@ -273,7 +277,7 @@ int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::Unit
     headless->SetSoundLog(outputs.sound_log);
     runtime::InstallBackend(std::move(headless));
     runtime::SetFatalErrorNotice(
-        [](const std::string& report) { AddAdviceToFatalError(report, false); });
+        [starting](const std::string& report) { AddAdviceToFatalError(report, *starting, false); });
   } else {
     backends::SdlConfig config;
     config.scale = options.scale;
@@ -301,7 +305,7 @@ int SetUpPlatform(const shell::Options& options, std::shared_ptr<unit_link::Unit
     }
     runtime::InstallBackend(std::move(backend));
     runtime::SetFatalErrorNotice(
-        [](const std::string& report) { AddAdviceToFatalError(report, true); });
+        [starting](const std::string& report) { AddAdviceToFatalError(report, *starting, true); });
   }
   return 0;
 }
