@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "backends/retry_ioctl.h"
+
 namespace backends {
 namespace {
 
@@ -59,28 +61,17 @@ class KernelI2cDevSystem : public I2cDevSystem {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     return fd >= 0 ? fd : -errno;
   }
-  int Functions(int fd, unsigned long* funcs) override { return Ioctl(fd, I2C_FUNCS, funcs); }
+  int Functions(int fd, unsigned long* funcs) override { return RetryIoctl(fd, I2C_FUNCS, funcs); }
   int SetAddress(int fd, int address) override {
-    int r;
-    do {
-      r = ::ioctl(fd, I2C_SLAVE, static_cast<unsigned long>(address));
-    } while (r < 0 && errno == EINTR);
-    return r < 0 ? -errno : r;
+    return RetryIoctl(fd, I2C_SLAVE, static_cast<unsigned long>(address));
   }
   int Transfer(int fd, i2c_rdwr_ioctl_data* messages) override {
-    return Ioctl(fd, I2C_RDWR, messages);
+    return RetryIoctl(fd, I2C_RDWR, messages);
   }
-  int Smbus(int fd, i2c_smbus_ioctl_data* call) override { return Ioctl(fd, I2C_SMBUS, call); }
+  int Smbus(int fd, i2c_smbus_ioctl_data* call) override { return RetryIoctl(fd, I2C_SMBUS, call); }
   void Close(int fd) override { ::close(fd); }
 
  private:
-  static int Ioctl(int fd, unsigned long request, void* arg) {
-    int r;
-    do {
-      r = ::ioctl(fd, request, arg);
-    } while (r < 0 && errno == EINTR);
-    return r < 0 ? -errno : r;
-  }
   static std::string FirstLine(const std::string& path) {
     std::ifstream in(path);
     std::string line;

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <set>
 
+#include "backends/retry_ioctl.h"
+
 namespace backends {
 namespace {
 
@@ -133,11 +135,8 @@ class KernelPpdevSystem : public PpdevSystem {
     ::closedir(d);
   }
   static int Ioctl(int fd, unsigned long request, void* arg) {
-    int r;
-    do {
-      r = ::ioctl(fd, request, arg);
-    } while (r < 0 && errno == EINTR);
-    return r < 0 ? -errno : 0;
+    const int r = RetryIoctl(fd, request, arg);
+    return r < 0 ? r : 0;
   }
 };
 
