@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "contest/key_value_text.h"
 #include "contest/results_layout.h"
 #include "platform/cp437.h"
 
@@ -244,20 +245,11 @@ std::optional<std::vector<int>> ParsePointsList(const std::string& text) {
 }
 
 bool ParseAliases(const std::string& text, SeasonRules* rules, ReportProblem* problem) {
-  size_t start = 0;
-  int number = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(start, end - start));
-    ++number;
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    const std::string from = eq == std::string::npos ? "" : Trim(line.substr(0, eq));
-    const std::string to = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+  return ForEachKeyValueLine(text, [&](const KeyValueLine& line) {
+    const std::string& from = line.key;
+    const std::string& to = line.value;
     if (from.empty() || to.empty()) {
-      *problem = {number, "expected \"OLD = NEW\" or \"CONTEST:PLACE = NEW\""};
+      *problem = {line.number, "expected \"OLD = NEW\" or \"CONTEST:PLACE = NEW\""};
       return false;
     }
     // "ZOL0003:2": a contest's name (no blank in it), a colon and a place.
@@ -269,15 +261,15 @@ bool ParseAliases(const std::string& text, SeasonRules* rules, ReportProblem* pr
         contest.find(' ') == std::string::npos) {
       const int k = std::stoi(place);
       if (k < 1 || k > kMaxReportPilots) {
-        *problem = {number, "a place runs from 1 to 30"};
+        *problem = {line.number, "a place runs from 1 to 30"};
         return false;
       }
       rules->place_aliases[{SeasonNameKey(ReportStem(contest)), k}] = to;
     } else {
       rules->aliases[SeasonNameKey(from)] = to;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace contest

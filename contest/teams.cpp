@@ -1,16 +1,12 @@
 #include "contest/teams.h"
 
+#include "contest/key_value_text.h"
+
 #include <algorithm>
 
 namespace contest {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
 
 // -1 when a ranks before b, 1 after, 0 equal: total, then countback over the counted places.
 int Compare(const TeamStanding& a, const TeamStanding& b) {
@@ -58,25 +54,14 @@ std::vector<TeamStanding> Rank(const std::vector<std::pair<std::string, TeamMemb
 }  // namespace
 
 bool ParseTeams(const std::string& text, TeamOf* teams, ReportProblem* problem) {
-  size_t start = 0;
-  int number = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(start, end - start));
-    ++number;
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    const std::string pilot = eq == std::string::npos ? "" : Trim(line.substr(0, eq));
-    const std::string team = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
-    if (pilot.empty() || team.empty()) {
-      *problem = {number, "expected \"PILOT = TEAM\""};
+  return ForEachKeyValueLine(text, [&](const KeyValueLine& line) {
+    if (line.key.empty() || line.value.empty()) {
+      *problem = {line.number, "expected \"PILOT = TEAM\""};
       return false;
     }
-    (*teams)[SeasonNameKey(pilot)] = team;
-  }
-  return true;
+    (*teams)[SeasonNameKey(line.key)] = line.value;
+    return true;
+  });
 }
 
 std::vector<TeamStanding> ContestTeams(const ResultsReport& report, const SeasonRules& rules,
