@@ -25,12 +25,9 @@ using kstx_test::ReadFile;
 using kstx_test::RunCommand;
 using kstx_test::WriteFile;
 
-constexpr int kKilled = 128 + 9;
-constexpr int kScriptEnded = 125;
-
-std::string UnitFile(int i) {
-  return "units/u" + std::to_string(i) + ".unit";
-}
+using crash::kKilled;
+using crash::kScriptEnded;
+using crash::UnitFile;
 
 bool Shows(const std::string& inventory, const std::string& text) {
   return InventoryLines(inventory, "\"" + text + "\"").size() == 1;

@@ -30,12 +30,9 @@ using kstx_test::ReadFile;
 using kstx_test::RunCommand;
 using kstx_test::WriteFile;
 
-constexpr int kKilled = 128 + 9;
-constexpr int kScriptEnded = 125;
-
-std::string UnitFile(int i) {
-  return "units/u" + std::to_string(i) + ".unit";
-}
+using crash::kKilled;
+using crash::kScriptEnded;
+using crash::UnitFile;
 
 // The folder of a collection killed at a kill point, and its journal.
 std::string KilledAt(const ContestFolder& f, unsigned long point) {

@@ -25,13 +25,20 @@ constexpr int kPilots = 5;
 constexpr const char* kJournal = "Active.jnl";
 constexpr const char* kReport = "ZOL0001.txt";
 constexpr const char* kSeed = "--seed=8";  // the collection's next code comes from it
+constexpr int kKilled = 128 + 9;           // the status of a program killed by SIGKILL
+constexpr int kScriptEnded = 125;          // the script ended while kstx waited for input
+
+// Unit i's file in the contest folder's units folder.
+inline std::string UnitFile(int i) {
+  return "units/u" + std::to_string(i) + ".unit";
+}
 
 // The files of a contest folder a collection reads or changes; an absent file maps to nothing.
 using Files = std::map<std::string, std::string>;
 
 inline std::vector<std::string> CollectionFileNames(int pilots = kPilots) {
   std::vector<std::string> names = {"Active.zol", "TFile.num", kReport, kJournal};
-  for (int i = 1; i <= pilots; ++i) names.push_back("units/u" + std::to_string(i) + ".unit");
+  for (int i = 1; i <= pilots; ++i) names.push_back(UnitFile(i));
   return names;
 }
 
@@ -236,7 +243,7 @@ inline void ExpectSettledAsReference(const ContestFolder& f, const std::string& 
   EXPECT_FALSE(Exists(f.Path(kJournal))) << what;
   EXPECT_FALSE(Exists(f.Path("ZOL0002.txt"))) << what;
   for (int i = 1; i <= kPilots; ++i) {
-    const std::string unit = "units/u" + std::to_string(i) + ".unit";
+    const std::string unit = UnitFile(i);
     EXPECT_TRUE(Settled(ReadFile(f.Path(unit))) == Settled(want.at(unit))) << what << ": " << unit;
   }
 }

@@ -23,7 +23,7 @@ using kstx_test::Quote;
 using kstx_test::ReadFile;
 using kstx_test::RunCommand;
 
-constexpr int kKilled = 128 + 9;
+using crash::kKilled;
 
 using crash::CollectionKillPoints;
 using crash::KillPoints;
@@ -175,7 +175,7 @@ TEST(InterruptedCollection, FullDiskStopsItAndALaterRunWithRoomRecoversTheFullRe
     EXPECT_FALSE(Exists(disk.Path(crash::kReport)));
     EXPECT_EQ(Exists(disk.Path(crash::kJournal)), !c.units_untouched);
     for (int i = 1; i <= crash::kPilots; ++i) {
-      const std::string unit = "units/u" + std::to_string(i) + ".unit";
+      const std::string unit = crash::UnitFile(i);
       EXPECT_EQ(ReadFile(f.Path(unit)) == before.at(unit), c.units_untouched) << unit;
     }
 
@@ -465,7 +465,7 @@ TEST(InterruptedCollection, AJournalThatCannotGrowStopsItBeforeTheUnitIsReset) {
   // Units 1 to m were collected and reset; unit m + 1 was read but keeps its figures and its
   // code; the later ones were not touched.
   int m = 0;
-  auto unit = [](int i) { return "units/u" + std::to_string(i) + ".unit"; };
+  const auto unit = crash::UnitFile;
   while (m < kList && ReadFile(f.Path(unit(m + 1))) == reference.at(unit(m + 1))) ++m;
   ASSERT_GE(m, 1);
   ASSERT_LT(m, kList);
