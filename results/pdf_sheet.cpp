@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -379,6 +380,30 @@ std::string RunningHead(const contest::EventInfo& event, const std::string& what
   return line.empty() ? what : line + " \u2013 " + what;
 }
 
+// The ranking's rows: every ranked pilot with his figures (ammo says the ammunition), then every
+// omitted one, faint, marked omitted and with not_collected for each figure.
+std::vector<std::vector<Cell>> RankingRows(
+    const contest::ResultsReport& r,
+    const std::function<std::string(const contest::ReportPilot&)>& ammo, const std::string& omitted,
+    const std::string& not_collected) {
+  std::vector<std::vector<Cell>> rows;
+  for (const contest::ReportPilot& p : r.pilots) {
+    rows.push_back({{std::to_string(p.place)},
+                    {contest::NameText(p.name)},
+                    {std::to_string(p.hits_made)},
+                    {std::to_string(p.hits_against)},
+                    {ammo(p)}});
+  }
+  for (const std::string& o : r.omitted) {
+    rows.push_back({{omitted, true},
+                    {contest::NameText(o), true},
+                    {not_collected, true},
+                    {not_collected, true},
+                    {not_collected, true}});
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& name,
@@ -407,21 +432,8 @@ std::string ResultsSheetPdf(const contest::ResultsReport& r, const std::string& 
                "No pilot was ranked: every unit was omitted from the collection.", 10);
     return sheet.Finish(error);
   }
-  std::vector<std::vector<Cell>> rows;
-  for (const contest::ReportPilot& p : r.pilots) {
-    rows.push_back({{std::to_string(p.place)},
-                    {contest::NameText(p.name)},
-                    {std::to_string(p.hits_made)},
-                    {std::to_string(p.hits_against)},
-                    {AmmoText(p)}});
-  }
-  for (const std::string& o : r.omitted) {
-    rows.push_back({{kOmittedText, true},
-                    {contest::NameText(o), true},
-                    {kNotCollectedText, true},
-                    {kNotCollectedText, true},
-                    {kNotCollectedText, true}});
-  }
+  const std::vector<std::vector<Cell>> rows =
+      RankingRows(r, AmmoText, kOmittedText, kNotCollectedText);
   sheet.Table({{"Place", 45, Align::Right},
                {"Pilot", 200, Align::Left},
                {"Hits made", 75, Align::Right},
@@ -446,21 +458,9 @@ std::string LargeSheetPdf(const contest::ResultsReport& r, const std::string& na
   sheet.Text(sheet.Left(), top, sheet.Width(), title, 26, true);
   sheet.Text(sheet.Left(), top + 32, sheet.Width(), "Marked on " + MarkedText(r), 14, false,
              Align::Left, false, 0.2);
-  std::vector<std::vector<Cell>> rows;
-  for (const contest::ReportPilot& p : r.pilots) {
-    rows.push_back({{std::to_string(p.place)},
-                    {contest::NameText(p.name)},
-                    {std::to_string(p.hits_made)},
-                    {std::to_string(p.hits_against)},
-                    {p.continuous ? "cont." : AmmoText(p)}});
-  }
-  for (const std::string& o : r.omitted) {
-    rows.push_back({{"om.", true},
-                    {contest::NameText(o), true},
-                    {"\u2013", true},
-                    {"\u2013", true},
-                    {"\u2013", true}});
-  }
+  const std::vector<std::vector<Cell>> rows = RankingRows(
+      r, [](const contest::ReportPilot& p) { return p.continuous ? "cont." : AmmoText(p); }, "om.",
+      "\u2013");
   if (rows.empty()) {
     sheet.Text(sheet.Left(), sheet.Room(24), sheet.Width(),
                "No pilot was ranked: every unit was omitted from the collection.", 16);
