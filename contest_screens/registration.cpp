@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "contest/collection_step.h"
 #include "contest/contest_record.h"
 #include "files/files.h"
 #include "link/unit.h"
@@ -23,7 +24,7 @@ namespace {
 
 // A registration that does not read back is written again this many times in all before the
 // user is told, as the collection's reset is.
-constexpr int kRegistrationAttempts = 3;
+constexpr int kRegistrationAttempts = contest::kResetAttempts;
 
 // Working state of one registration run (never stored), passed to the steps of the run.
 struct RegistrationRecord {
